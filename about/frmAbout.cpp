@@ -1,0 +1,4 @@
+#include "about/frmAbout.h"
+
+void ShowAboutBox(QWidget*) {}
+void ShowHelpNotice() {}

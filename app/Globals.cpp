@@ -1,0 +1,6 @@
+#include "app/Globals.h"
+
+QString gMsg;
+QString gAppName;
+QString gAppVersion;
+QString gViewMode;

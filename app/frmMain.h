@@ -1,0 +1,159 @@
+#pragma once
+// The main window: start-up object, option panel of the two jobs, hub of every
+// other window. Controls and module state are public, as the other subsystems
+// (library run, restore side, choosers) read and set them.
+//
+// The members are defined by subsystem:
+//   app/frmMain.cpp            construction, start-up, menus, mode switching, panel events, exit
+//   library/frmMainRun.cpp     command builder, gate and run, execute, folder making
+//   restore/frmMainRestore.cpp clipboard restore, archive list and selection, passed-file batch
+//   paths/frmMainChoosers.cpp  file and folder choosers of the panel
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class LineControl;
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // ---- app/frmMain.cpp -------------------------------------------------
+    // The Load event: start-up steps 1 to 15. Returns false when the program is
+    // to end at once without showing the window (second instance, passed files).
+    bool Form_Load();
+    // The Unload event: deletes the temporary file. The caller ends the program.
+    void Form_Unload();
+    // The resize rule: holds the window to mTargetWidth × mTargetHeight.
+    void Form_Resize();
+    void SetSyoriMode(short mode);
+    void SetAppendFileVisible();
+    void optSyori_Click(int index);
+    void chkAppendFile_Click();
+    void chkClipboard_Click();
+    void chkDecodeFile_Click();
+    void txtInputFile_Change();
+    void cmdExit_Click();
+    void mnuFileSelection_Click(short index);
+    void mnuToolSelection_Click(short index);
+    void mnuHelpSelection_Click(short index);
+
+    // Window handle handed to the library (32 bits).
+    quint32 windowHandle32() const;
+
+    // ---- library/frmMainRun.cpp -------------------------------------------
+    QString BuildCommandLine(QString& folder);
+    QString GetCommandPath(const QString& path);
+    bool CheckIshLibrary();
+    bool RunIshCommand(const QString& line, const QString& folder);
+    short GetIshFileList(const QString& path, QString& list);
+    bool MakeFolderPath(const QString& path);
+    void cmdExcute_Click();
+    void cmdCmdLine_Click();
+
+    // ---- restore/frmMainRestore.cpp ---------------------------------------
+    void ApplyClipboardRestore();
+    void UpdateDecodeFilePanel();
+    void EditDecodeFile();
+    void txtInputFile_LostFocus();
+    void lstDecodeFile_Click();
+    void cmdIshView_Click();
+    // keyCode as Qt::Key, shift as the Qt keyboard modifiers
+    void txtDecodeFile_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
+    void txtDecodeFile_DblClick();
+    void ProcessPassedFiles(int count, const QString& text);
+    // The drop of files on the window, in the order the drop carries them.
+    void Form_OLEDragDrop(const QStringList& files);
+
+    // ---- paths/frmMainChoosers.cpp ----------------------------------------
+    void cmdBrowseFile_Click();
+    void cmdAppendFile_Click();
+    void txtAppendFile_LostFocus();
+    void cmdBrowseFolder_Click();
+
+    // ---- controls ---------------------------------------------------------
+    QGroupBox* fraSyori = nullptr;
+    QRadioButton* optSyori[2] = {};
+    QLabel* lblInputFile = nullptr;
+    QLineEdit* txtInputFile = nullptr;
+    QPushButton* cmdBrowseFile = nullptr;
+    QLabel* lblOutputFolder = nullptr;
+    QLineEdit* txtOutputFolder = nullptr;
+    QPushButton* cmdBrowseFolder = nullptr;
+    QPushButton* cmdCmdLine = nullptr;
+    QPushButton* cmdExcute = nullptr;
+    QPushButton* cmdExit = nullptr;
+    QLabel* lblOption = nullptr;
+
+    QCheckBox* chkEscape = nullptr;
+    QCheckBox* chkAppendFile = nullptr;
+    QPushButton* cmdAppendFile = nullptr;
+    QLabel* lblTitleLine = nullptr;
+    QLineEdit* txtTitleLine = nullptr;
+    QLineEdit* txtAppendFile = nullptr;
+    QGroupBox* fraOS = nullptr;
+    QRadioButton* optOS[6] = {};
+    QGroupBox* fraMode = nullptr;
+    QRadioButton* optMode[4] = {};
+
+    QCheckBox* chkClipboard = nullptr;
+    QGroupBox* fraSameFile = nullptr;
+    QRadioButton* optSameFile[3] = {};
+    QCheckBox* chkDecodeFile = nullptr;
+    QGroupBox* fraDecodeFile = nullptr;
+    QLabel* lblDecodeFile = nullptr;
+    QLineEdit* txtDecodeFile = nullptr;
+    QListWidget* lstDecodeFile = nullptr;
+    QPushButton* cmdIshView = nullptr;
+
+    LineControl* linMenu[2] = {};
+
+    QMenu* mnuFile = nullptr;
+    QAction* mnuFileSelection[6] = {};
+    QMenu* mnuTool = nullptr;
+    QAction* mnuToolSelection[4] = {};
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuHelpSelection[3] = {};
+
+    // ---- module state -----------------------------------------------------
+    QString mOsSwitch[6];
+    QString mCodeSwitch[4];
+    QString mSameFileSwitch[3];
+    QString mTempFile;
+    QString mClipboardLabel;
+    QString mModeInput[2];
+    qint32 mBaseWidth = 0;
+    qint32 mBaseHeight = 0;
+    qint32 mTargetWidth = 0;
+    qint32 mTargetHeight = 0;
+    QString mFileList;
+    QString mListedFile;
+    QString mClipboardText;
+    QString mClipboardCurrent;
+    QString mSavedFileList;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void connectEvents();
+    bool unloaded_ = false;
+};

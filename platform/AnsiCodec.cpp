@@ -1,0 +1,72 @@
+#include "platform/AnsiCodec.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <clocale>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// One iconv pass; invalid or unmappable input becomes `replacement` and the
+// pass goes on, so a conversion never fails as a whole.
+QByteArray convert(const QByteArray& from, const QByteArray& to, const QByteArray& in,
+                   const QByteArray& replacement, int inUnit) {
+    iconv_t cd = iconv_open(to.constData(), from.constData());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    QByteArray out;
+    std::vector<char> buf(4096);
+    char* inPtr = const_cast<char*>(in.constData());
+    size_t inLeft = static_cast<size_t>(in.size());
+    while (inLeft > 0) {
+        char* outPtr = buf.data();
+        size_t outLeft = buf.size();
+        size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(buf.data(), static_cast<qsizetype>(buf.size() - outLeft));
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // EILSEQ / EINVAL: skip one input unit.
+            out.append(replacement);
+            size_t skip = std::min(inLeft, static_cast<size_t>(inUnit));
+            inPtr += skip;
+            inLeft -= skip;
+        }
+    }
+    char* outPtr = buf.data();
+    size_t outLeft = buf.size();
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buf.data(), static_cast<qsizetype>(buf.size() - outLeft));
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+AnsiCodePage AnsiCodePage::system() {
+    static const QByteArray name = [] {
+        std::setlocale(LC_CTYPE, "");
+        QByteArray n(nl_langinfo(CODESET));
+        // The POSIX locale says ANSI_X3.4-1968; treat it as UTF-8 like Qt does.
+        if (n.isEmpty() || n == "ANSI_X3.4-1968") n = "UTF-8";
+        return n;
+    }();
+    return AnsiCodePage(name);
+}
+
+QByteArray AnsiCodePage::fromUnicode(const QString& text) const {
+    if (text.isEmpty()) return {};
+    const QList<uint> ucs4 = text.toUcs4();
+    QByteArray utf32(reinterpret_cast<const char*>(ucs4.constData()),
+                     static_cast<qsizetype>(ucs4.size() * 4));
+    return convert("UTF-32LE", name_, utf32, "?", 4);
+}
+
+QString AnsiCodePage::toUnicode(const QByteArray& bytes) const {
+    if (bytes.isEmpty()) return {};
+    QByteArray utf8 = convert(name_, "UTF-8", bytes, "?", 1);
+    return QString::fromUtf8(utf8);
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#include "platform/FileSystem.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/PlatformError.h"
+
+namespace platform {
+
+namespace {
+FileSystem* gInstalled = nullptr;
+
+bool hasWildcard(const QString& name) {
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+}  // namespace
+
+FileSystem& fileSystem() {
+    static FileSystem real;
+    return gInstalled ? *gInstalled : real;
+}
+
+void setFileSystem(FileSystem* replacement) { gInstalled = replacement; }
+
+bool FileSystem::fileExists(const QString& path) const {
+    if (path.isEmpty()) return false;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (!hasWildcard(name)) return info.isFile();
+    QDir dir = info.dir();
+    const QStringList hits = dir.entryList(QStringList{name},
+                                           QDir::Files | QDir::Hidden | QDir::System);
+    return !hits.isEmpty();
+}
+
+bool FileSystem::folderExists(const QString& path) const {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+void FileSystem::makeFolder(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0777) != 0) PlatformError::raiseErrno(errno, path);
+}
+
+void FileSystem::deleteFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::unlink(native.constData()) != 0) PlatformError::raiseErrno(errno, path);
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+// File-system services the program asks of the platform. Tests install a
+// replacement to script failures; the real one is POSIX and Qt.
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // The file test: true for an existing regular file. "*" and "?" in the last
+    // component match its folder's entries; hidden (".") files count.
+    virtual bool fileExists(const QString& path) const;
+    // The folder test: true for an existing folder.
+    virtual bool folderExists(const QString& path) const;
+    // Makes one folder level; raises PlatformError on failure.
+    virtual void makeFolder(const QString& path);
+    // Deletes a file; raises PlatformError on failure.
+    virtual void deleteFile(const QString& path);
+    // The short (8.3) form of a path: there are none here, so the path itself.
+    virtual QString shortPathName(const QString& path) const { return path; }
+};
+
+FileSystem& fileSystem();
+void setFileSystem(FileSystem* replacement);  // not owned; nullptr = the real one
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+// Message boxes. Every box of the program goes through messageBoxes(), so tests
+// can script the answers and read back what was shown.
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+struct MessageRequest {
+    QString text;
+    QString title;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+    MsgResult defaultButton = MsgResult::Ok;
+    bool systemModal = false;  // on top of every window, shown while the main window is not
+};
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    virtual MsgResult show(const MessageRequest& request) = 0;
+};
+
+// The boxes in force: the Qt ones unless a test installed its own.
+MessageBoxes& messageBoxes();
+// Installs a replacement (not owned); nullptr goes back to the Qt boxes.
+void setMessageBoxes(MessageBoxes* boxes);
+
+// Shorthands. For Yes/No questions the default button is Yes unless given.
+MsgResult showMessage(const QString& text, MsgIcon icon, const QString& title);
+MsgResult askYesNo(const QString& text, const QString& title,
+                   MsgResult defaultButton = MsgResult::Yes);
+
+class QtMessageBoxes : public MessageBoxes {
+public:
+    MsgResult show(const MessageRequest& request) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,3 @@
+#include "shortcut/frmShortcut.h"
+
+void ShowShortcutDialog(QWidget*) {}
