@@ -1,5 +1,7 @@
 #include "platform/AnsiCodec.h"
 
+#include <QList>
+
 #include <iconv.h>
 #include <langinfo.h>
 

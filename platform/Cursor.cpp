@@ -1,5 +1,6 @@
 #include "platform/Cursor.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace platform {
@@ -17,7 +18,7 @@ void setCursor(Cursor* replacement) { gInstalled = replacement; }
 
 void QtCursor::showWait() {
     if (waiting_) return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     waiting_ = true;
 }
 
