@@ -1,0 +1,174 @@
+// ish32: make ISH texts from files and restore files from ISH texts.
+//
+// The C interface of libish32.so. Every result is a 16-bit signed value:
+// 0 for success, otherwise one of the ISH32_* codes below. Every string that
+// crosses this interface (command lines, paths, the list text, the texts of
+// the question callback and of IshGetResultText) is in the character set of
+// the user's locale (LC_ALL, LC_CTYPE or LANG; UTF-8 when that names plain
+// ASCII). Paths go to the file system as the bytes they are. The environment
+// variable ISH32_CHARSET, when set, names that character set instead.
+//
+// Calls may run from several threads and processes at once; the callbacks
+// are shared by all threads of a process.
+//
+// ------------------------------------------------------------------------
+// The command line of Ish()
+//
+//   line    := input { " " switch }
+//   switch  := "/f=" text            output folder (create and restore)
+//            | "/e" | "/n"           escape colouring of title lines on / off
+//            | "/t" count            a title line every count lines; 0 = none
+//            | "/m" | "/u" | "/c" | "/9" | "/?" | "/*"
+//                                    target: MS-DOS, UNIX, CP/M, OS-9, other, all
+//            | "/s8" | "/s7" | "/ss" | "/sn"
+//                                    coding: jis8, jis7, Shift-JIS, non-kana
+//            | "/YA " text           append the new ISH text to this file
+//            | "/r" | "/a" | "/q"    existing files when restoring: replace only
+//                                    by a newer one, replace, ask
+//            | "/Y " text            restore only names matching this pattern
+//                                    ("*" and "?", ASCII case ignored); repeatable
+//
+// Paths are never quoted; they may hold blanks and begin with "/". A switch
+// starts only where one of the switch texts above follows a blank:
+//   - "/e" "/n" "/m" "/u" "/c" "/9" "/?" "/*" "/s8" "/s7" "/ss" "/sn" "/r"
+//     "/a" "/q" only when a blank or the end of the line follows them;
+//   - "/t" when the text after it, up to the next blank or the end, holds no
+//     "/" (so "/tmp/x" stays part of a path, while "/tabc" is a bad count);
+//   - "/f=", "/YA " and "/Y " wherever they follow a blank.
+// Everything else is text: the text up to the blank before the next switch
+// (or up to the end of the line) is the argument of the field before it:
+// the input path at the start, the folder after "/f=", the file after
+// "/YA ", the pattern after "/Y " (leading blanks belong to the pattern).
+//
+// Any of /e /n /t /m /u /c /9 /? /* /s8 /s7 /ss /sn /YA asks for create;
+// otherwise the line asks for restore. Defaults: create "/n /t50 /m /s7",
+// restore "/q". Of repeated switches of one kind the last one counts; /Y
+// adds a pattern each time. The line is refused with ISH32_COMMAND_NAME when
+// the input or an argument of /f=, /YA or /Y is empty, a create switch stands
+// with /r, /a, /q or /Y, the count of /t is not a decimal number, or /f= or
+// /YA appears twice.
+//
+// Examples:
+//   /home/u/data/memo.txt /n /m /s7
+//   /home/u/My Files/a.lzh /f=/tmp/out /t50 /m /s7 /YA /tmp/all.ish
+//   /home/u/mail/news.txt /a /Y *.LZH /Y README.DOC
+//
+// Create: the output is the input's name with its last extension replaced by
+// ".ish", in the /f= folder or else the input's folder; with /YA the text is
+// added to the end of that file (made when missing). An output that is the
+// input is refused. An existing output is replaced only when the question
+// callback says yes. The text is written to a temporary file in the target
+// folder and renamed into place, so a failure leaves any old file as it was.
+//
+// Restore: every ISH text in the input (mails, logs, several texts) is
+// restored into the /f= folder or else the input's folder, under the name
+// of its header (made safe: no file is ever written outside the folder). A
+// file is renamed into place only after its CRC checked good.
+//
+// Without a question callback the library never replaces an existing file
+// and never waits for anyone.
+// ------------------------------------------------------------------------
+#ifndef ISH32_H
+#define ISH32_H
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define ISH32_API __attribute__((visibility("default")))
+#else
+#define ISH32_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Version in hundredths: 37 means 0.37. */
+#define ISH32_VERSION 37
+
+/* Result codes. Codes below ISH32_DIRECTORY are warnings, the rest errors. */
+#define ISH32_OK                0
+#define ISH32_DISK_FULL         ((int16_t)0x8005) /* no free disk space */
+#define ISH32_READ_ONLY         ((int16_t)0x8006) /* target is read-only, cannot replace */
+#define ISH32_USER_SKIP         ((int16_t)0x8007) /* restoring skipped by the user */
+#define ISH32_UNKNOWN_TYPE      ((int16_t)0x8008)
+#define ISH32_METHOD            ((int16_t)0x8009)
+#define ISH32_PASSWORD_FILE     ((int16_t)0x800A)
+#define ISH32_VERSION_ERROR     ((int16_t)0x800B)
+#define ISH32_CANNOT_CORRECT    ((int16_t)0x800C) /* damage beyond repair */
+#define ISH32_CANNOT_OPEN       ((int16_t)0x800D) /* a file cannot be opened while restoring */
+#define ISH32_MORE_FRESH        ((int16_t)0x800E)
+#define ISH32_NOT_EXIST         ((int16_t)0x800F) /* no file matched the /Y patterns */
+#define ISH32_ALREADY_EXIST     ((int16_t)0x8010) /* existing file kept (no one to ask) */
+#define ISH32_TOO_MANY_FILES    ((int16_t)0x8011)
+#define ISH32_DIRECTORY         ((int16_t)0x8012) /* a folder is missing or not a folder */
+#define ISH32_CANNOT_WRITE      ((int16_t)0x8013) /* a write failed while restoring */
+#define ISH32_HUFFMAN_CODE      ((int16_t)0x8014)
+#define ISH32_COMMENT_HEADER    ((int16_t)0x8015)
+#define ISH32_HEADER_CRC        ((int16_t)0x8016)
+#define ISH32_HEADER_BROKEN     ((int16_t)0x8017)
+#define ISH32_NO_HEADER         ((int16_t)0x8018)
+#define ISH32_NOT_ARCHIVE_FILE  ((int16_t)0x8019) /* no ISH data in the text */
+#define ISH32_CANNOT_READ       ((int16_t)0x801A) /* the input cannot be read */
+#define ISH32_FILE_STYLE        ((int16_t)0x801B)
+#define ISH32_COMMAND_NAME      ((int16_t)0x801C) /* the command line cannot be read */
+#define ISH32_MORE_HEAP_MEMORY  ((int16_t)0x801D) /* the list buffer is too small */
+#define ISH32_ENOUGH_MEMORY     ((int16_t)0x801E)
+#define ISH32_ALREADY_RUNNING   ((int16_t)0x801F)
+#define ISH32_USER_CANCEL       ((int16_t)0x8020) /* the user declined */
+#define ISH32_NOT_SUPPORT       ((int16_t)0x8023) /* e.g. files of 4 GiB or more */
+#define ISH32_CANNOT_CREATE     ((int16_t)0x8030) /* the ISH file cannot be made */
+#define ISH32_CANNOT_OPEN_INPUT ((int16_t)0x8031) /* a file cannot be opened while creating */
+
+/* Runs one command line (grammar above). hwnd is accepted and not used. */
+ISH32_API int16_t Ish(uint32_t hwnd, const char* line);
+
+/* ISH32_VERSION. */
+ISH32_API int16_t IshGetVersion(void);
+
+/* Non-zero while a call of this library runs in any process of this user
+ * (a lock in $XDG_RUNTIME_DIR, else in /tmp/ish32-UID; a process that dies
+ * releases it). */
+ISH32_API int16_t IshGetRunning(void);
+
+/* Writes the list of the files in the ISH text at path into buffer, at most
+ * length bytes including the closing NUL; bytes after the NUL are left as
+ * they were. The text, lines ending in LF:
+ *   lines 1-8  heading: the source, the number of files, column heads
+ *   then per file two lines: its name; its size, date and time, target
+ *     system, coding and state ("intact", "repairable" or "damaged")
+ *   then a line of hyphens
+ * When the buffer is too small, whole entries are left out (the heading
+ * says how many are listed) and the closing line still stands.
+ * ISH32_NOT_ARCHIVE_FILE when the text holds no ISH data. */
+ISH32_API int16_t IshFileList(const char* path, char* buffer, int32_t length);
+
+/* There is no configuration: writes an empty string into buffer (when
+ * buffer is given) and answers ISH32_NOT_SUPPORT. */
+ISH32_API int16_t IshConfigDialog(uint32_t hwnd, char* buffer, int32_t mode);
+
+/* Non-zero when the file at path holds at least one ISH text whose files
+ * are all intact or repairable; mode is not used. */
+ISH32_API int16_t IshCheckArchive(const char* path, int32_t mode);
+
+/* Our own extensions. */
+
+/* Asked before an existing file would be replaced (create, and restore with
+ * /q). text names the file; answer non-zero for yes. NULL removes it. */
+typedef int (*IshQuestionCallback)(const char* text, void* user);
+ISH32_API void IshSetQuestionCallback(IshQuestionCallback callback, void* user);
+
+/* Told how far a call has got: bytes of the input done, of total (0 when
+ * not known). Called from the thread that runs the call. NULL removes it. */
+typedef void (*IshProgressCallback)(uint64_t done, uint64_t total, void* user);
+ISH32_API void IshSetProgressCallback(IshProgressCallback callback, void* user);
+
+/* The text of a result code ("" for a code without one, "OK" for 0), as
+ * the result-code table words it. The pointer stays valid. */
+ISH32_API const char* IshGetResultText(int16_t code);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ISH32_H */

@@ -1,0 +1,33 @@
+// The command line of Ish(): what it asks for, read into one value.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec.h"
+
+namespace ish32 {
+
+enum class SamePolicy { Newer, Replace, Ask };
+
+struct Command {
+  bool create = false;
+  std::string input;
+  std::optional<std::string> folder;  // /f=
+  // create
+  bool escape = false;
+  unsigned titleInterval = 50;
+  uint8_t os = os::MsDos;
+  Coding coding = Coding::Jis7;
+  std::optional<std::string> appendTo;  // /YA
+  // restore
+  SamePolicy same = SamePolicy::Ask;
+  std::vector<std::string> patterns;  // /Y, in order
+};
+
+// nullopt for a line that cannot be read (the exported call answers 0x801C).
+std::optional<Command> parseCommandLine(std::string_view line);
+
+}  // namespace ish32

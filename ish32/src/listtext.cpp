@@ -1,0 +1,79 @@
+#include "listtext.h"
+
+#include <cstdio>
+
+#include "ansi.h"
+
+namespace ish32 {
+
+namespace {
+
+constexpr std::string_view kRule =
+    "----------------------------------------------------------------------\n";
+
+std::string heading(std::string_view source, size_t total, size_t listed) {
+  std::string h;
+  h += "ish32 Ver0.37 file list\n";
+  h += "\n";
+  h += "Source: ";
+  h += source;
+  h += "\n";
+  h += "Files : " + std::to_string(total);
+  if (listed != total) h += " (" + std::to_string(listed) + " listed)";
+  h += "\n";
+  h += "\n";
+  h += "Name\n";
+  h += "      Size Date       Time     System           Coding     State\n";
+  h += kRule;
+  return h;
+}
+
+std::string detailLine(const ListEntry& e) {
+  char date[32] = "----/--/-- --:--:--";
+  if (e.mtime) {
+    struct tm tm{};
+    time_t t = *e.mtime;
+    if (localtime_r(&t, &tm))
+      std::snprintf(date, sizeof date, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                    tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  }
+  const char* state = e.state == FileState::Intact       ? "intact"
+                      : e.state == FileState::Repairable ? "repairable"
+                                                         : "damaged";
+  char line[256];
+  std::snprintf(line, sizeof line, "%10llu %s %-16s %-10s %s\n",
+                static_cast<unsigned long long>(e.size), date, e.system.c_str(),
+                e.coding.c_str(), state);
+  return line;
+}
+
+}  // namespace
+
+std::optional<std::string> buildListText(std::string_view source,
+                                         const std::vector<ListEntry>& entries,
+                                         size_t maxBytes, const std::string& charset) {
+  std::vector<std::string> parts;
+  parts.reserve(entries.size());
+  for (const ListEntry& e : entries) parts.push_back(e.name + "\n" + detailLine(e));
+
+  // The source is cut only when even an empty list would not fit with it.
+  std::string src(source);
+  size_t fixed = heading(src, entries.size(), 0).size() + kRule.size() + 12;
+  if (fixed > maxBytes) {
+    size_t over = fixed - maxBytes;
+    if (over + 3 >= src.size()) return std::nullopt;
+    src = std::string(cutToBytes(src, src.size() - over - 3, charset)) + "...";
+  }
+
+  size_t listed = parts.size();
+  for (;;) {
+    std::string text = heading(src, entries.size(), listed);
+    for (size_t i = 0; i < listed; ++i) text += parts[i];
+    text += kRule;
+    if (text.size() <= maxBytes) return text;
+    if (listed == 0) return std::nullopt;
+    --listed;
+  }
+}
+
+}  // namespace ish32

@@ -1,0 +1,208 @@
+#include "placement.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ansi.h"
+
+namespace ish32 {
+
+std::string baseName(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string folderOf(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+std::string joinPath(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (out.empty()) out = ".";
+  if (out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string ishNameFor(std::string_view inputName) {
+  size_t dot = inputName.rfind('.');
+  std::string stem(dot == std::string_view::npos ? inputName : inputName.substr(0, dot));
+  return stem + ".ish";
+}
+
+std::string safeFileName(std::string_view name, const std::string& charset) {
+  std::string out;
+  for (std::string_view ch : splitChars(name, charset)) {
+    if (ch.size() == 1) {
+      unsigned char c = static_cast<unsigned char>(ch[0]);
+      if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') {
+        out += '_';
+        continue;
+      }
+    }
+    out += ch;
+  }
+  if (out.empty() || out == ".") return "_";
+  if (out == "..") return "__";
+  constexpr size_t kMax = NAME_MAX - 16;  // room for our temporary names
+  if (out.size() > kMax) {
+    // keep the extension when it is short, cut the stem
+    size_t dot = out.rfind('.');
+    std::string ext = dot != std::string::npos && out.size() - dot <= 16 ? out.substr(dot) : "";
+    std::string stem(cutToBytes(std::string_view(out).substr(0, out.size() - ext.size()),
+                                kMax - ext.size(), charset));
+    out = stem + ext;
+  }
+  return out;
+}
+
+namespace {
+
+bool sameChar(std::string_view a, std::string_view b) {
+  if (a.size() == 1 && b.size() == 1) {
+    auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    return low(a[0]) == low(b[0]);
+  }
+  return a == b;
+}
+
+}  // namespace
+
+bool matchPattern(std::string_view pattern, std::string_view name, const std::string& charset) {
+  std::vector<std::string_view> p = splitChars(pattern, charset);
+  std::vector<std::string_view> s = splitChars(name, charset);
+  // Iterative wildcard match with one backtrack point.
+  size_t i = 0, j = 0, star = SIZE_MAX, mark = 0;
+  while (j < s.size()) {
+    if (i < p.size() && p[i] == "*") {
+      star = i++;
+      mark = j;
+    } else if (i < p.size() && (p[i] == "?" || sameChar(p[i], s[j]))) {
+      ++i;
+      ++j;
+    } else if (star != SIZE_MAX) {
+      i = star + 1;
+      j = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (i < p.size() && p[i] == "*") ++i;
+  return i == p.size();
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa{}, sb{};
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool isReadOnly(const std::string& path, const struct stat& st) {
+  if ((st.st_mode & 0222) == 0) return true;
+  return access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+}
+
+mode_t defaultFileMode() {
+  mode_t mask = 022;
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      unsigned m = 0;
+      if (std::sscanf(line, "Umask: %o", &m) == 1) {
+        mask = mode_t(m);
+        break;
+      }
+    }
+    std::fclose(f);
+  }
+  return 0666 & ~mask;
+}
+
+TempFile::~TempFile() { discard(); }
+
+bool TempFile::create(const std::string& folder, std::string_view forName) {
+  discard();
+  std::string stem(cutToBytes(forName, 200, "UTF-8"));
+  std::string templ = joinPath(folder, "." + stem + ".ish32-XXXXXX");
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  int fd = mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  fd_ = fd;
+  path_.assign(buf.data());
+  return true;
+}
+
+int TempFile::commit(const std::string& target, bool replace, mode_t mode,
+                     std::optional<time_t> mtime, bool sync) {
+  if (fd_ < 0) return EBADF;
+  if (fchmod(fd_, mode) != 0) return errno;
+  if (mtime) {
+    struct timespec ts[2];
+    ts[0].tv_sec = 0;
+    ts[0].tv_nsec = UTIME_NOW;
+    ts[1].tv_sec = *mtime;
+    ts[1].tv_nsec = 0;
+    if (futimens(fd_, ts) != 0) return errno;
+  }
+  if (sync && fsync(fd_) != 0) return errno;
+  if (close(fd_) != 0) {
+    fd_ = -1;
+    return errno;
+  }
+  fd_ = -1;
+  int rc;
+  if (replace) {
+    rc = rename(path_.c_str(), target.c_str());
+  } else {
+    rc = renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      // file systems without it: a hard link never replaces either
+      rc = link(path_.c_str(), target.c_str());
+      if (rc == 0) unlink(path_.c_str());
+    }
+  }
+  if (rc != 0) return errno;
+  path_.clear();
+  return 0;
+}
+
+void TempFile::discard() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!path_.empty()) unlink(path_.c_str());
+  path_.clear();
+}
+
+int copyAll(int srcFd, int dstFd) {
+  if (lseek(srcFd, 0, SEEK_SET) < 0) return errno;
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    ssize_t n = read(srcFd, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    for (ssize_t off = 0; off < n;) {
+      ssize_t w = write(dstFd, buf.data() + off, size_t(n - off));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      off += w;
+    }
+  }
+}
+
+}  // namespace ish32

@@ -1,0 +1,22 @@
+// Result codes of the exported calls and their texts.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "codec.h"
+
+namespace ish32 {
+
+// The text of a code as the result-code table words it (UTF-8); "" for a
+// code without a text.
+std::string_view resultText(int16_t code);
+
+// Codes below 0x8012 (signed) are warnings, the others errors.
+bool isWarning(int16_t code);
+
+// Which call a codec status comes from: the codes differ between the two.
+enum class Job { Create, Restore };
+int16_t codeForStatus(const Result& r, Job job);
+
+}  // namespace ish32
