@@ -65,7 +65,7 @@ bool isFolder(const std::string& path) {
 
 std::string formatTime(time_t t) {
   struct tm tm{};
-  char buf[32] = "";
+  char buf[64] = "";
   if (localtime_r(&t, &tm))
     std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);

@@ -1,5 +1,6 @@
 #include "listtext.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ansi.h"
@@ -29,7 +30,7 @@ std::string heading(std::string_view source, size_t total, size_t listed) {
 }
 
 std::string detailLine(const ListEntry& e) {
-  char date[32] = "----/--/-- --:--:--";
+  char date[64] = "----/--/-- --:--:--";
   if (e.mtime) {
     struct tm tm{};
     time_t t = *e.mtime;
@@ -56,13 +57,17 @@ std::optional<std::string> buildListText(std::string_view source,
   parts.reserve(entries.size());
   for (const ListEntry& e : entries) parts.push_back(e.name + "\n" + detailLine(e));
 
-  // The source is cut only when even an empty list would not fit with it.
+  // A long source is shown by its end (where the file name is), so that it
+  // takes at most a quarter of the room and leaves the rest to the entries.
   std::string src(source);
-  size_t fixed = heading(src, entries.size(), 0).size() + kRule.size() + 12;
-  if (fixed > maxBytes) {
-    size_t over = fixed - maxBytes;
-    if (over + 3 >= src.size()) return std::nullopt;
-    src = std::string(cutToBytes(src, src.size() - over - 3, charset)) + "...";
+  size_t room = std::max<size_t>(maxBytes / 4, 16);
+  if (src.size() > room) {
+    std::vector<std::string_view> chars = splitChars(src, charset);
+    std::string tail;
+    size_t bytes = 3;
+    for (size_t i = chars.size(); i-- > 0 && bytes + chars[i].size() <= room;) bytes += chars[i].size();
+    tail = src.substr(src.size() - (bytes - 3));
+    src = "..." + tail;
   }
 
   size_t listed = parts.size();

@@ -1,0 +1,129 @@
+// Output names, names made safe, restore patterns and text in the locale's
+// character set.
+#include <gtest/gtest.h>
+
+#include "ansi.h"
+#include "placement.h"
+
+namespace ish32 {
+namespace {
+
+TEST(CallsNames, IshNameReplacesTheLastExtension) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"notes.txt", "notes.ish"}, {"x.tar.gz", "x.tar.ish"}, {"README", "README.ish"},
+      {".hidden", ".ish"},        {"a.", "a.ish"},           {"a.ish", "a.ish"},
+      {"My File.doc", "My File.ish"},
+  };
+  for (auto [in, out] : kCases) EXPECT_EQ(ishNameFor(in), out) << in;
+}
+
+TEST(CallsNames, FolderAndBaseOfAPath) {
+  EXPECT_EQ(folderOf("/home/u/a.txt"), "/home/u");
+  EXPECT_EQ(folderOf("/a.txt"), "/");
+  EXPECT_EQ(folderOf("a.txt"), ".");
+  EXPECT_EQ(baseName("/home/u/a b.txt"), "a b.txt");
+  EXPECT_EQ(joinPath("/out/", "x"), "/out/x");
+  EXPECT_EQ(joinPath("/out", "x"), "/out/x");
+  EXPECT_EQ(joinPath("/", "x"), "/x");
+}
+
+struct SafeCase {
+  std::string name;
+  std::string charset;
+  std::string expected;
+};
+
+TEST(CallsNames, HostileNamesStayInsideTheFolder) {
+  const SafeCase kCases[] = {
+      {"../x", "UTF-8", ".._x"},
+      {"/abs", "UTF-8", "_abs"},
+      {"a/b", "UTF-8", "a_b"},
+      {"a\\b:c", "UTF-8", "a_b_c"},
+      {"..", "UTF-8", "__"},
+      {".", "UTF-8", "_"},
+      {"", "UTF-8", "_"},
+      {std::string("a\x01\x1f\x7f" "b", 5), "UTF-8", "a___b"},
+      {std::string("\n"), "UTF-8", "_"},
+      {"readme.txt", "UTF-8", "readme.txt"},
+      {"日本語.txt", "UTF-8", "日本語.txt"},
+      // a trail byte 5C ("\") of a Shift-JIS character is no separator
+      {"\x95\x5c.txt", "CP932", "\x95\x5c.txt"},
+      // but an invalid lead byte alone is taken as it stands
+      {"\x81/x", "CP932", "\x81_x"},
+  };
+  for (const SafeCase& c : kCases) {
+    std::string got = safeFileName(c.name, c.charset);
+    EXPECT_EQ(got, c.expected) << "name [" << c.name << "]";
+    EXPECT_EQ(got.find('/'), std::string::npos);
+    EXPECT_NE(got, ".");
+    EXPECT_NE(got, "..");
+  }
+}
+
+TEST(CallsNames, OverlongNamesAreCutAtWholeCharacters) {
+  std::string name;
+  for (int i = 0; i < 200; ++i) name += "あ";  // 600 bytes in UTF-8
+  name += ".txt";
+  std::string got = safeFileName(name, "UTF-8");
+  EXPECT_LE(got.size(), 255u);
+  EXPECT_TRUE(got.ends_with(".txt"));
+  EXPECT_EQ(convertText(got, "UTF-8", "UTF-32LE", '?').find('?'), std::string::npos);
+}
+
+TEST(CallsNames, PatternsMatchWithWildcardsAndIgnoreAsciiCase) {
+  struct P {
+    const char* pattern;
+    const char* name;
+    const char* charset;
+    bool match;
+  };
+  const P kCases[] = {
+      {"*.LZH", "archive.lzh", "UTF-8", true},
+      {"*.lzh", "ARCHIVE.LZH", "UTF-8", true},
+      {"README.DOC", "readme.doc", "UTF-8", true},
+      {"*.lzh", "archive.lzh.txt", "UTF-8", false},
+      {"a?c", "abc", "UTF-8", true},
+      {"a?c", "ac", "UTF-8", false},
+      {"a?c", "aあc", "UTF-8", true},      // "?" is one character, not one byte
+      {"?.txt", "日.txt", "UTF-8", true},
+      {"*", "", "UTF-8", true},
+      {"", "a", "UTF-8", false},
+      {"a*b*c", "aXXbYYc", "UTF-8", true},
+      {"a*b*c", "aXXbYY", "UTF-8", false},
+      {"*.txt", "日本語.txt", "UTF-8", true},
+      {"ａ*", "Ａbc", "UTF-8", false},     // case is ignored for ASCII only
+      // Shift-JIS: "?" takes both bytes; the trail byte 41 ("A") is not a letter here
+      {"?.txt", "\x83\x41.txt", "CP932", true},
+      {"\x83\x61.txt", "\x83\x41.txt", "CP932", false},
+      {" b", " B", "UTF-8", true},
+      {" b", "b", "UTF-8", false},
+  };
+  for (const P& c : kCases)
+    EXPECT_EQ(matchPattern(c.pattern, c.name, c.charset), c.match)
+        << c.pattern << " vs " << c.name;
+}
+
+TEST(CallsNames, TextIsConvertedIntoTheLocaleCharset) {
+  EXPECT_EQ(fromUtf8("「a」", "CP932"), "\x81\x75" "a" "\x81\x76");
+  EXPECT_EQ(fromUtf8("abc", "UTF-8"), "abc");
+  // what the charset cannot hold becomes "?", the rest stays
+  EXPECT_EQ(fromUtf8("a日b", "ISO-8859-1"), "a???b");
+  EXPECT_EQ(convertText("\x83\x41", "CP932", "UTF-8"), "ア");
+  EXPECT_EQ(convertText("\xff" "a", "CP932", "UTF-8", '_'), "_a");
+}
+
+TEST(CallsNames, LocaleCharsetFollowsTheEnvironment) {
+  setenv("ISH32_CHARSET", "CP932", 1);
+  EXPECT_EQ(localeCharset(), "CP932");
+  unsetenv("ISH32_CHARSET");
+  const char* old = getenv("LC_ALL");
+  std::string saved = old ? old : "";
+  setenv("LC_ALL", "C", 1);
+  EXPECT_EQ(localeCharset(), "UTF-8");  // plain ASCII is taken as UTF-8
+  setenv("LC_ALL", "C.UTF-8", 1);
+  EXPECT_EQ(localeCharset(), "UTF-8");
+  if (old) setenv("LC_ALL", saved.c_str(), 1); else unsetenv("LC_ALL");
+}
+
+}  // namespace
+}  // namespace ish32
