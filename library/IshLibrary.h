@@ -1,0 +1,68 @@
+#pragma once
+// The ISH library, bound by file name ("libish32.so", through the ordinary
+// library search) at the first call of any of its functions. Strings cross in
+// the ANSI code page of this platform and come back converted to Unicode.
+// A library or function that cannot be found raises platform::PlatformError
+// at the call (53 for the library, 453 for a function), so the caller's trap
+// gives its message.
+#include <QString>
+#include <QtGlobal>
+
+#include "platform/AnsiCodec.h"
+
+// The four calls the program makes. Every result is a 16-bit signed code.
+short Ish(quint32 hwnd, const QString& line);
+short IshGetVersion();
+short IshGetRunning();
+// buffer goes in as the caller made it (its ANSI form is the buffer handed to
+// the library, length its usable size) and comes back as the library left it,
+// NUL and the rest of the buffer included.
+short IshFileList(const QString& path, QString& buffer, qint32 length);
+
+namespace ishlib {
+
+// What stands behind the four calls: the real library, or a test's script.
+class IshApi {
+public:
+    virtual ~IshApi() = default;
+    virtual short Ish(quint32 hwnd, const QString& line) = 0;
+    virtual short IshGetVersion() = 0;
+    virtual short IshGetRunning() = 0;
+    virtual short IshFileList(const QString& path, QString& buffer, qint32 length) = 0;
+};
+
+// The binding in force: the installed one, else the real library.
+IshApi& ishApi();
+// Installs a replacement (not owned); nullptr goes back to the real library.
+void setIshApi(IshApi* api);
+
+// The real library, loaded with dlopen at the first call that needs it; a
+// failed load is tried again at the next call. Where the library offers its
+// question callback, the program's question box is registered with it.
+class DynamicIshApi : public IshApi {
+public:
+    explicit DynamicIshApi(QString fileName = QStringLiteral("libish32.so"),
+                           platform::AnsiCodePage codePage = platform::AnsiCodePage::system());
+    ~DynamicIshApi() override;
+    DynamicIshApi(const DynamicIshApi&) = delete;
+    DynamicIshApi& operator=(const DynamicIshApi&) = delete;
+
+    short Ish(quint32 hwnd, const QString& line) override;
+    short IshGetVersion() override;
+    short IshGetRunning() override;
+    short IshFileList(const QString& path, QString& buffer, qint32 length) override;
+
+    const platform::AnsiCodePage& codePage() const { return codePage_; }
+
+private:
+    struct Impl;
+    Impl* impl_;
+    platform::AnsiCodePage codePage_;
+};
+
+// The library's question (before a file is replaced, and for each file under
+// the "ask" rule): a Yes/No box, No the default, titled gAppName + " 確認".
+// Answers 1 for Yes, 0 for No.
+int AskLibraryQuestion(const QString& text);
+
+}  // namespace ishlib

@@ -1,0 +1,48 @@
+#pragma once
+// A scripted ISH library for tests: fixed version and busy state, results
+// given per call, every call recorded. Installs itself for its lifetime.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "library/IshLibrary.h"
+#include "platform/PlatformError.h"
+
+namespace ishlib::testing {
+
+class ScriptedIshLibrary : public IshApi {
+public:
+    ScriptedIshLibrary();
+    ~ScriptedIshLibrary() override;
+
+    short version = 37;
+    short running = 0;
+    // Results of the next Ish calls in order; 0 once used up.
+    std::deque<short> ishResults;
+    // Result and text of IshFileList (the text is followed by one NUL).
+    short listResult = 0;
+    QString listText;
+    // When set, every call raises this error (a library or function missing).
+    std::optional<platform::PlatformError> raise;
+    // Runs inside each Ish call, e.g. to look at the pointer or ask a question.
+    std::function<void(const QString& line)> onIsh;
+
+    // Every call in order: "IshGetVersion", "IshGetRunning", "Ish:" + line,
+    // "IshFileList:" + path.
+    QStringList calls;
+    QStringList lines;          // the lines given to Ish
+    QList<quint32> handles;     // the window handles given to Ish
+    QStringList listedPaths;    // the paths given to IshFileList
+    QList<qint32> listLengths;  // the lengths given to IshFileList
+
+    short Ish(quint32 hwnd, const QString& line) override;
+    short IshGetVersion() override;
+    short IshGetRunning() override;
+    short IshFileList(const QString& path, QString& buffer, qint32 length) override;
+};
+
+}  // namespace ishlib::testing
