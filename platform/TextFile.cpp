@@ -1,0 +1,39 @@
+#include "platform/TextFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/PlatformError.h"
+
+namespace platform {
+
+void writeTextFile(const QString& path, const QString& text, const AnsiCodePage& codePage) {
+    const QByteArray bytes = codePage.fromUnicode(text);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) PlatformError::raiseErrno(errno, path);
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(native.constData());
+            PlatformError::raiseErrno(err, path);
+        }
+        p += n;
+        left -= n;
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(native.constData());
+        PlatformError::raiseErrno(err, path);
+    }
+}
+
+}  // namespace platform
