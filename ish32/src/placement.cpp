@@ -132,16 +132,35 @@ TempFile::~TempFile() { discard(); }
 
 bool TempFile::create(const std::string& folder, std::string_view forName) {
   discard();
-  std::string stem(cutToBytes(forName, 200, "UTF-8"));
-  std::string templ = joinPath(folder, "." + stem + ".ish32-XXXXXX");
+  folder_ = folder;
+  // An unnamed file first: if the process dies, nothing of it is left.
+  static const bool procFd = access("/proc/self/fd", X_OK) == 0;  // needed to name it later
+  int fd = procFd ? open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+  if (fd >= 0) {
+    fd_ = fd;
+    forName_ = std::string(cutToBytes(forName, 200, "UTF-8"));
+    return true;
+  }
+  if (procFd && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  std::string templ = joinPath(folder, "." + std::string(cutToBytes(forName, 200, "UTF-8")) + ".ish32-XXXXXX");
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
-  int fd = mkostemp(buf.data(), O_CLOEXEC);
+  fd = mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) return false;
   fd_ = fd;
   path_.assign(buf.data());
   return true;
 }
+
+namespace {
+
+// Gives the unnamed file `fd` the name `target`; never replaces.
+int linkUnnamed(int fd, const std::string& target) {
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+}  // namespace
 
 int TempFile::commit(const std::string& target, bool replace, mode_t mode,
                      std::optional<time_t> mtime, bool sync) {
@@ -156,6 +175,34 @@ int TempFile::commit(const std::string& target, bool replace, mode_t mode,
     if (futimens(fd_, ts) != 0) return errno;
   }
   if (sync && fsync(fd_) != 0) return errno;
+
+  if (path_.empty()) {
+    // Unnamed: link it straight to the target, or (to replace) to a fresh
+    // name beside it that is then renamed over the target.
+    int err = 0;
+    if (!replace) {
+      err = linkUnnamed(fd_, target);
+    } else {
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".ish32-%d-%d", int(getpid()), attempt);
+        std::string named = joinPath(folder_, "." + forName_ + suffix);
+        err = linkUnnamed(fd_, named);
+        if (err == EEXIST) continue;
+        if (err == 0) {
+          path_ = named;
+          if (rename(named.c_str(), target.c_str()) != 0) return errno;  // discard() unlinks it
+          path_.clear();
+        }
+        break;
+      }
+    }
+    if (err != 0) return err;
+    close(fd_);
+    fd_ = -1;
+    return 0;
+  }
+
   if (close(fd_) != 0) {
     fd_ = -1;
     return errno;

@@ -37,8 +37,9 @@ bool isReadOnly(const std::string& path, const struct stat& st);
 // 0666 less this process's umask (read without changing it).
 mode_t defaultFileMode();
 
-// A temporary file beside its target. Nothing of it stays unless commit()
-// succeeds; the destructor removes it otherwise.
+// A temporary file beside its target: unnamed where the file system allows
+// (nothing stays even when the process is killed), else a hidden name.
+// Nothing of it stays unless commit() succeeds.
 class TempFile {
  public:
   TempFile() = default;
@@ -60,7 +61,9 @@ class TempFile {
 
  private:
   int fd_ = -1;
-  std::string path_;
+  std::string path_;     // empty for an unnamed file
+  std::string folder_;
+  std::string forName_;
 };
 
 // Copies everything of srcFd (from its start) to dstFd. 0 or an errno value.

@@ -1,0 +1,217 @@
+// Ish() making ISH texts: the switches reach the encoder, the output lands
+// where the line says, and no good file is ever lost.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+
+#include "calls_support.h"
+#include "codec.h"
+#include "ish32.h"
+#include "placement.h"
+
+namespace ish32 {
+namespace {
+
+using namespace ish32::testing;
+
+constexpr time_t kVectorTime = 1714946890;  // 2024-05-05T22:08:10Z, the inputs' mtime
+
+class CallsCreate : public CallsTest {
+ protected:
+  // An input of the vectors under the name it was encoded with.
+  std::string placeInput(const std::string& file, const std::string& name) {
+    std::string p = path(name);
+    writeFile(p, readFile(vectorPath("inputs/" + file)));
+    struct timespec ts[2] = {{kVectorTime, 0}, {kVectorTime, 0}};
+    utimensat(AT_FDCWD, p.c_str(), ts, 0);
+    return p;
+  }
+  void TearDown() override {
+    IshSetQuestionCallback(nullptr, nullptr);
+    CallsTest::TearDown();
+  }
+};
+
+// The opening title line carries our signature where the vectors carry the
+// classic converter's; everything else must be the same bytes.
+std::string withOurSignature(std::string vector) {
+  const std::string peer = "UNIX Ver2.01a5";
+  size_t at = vector.find(peer);
+  if (at != std::string::npos && at < vector.find('\n')) vector.replace(at, peer.size(), kOwnSignature);
+  return vector;
+}
+
+struct SwitchCase {
+  const char* input;      // file in inputs/
+  const char* name;       // name used when encoding
+  const char* switches;
+  const char* vector;     // expected text in encoded/
+};
+
+const SwitchCase kSwitchCases[] = {
+    {"abc.txt", "abc.txt", "/n /m /s7", "abc.jis7.msdos.ish"},
+    {"abc.txt", "abc.txt", "/u /s8", "abc.jis8.unix.ish"},
+    {"abc.txt", "abc.txt", "/n /u /ss", "abc.sjis.unix.ish"},
+    {"abc.txt", "abc.txt", "/n /m /sn", "abc.nkana.msdos.ish"},
+    {"abc.txt", "abc.txt", "/n /c /s7", "abc.jis7.cpm.ish"},
+    {"abc.txt", "abc.txt", "/n /9 /s7", "abc.jis7.os9.ish"},
+    {"abc.txt", "abc.txt", "/n /? /s7", "abc.jis7.other.ish"},
+    {"abc.txt", "abc.txt", "/n /* /s7", "abc.jis7.all.ish"},
+    {"abc.txt", "abc.txt", "/e /u /s7", "abc.jis7.unix.esc.ish"},
+    {"readme.txt", "readme.txt", "/n /t10 /u /ss", "text.sjis.unix.t10.ish"},
+    {"readme.txt", "readme.txt", "/n /t0 /m /s7", "text.jis7.msdos.t0.ish"},
+    {"rand64k.bin", "rand64k.bin", "/n /t50 /m /s8", "rand64k.jis8.msdos.ish"},
+    {"jname-sjis-name.txt", "日本語.txt", "/n /m /ss", "jname.sjis.msdos.ish"},
+};
+
+TEST_F(CallsCreate, SwitchesGiveTheTextsOfTheVectors) {
+  for (const SwitchCase& c : kSwitchCases) {
+    SCOPED_TRACE(std::string(c.switches) + " -> " + c.vector);
+    std::string in = placeInput(c.input, c.name);
+    std::string line = in + " " + c.switches;
+    ASSERT_EQ(Ish(0, line.c_str()), ISH32_OK);
+    std::string out = path(ishNameFor(c.name));
+    EXPECT_EQ(readFile(out), withOurSignature(readFile(vectorPath(std::string("encoded/") + c.vector))));
+    unlink(out.c_str());
+    unlink(in.c_str());
+  }
+}
+
+TEST_F(CallsCreate, OutputGoesToTheFolderOfSlashF) {
+  mkdirIn("My Out");
+  std::string in = placeInput("abc.txt", "My Notes.v2.txt");
+  for (const char* folder : {"My Out", "My Out/"}) {
+    std::string line = in + " /f=" + path(folder) + " /n /m /s7";
+    ASSERT_EQ(Ish(0, line.c_str()), ISH32_OK) << line;
+    EXPECT_TRUE(exists(path("My Out/My Notes.v2.ish")));
+    EXPECT_FALSE(exists(path("My Notes.v2.ish")));
+    unlink(path("My Out/My Notes.v2.ish").c_str());
+  }
+  EXPECT_EQ(Ish(0, (in + " /f=" + path("missing") + " /n").c_str()), ISH32_DIRECTORY);
+  EXPECT_EQ(Ish(0, (path("nothing.txt") + " /n /m /s7").c_str()), ISH32_CANNOT_OPEN_INPUT);
+  EXPECT_EQ(Ish(0, (path("") + " /n").c_str()), ISH32_CANNOT_OPEN_INPUT);  // a folder
+}
+
+TEST_F(CallsCreate, AppendAddsATextAndMakesAMissingFile) {
+  std::string abc = placeInput("abc.txt", "abc.txt");
+  std::string one = placeInput("one.bin", "one.bin");
+  std::string all = path("all files.ish");
+  ASSERT_EQ(Ish(0, (abc + " /n /u /s7 /YA " + all).c_str()), ISH32_OK);
+  std::string first = readFile(all);
+  EXPECT_EQ(first, withOurSignature(readFile(vectorPath("encoded/abc.jis7.unix.ish"))));
+  ASSERT_EQ(Ish(0, (one + " /n /u /s7 /YA " + all).c_str()), ISH32_OK);
+  EXPECT_EQ(readFile(all), first + withOurSignature(readFile(vectorPath("encoded/one.jis7.unix.ish"))));
+  EXPECT_FALSE(exists(path("abc.ish")));
+  // both restore from the one text
+  std::string back = mkdirIn("back");
+  ASSERT_EQ(Ish(0, (all + " /f=" + back + " /a").c_str()), ISH32_OK);
+  EXPECT_EQ(readFile(back + "/abc.txt"), "abc");
+  EXPECT_EQ(readFile(back + "/one.bin"), "\xA5");
+  // the append file keeps its mode
+  chmod(all.c_str(), 0640);
+  ASSERT_EQ(Ish(0, (abc + " /n /YA " + all).c_str()), ISH32_OK);
+  struct stat st{};
+  stat(all.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(CallsCreate, TheInputIsNeverItsOwnOutput) {
+  std::string in = path("x.ish");
+  writeFile(in, "some text\n");
+  EXPECT_EQ(Ish(0, (in + " /n /m /s7").c_str()), ISH32_CANNOT_CREATE);
+  EXPECT_EQ(Ish(0, (in + " /n /YA " + in).c_str()), ISH32_CANNOT_CREATE);
+  link(in.c_str(), path("y.ish").c_str());
+  EXPECT_EQ(Ish(0, (in + " /n /YA " + path("y.ish")).c_str()), ISH32_CANNOT_CREATE);
+  EXPECT_EQ(readFile(in), "some text\n");
+}
+
+int gAsked = 0;
+std::string gQuestion;
+int answerYes(const char* text, void*) { ++gAsked; gQuestion = text; return 1; }
+int answerNo(const char* text, void*) { ++gAsked; gQuestion = text; return 0; }
+
+TEST_F(CallsCreate, AnExistingOutputIsReplacedOnlyAfterYes) {
+  std::string in = placeInput("abc.txt", "abc.txt");
+  std::string out = path("abc.ish");
+  writeFile(out, "old\n");
+  std::string line = in + " /n /m /s7";
+
+  IshSetQuestionCallback(nullptr, nullptr);
+  EXPECT_EQ(Ish(0, line.c_str()), ISH32_ALREADY_EXIST);
+  EXPECT_EQ(readFile(out), "old\n");
+
+  gAsked = 0;
+  IshSetQuestionCallback(answerNo, nullptr);
+  EXPECT_EQ(Ish(0, line.c_str()), ISH32_USER_CANCEL);
+  EXPECT_EQ(gAsked, 1);
+  EXPECT_NE(gQuestion.find(out), std::string::npos);
+  EXPECT_EQ(readFile(out), "old\n");
+
+  chmod(out.c_str(), 0444);
+  IshSetQuestionCallback(answerYes, nullptr);
+  EXPECT_EQ(Ish(0, line.c_str()), ISH32_READ_ONLY);
+  EXPECT_EQ(readFile(out), "old\n");
+  chmod(out.c_str(), 0644);
+
+  gAsked = 0;
+  EXPECT_EQ(Ish(0, line.c_str()), ISH32_OK);
+  EXPECT_EQ(gAsked, 1);
+  EXPECT_EQ(readFile(out), withOurSignature(readFile(vectorPath("encoded/abc.jis7.msdos.ish"))));
+  EXPECT_EQ(entriesOf(dir_), (std::set<std::string>{"abc.ish", "abc.txt", "run"}));
+}
+
+// Runs a line in a child whose files may not grow beyond `limit` bytes
+// (writes past it fail with EFBIG); gives the child's result code.
+int16_t runWithFileSizeLimit(const std::string& line, rlim_t limit) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    int16_t code = Ish(0, line.c_str());
+    _exit(code == 0 ? 0 : static_cast<uint16_t>(code) & 0xFF);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 0 ? int16_t(0) : int16_t(0x8000 | WEXITSTATUS(status));
+}
+
+TEST_F(CallsCreate, AFailedAppendLeavesTheOldFileByteIdentical) {
+  std::string abc = placeInput("abc.txt", "abc.txt");
+  std::string big = placeInput("rand64k.bin", "rand64k.bin");
+  std::string all = path("all.ish");
+  ASSERT_EQ(Ish(0, (abc + " /n /u /s7 /YA " + all).c_str()), ISH32_OK);
+  std::string before = readFile(all);
+  struct stat st0{};
+  stat(all.c_str(), &st0);
+
+  // room for the copy of the old text, not for the new one
+  EXPECT_EQ(runWithFileSizeLimit(big + " /n /u /s7 /YA " + all, before.size() + 4000), ISH32_DISK_FULL);
+  EXPECT_EQ(readFile(all), before);
+  struct stat st1{};
+  stat(all.c_str(), &st1);
+  EXPECT_EQ(st1.st_ino, st0.st_ino);
+  // no temporary file stays behind, and a new output is not left half made
+  EXPECT_EQ(runWithFileSizeLimit(big + " /n /u /s7", 4000), ISH32_DISK_FULL);
+  EXPECT_EQ(entriesOf(dir_), (std::set<std::string>{"abc.txt", "all.ish", "rand64k.bin", "run"}));
+}
+
+TEST_F(CallsCreate, ProgressReachesTheWholeInput) {
+  std::string in = placeInput("rand64k.bin", "rand64k.bin");
+  static uint64_t lastDone, lastTotal;
+  static int calls;
+  lastDone = lastTotal = 0;
+  calls = 0;
+  IshSetProgressCallback([](uint64_t d, uint64_t t, void*) { lastDone = d; lastTotal = t; ++calls; }, nullptr);
+  EXPECT_EQ(Ish(0, (in + " /n").c_str()), ISH32_OK);
+  IshSetProgressCallback(nullptr, nullptr);
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(lastTotal, 65536u);
+  EXPECT_EQ(lastDone, 65536u);
+}
+
+}  // namespace
+}  // namespace ish32

@@ -1,0 +1,87 @@
+// Small helpers shared by the tests of the exported calls.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace ish32::testing {
+
+inline std::string vectorPath(const std::string& rel) { return std::string(ISH32_VECTORS_DIR) + "/" + rel; }
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+inline bool exists(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Every entry of a folder, hidden ones included.
+inline std::set<std::string> entriesOf(const std::string& dir) {
+  std::set<std::string> out;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") out.insert(n);
+    }
+    closedir(d);
+  }
+  return out;
+}
+
+inline void removeTree(const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    chmod(path.c_str(), 0700);
+    for (const std::string& n : entriesOf(path)) removeTree(path + "/" + n);
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+// A fresh folder, removed again at the end; the runtime folder of the busy
+// lock and the charset of the calls are the test's own.
+class CallsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/ish32-calls-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    ASSERT_EQ(mkdir((dir_ + "/run").c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+    setenv("ISH32_CHARSET", "UTF-8", 1);
+    setenv("TZ", "JST-9", 1);
+    tzset();
+  }
+  void TearDown() override { removeTree(dir_); }
+  std::string path(const std::string& rel) const { return dir_ + "/" + rel; }
+  std::string mkdirIn(const std::string& rel) const {
+    std::string p = path(rel);
+    mkdir(p.c_str(), 0755);
+    return p;
+  }
+
+  std::string dir_;
+};
+
+}  // namespace ish32::testing
