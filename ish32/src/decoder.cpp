@@ -1,0 +1,409 @@
+#include "decoder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "names.h"
+#include "scanner.h"
+
+namespace ish32 {
+
+Sink::Sink(DecodeHandler* handler, bool trackWhole) : h_(handler), trackWhole_(trackWhole) {
+  if (h_) buf_.resize(256 * 1024);
+}
+
+void Sink::add(const uint8_t* p, size_t n) {
+  if (trackWhole_) {
+    crc16_.update(p, n);
+    crc32_.update(p, n);
+  }
+  if (!h_ || err_) return;
+  while (n) {
+    const size_t k = std::min(n, buf_.size() - len_);
+    std::memcpy(buf_.data() + len_, p, k);
+    len_ += k;
+    p += k;
+    n -= k;
+    if (len_ == buf_.size()) flush();
+  }
+}
+
+void Sink::flush() {
+  if (h_ && len_ && !err_) err_ = h_->write(buf_.data(), len_);
+  len_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+
+VolumeBody::VolumeBody(const ModeParams& m, uint64_t bytes, Sink& sink)
+    : m_(m),
+      bytes_(bytes),
+      records_(dataRecordCount(bytes, m.P)),
+      blocks_(blockCount(records_, m.P)),
+      asm_(m),
+      sink_(sink) {
+  openBlock();
+}
+
+void VolumeBody::openBlock() {
+  const uint64_t left = records_ - block_ * m_.P;
+  asm_.start(static_cast<unsigned>(std::min<uint64_t>(m_.P, left)));
+  hi_ = 0;
+  sawCheck_ = false;
+}
+
+void VolumeBody::place(unsigned number, const uint8_t* rec) {
+  asm_.put(number, rec);
+  hi_ = std::max(hi_, order(number));
+  if (number > m_.P) sawCheck_ = true;
+}
+
+bool VolumeBody::closeBlock(bool atEnd) {
+  unsigned rebuilt = 0;
+  if (!asm_.finish(rebuilt)) {
+    outcome_ = atEnd ? Outcome::Truncated : Outcome::Damaged;
+    done_ = true;
+    return false;
+  }
+  repaired_ += rebuilt;
+  for (unsigned r = 0; r < asm_.dataRows(); ++r) {
+    const uint8_t* p = asm_.payload(r);
+    unsigned k = 0;
+    if (streamPos_ < bytes_) {
+      k = static_cast<unsigned>(std::min<uint64_t>(m_.P, bytes_ - streamPos_));
+      crc_.update(p, k);
+      sink_.add(p, k);
+    }
+    for (; k < m_.P; ++k) {
+      const uint64_t at = streamPos_ + k;
+      if (at == bytes_) stored_[0] = p[k];
+      else if (at == bytes_ + 1) stored_[1] = p[k];
+    }
+    streamPos_ += m_.P;
+  }
+  if (sink_.error()) {
+    outcome_ = Outcome::WriteFailed;
+    errno_ = sink_.error();
+    done_ = true;
+    return false;
+  }
+  if (++block_ == blocks_) {
+    done_ = true;
+    outcome_ = crc_.value() == storedCrc() ? (repaired_ ? Outcome::Repaired : Outcome::Ok) : Outcome::CrcMismatch;
+    return false;
+  }
+  openBlock();
+  return true;
+}
+
+bool VolumeBody::feed(unsigned number, const uint8_t* rec) {
+  if (done_) return true;
+  const unsigned o = order(number);
+  if (!asm_.empty()) {
+    bool newBlock = false;
+    if (asm_.has(number)) {
+      if (asm_.sameAs(number, rec)) return false;  // a line written twice
+      newBlock = true;
+    } else if (o < hi_) {
+      // A small step back to a missing number before the check records is a
+      // swap of neighbouring lines; anything else starts the next block.
+      newBlock = sawCheck_ || hi_ - o > 2;
+    }
+    if (newBlock && !closeBlock(false)) return true;
+  }
+  if (number <= m_.P && number > asm_.dataRows()) return false;  // no such record in this block
+  place(number, rec);
+  const bool last = block_ + 1 == blocks_;
+  if (number == m_.L || (last && asm_.dataComplete())) {
+    if (!closeBlock(false)) return true;
+  }
+  return done_;
+}
+
+void VolumeBody::finishInput() {
+  if (done_) return;
+  if (asm_.empty() || !closeBlock(true)) {
+    if (!done_) {
+      outcome_ = Outcome::Truncated;
+      done_ = true;
+    }
+    return;
+  }
+  // blocks are still missing
+  outcome_ = Outcome::Truncated;
+  done_ = true;
+}
+
+FileResult VolumeBody::result() const {
+  FileResult r;
+  r.outcome = done_ ? outcome_ : Outcome::Truncated;
+  r.repairedRecords = repaired_;
+  r.sysErrno = errno_;
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct SetKey {
+  PackedName name;
+  uint32_t size, crc32, volumeBytes;
+  uint16_t crc16;
+  bool operator==(const SetKey&) const = default;
+};
+
+SetKey keyOf(const Header& h) { return {h.name, h.size, h.wholeCrc32, h.volumeBytes, h.wholeCrc16}; }
+
+uint64_t volumeCount(const Header& h) {
+  return h.size == 0 ? 1 : (uint64_t{h.size} + h.volumeBytes - 1) / h.volumeBytes;
+}
+
+uint64_t volumeSize(const Header& h, unsigned v) {
+  const uint64_t count = volumeCount(h);
+  return v < count ? h.volumeBytes : h.size - (count - 1) * uint64_t{h.volumeBytes};
+}
+
+FileInfo infoOf(const Header& h, const std::string& title, const char* charset) {
+  FileInfo f;
+  f.packedName = h.name;
+  f.name = unpackName83(h.name);
+  f.charset = charset;
+  f.longName = longNameFromTitle(title, h.name, charset);
+  f.size = h.size;
+  f.hasTime = h.flags != 0;
+  f.stamp.dosTime = h.dosTime;
+  if (h.flags & kFlagZone) f.stamp.zoneWest = h.zoneWest;
+  f.os = h.os;
+  f.coding = h.mode->coding;
+  f.volume = h.volume;
+  if (h.volume) {
+    f.volumeCount = static_cast<unsigned>(volumeCount(h));
+    f.volumeBytes = h.volumeBytes;
+  }
+  return f;
+}
+
+class Run {
+ public:
+  Run(DecodeHandler& h, const DecodeOptions& o, const std::string* path, uint64_t total)
+      : h_(h), o_(o), path_(path), total_(total) {}
+
+  Result scan(Scanner& sc) {
+    bool found = false;
+    for (;;) {
+      const Scanner::Kind k = sc.next(nullptr);
+      tick(sc);
+      if (k == Scanner::Kind::End) break;
+      if (k != Scanner::Kind::Header) continue;
+      found = true;
+      const Header hdr = sc.header();
+      uint8_t hrec[kMaxRecord];
+      std::memcpy(hrec, sc.headerRecord(), sc.headerLen());
+      const FileInfo info = infoOf(hdr, sc.takeTitleName(), o_.charset);
+      if (hdr.volume == 0) {
+        single(sc, hdr, hrec, info);
+      } else {
+        multi(sc, hdr, hrec, info);
+      }
+      if (h_.stopRequested()) return {Status::Cancelled, 0};
+    }
+    h_.progress(sc.consumed(), total_);
+    if (sc.readError()) return {Status::ReadError, sc.readError()};
+    return {found ? Status::Ok : Status::NoIshData, 0};
+  }
+
+ private:
+  void tick(const Scanner& sc) {
+    if (sc.consumed() - lastTick_ >= (1u << 20)) {
+      lastTick_ = sc.consumed();
+      h_.progress(lastTick_, total_);
+    }
+  }
+
+  // Feeds the records after a header into body until the stream is done,
+  // the input ends, or another file's header comes (left for the caller).
+  FileResult runBody(Scanner& sc, const Header& hdr, const uint8_t* hrec, uint64_t bytes, Sink& sink,
+                     bool mainScanner) {
+    VolumeBody body(*hdr.mode, bytes, sink);
+    bool data = false;
+    const unsigned hl = hdr.mode->headerLen;
+    for (;;) {
+      const Scanner::Kind k = sc.next(hdr.mode);
+      if (mainScanner) tick(sc);
+      if (k == Scanner::Kind::End) {
+        body.finishInput();
+        break;
+      }
+      if (k == Scanner::Kind::Header) {
+        if (!data && sc.headerLen() == hl && std::memcmp(sc.headerRecord(), hrec, hl) == 0) continue;
+        sc.pushBackHeader();
+        body.finishInput();
+        break;
+      }
+      data = true;
+      if (body.feed(sc.recordNumber(), sc.record())) break;
+    }
+    sink.flush();
+    FileResult r = body.result();
+    if (r.outcome != Outcome::WriteFailed && sink.error()) {
+      r.outcome = Outcome::WriteFailed;
+      r.sysErrno = sink.error();
+    }
+    return r;
+  }
+
+  void single(Scanner& sc, const Header& hdr, const uint8_t* hrec, const FileInfo& info) {
+    const bool want = h_.begin(info);
+    Sink sink(want && !o_.listOnly ? &h_ : nullptr, false);
+    const FileResult r = runBody(sc, hdr, hrec, hdr.size, sink, true);
+    if (want) h_.end(info, r);
+  }
+
+  // Finds volume v of the set in the text at path and restores it into sink.
+  std::optional<FileResult> volumeFromPath(const std::string& path, const SetKey& key, unsigned v, Sink& sink) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<FileResult> r;
+    Scanner sc(fdReader(fd));
+    for (;;) {
+      const Scanner::Kind k = sc.next(nullptr);
+      if (k == Scanner::Kind::End) break;
+      if (k != Scanner::Kind::Header) continue;
+      const Header h = sc.header();
+      if (h.volume != v || !(keyOf(h) == key)) continue;
+      uint8_t hrec[kMaxRecord];
+      std::memcpy(hrec, sc.headerRecord(), sc.headerLen());
+      r = runBody(sc, h, hrec, volumeSize(h, v), sink, false);
+      break;
+    }
+    ::close(fd);
+    return r;
+  }
+
+  std::string siblingPath(unsigned v) const {
+    if (!path_ || path_->size() < 2) return {};
+    std::string p = *path_;
+    const size_t n = p.size();
+    if (!std::isdigit(static_cast<unsigned char>(p[n - 1])) || !std::isdigit(static_cast<unsigned char>(p[n - 2])) ||
+        v > 99)
+      return {};
+    p[n - 2] = static_cast<char>('0' + v / 10);
+    p[n - 1] = static_cast<char>('0' + v % 10);
+    return p;
+  }
+
+  void multi(Scanner& sc, const Header& hdr, const uint8_t* hrec, const FileInfo& info) {
+    const SetKey key = keyOf(hdr);
+    bool seen = false;
+    for (const auto& k : done_) seen = seen || k == key;
+    if (seen) {
+      Sink none(nullptr, false);
+      runBody(sc, hdr, hrec, volumeSize(hdr, hdr.volume), none, true);
+      return;
+    }
+    done_.push_back(key);
+    const bool want = h_.begin(info);
+    Sink sink(want && !o_.listOnly ? &h_ : nullptr, true);
+    const unsigned count = info.volumeCount;
+    FileResult total;
+    if (!path_) {
+      // A stream: the volumes must follow in order, this one being the first.
+      total = streamVolumes(sc, hdr, hrec, key, sink, count);
+    } else {
+      for (unsigned v = 1; v <= count && total.good(); ++v) {
+        std::optional<FileResult> r;
+        std::string cands[3] = {o_.volumePath ? o_.volumePath(info, v) : std::string(), siblingPath(v), *path_};
+        for (const auto& c : cands)
+          if (!c.empty() && !r) r = volumeFromPath(c, key, v, sink);
+        if (!r) r = FileResult{Outcome::Truncated, 0, 0};
+        total.repairedRecords += r->repairedRecords;
+        total.outcome = r->outcome;
+        total.sysErrno = r->sysErrno;
+      }
+      Sink none(nullptr, false);
+      runBody(sc, hdr, hrec, volumeSize(hdr, hdr.volume), none, true);
+    }
+    sink.flush();
+    if (total.good()) {
+      if (sink.error()) {
+        total.outcome = Outcome::WriteFailed;
+        total.sysErrno = sink.error();
+      } else if (sink.wholeCrc16() != hdr.wholeCrc16 || sink.wholeCrc32() != hdr.wholeCrc32) {
+        total.outcome = Outcome::CrcMismatch;
+      } else {
+        total.outcome = total.repairedRecords ? Outcome::Repaired : Outcome::Ok;
+      }
+    }
+    if (want) h_.end(info, total);
+  }
+
+  FileResult streamVolumes(Scanner& sc, const Header& first, const uint8_t* firstRec, const SetKey& key, Sink& sink,
+                           unsigned count) {
+    FileResult total;
+    if (first.volume != 1) {
+      Sink none(nullptr, false);
+      runBody(sc, first, firstRec, volumeSize(first, first.volume), none, true);
+      return {Outcome::Truncated, 0, 0};
+    }
+    Header h = first;
+    uint8_t hrec[kMaxRecord];
+    std::memcpy(hrec, firstRec, first.mode->headerLen);
+    for (unsigned v = 1;; ++v) {
+      const FileResult r = runBody(sc, h, hrec, volumeSize(h, v), sink, true);
+      total.repairedRecords += r.repairedRecords;
+      total.outcome = r.outcome;
+      total.sysErrno = r.sysErrno;
+      if (!r.good() || v == count) return total;
+      // the next header must be the next volume
+      Scanner::Kind k;
+      do k = sc.next(nullptr);
+      while (k != Scanner::Kind::End && k != Scanner::Kind::Header);
+      if (k == Scanner::Kind::End || sc.header().volume != v + 1 || !(keyOf(sc.header()) == key)) {
+        if (k == Scanner::Kind::Header) sc.pushBackHeader();
+        return {Outcome::Truncated, total.repairedRecords, 0};
+      }
+      h = sc.header();
+      std::memcpy(hrec, sc.headerRecord(), sc.headerLen());
+    }
+  }
+
+  DecodeHandler& h_;
+  const DecodeOptions& o_;
+  const std::string* path_;
+  uint64_t total_;
+  uint64_t lastTick_ = 0;
+  std::vector<SetKey> done_;
+};
+
+}  // namespace
+
+Result decodeStream(const Reader& in, uint64_t total, DecodeHandler& handler, const DecodeOptions& options) {
+  Scanner sc(in);
+  Run run(handler, options, nullptr, total);
+  return run.scan(sc);
+}
+
+Result decodePath(const std::string& path, DecodeHandler& handler, const DecodeOptions& options) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {Status::OpenInputFailed, errno};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return {Status::OpenInputFailed, e};
+  }
+  Scanner sc(fdReader(fd));
+  Run run(handler, options, &path, static_cast<uint64_t>(st.st_size));
+  const Result r = run.scan(sc);
+  ::close(fd);
+  return r;
+}
+
+}  // namespace ish32

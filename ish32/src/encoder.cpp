@@ -1,0 +1,279 @@
+#include "encoder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "codec.h"
+#include "coding.h"
+#include "crc.h"
+#include "records.h"
+
+namespace ish32 {
+
+std::string_view osTitleName(uint8_t b) {
+  switch (b) {
+    case os::MsDos: return "MS-DOS or Human68K";
+    case os::CpM: return "CP/M or MSX-DOS";
+    case os::Os9: return "OS-9";
+    case os::Os9Ext: return "OS-9Ext";
+    case os::Unix: return "UNIX";
+    case os::Mac: return "Mac";
+    case os::All: return "ALL-OS";
+    default: return "OTHER";
+  }
+}
+
+std::string_view osDisplayName(uint8_t b) {
+  switch (b) {
+    case os::MsDos: return "MS-DOS";
+    case os::CpM: return "CP/M or MSX-DOS";
+    case os::Os9: return "OS-9";
+    case os::Os9Ext: return "OS-9Ext";
+    case os::Unix: return "UNIX";
+    case os::MacOld: return "Mac (old)";
+    case os::Mac: return "Mac";
+    case os::Other: return "OTHER";
+    case os::All: return "ALL-OS";
+    default: return "unknown";
+  }
+}
+
+std::string_view codingTitleWord(Coding c) {
+  switch (c) {
+    case Coding::Jis7: return "jis7";
+    case Coding::Jis8: return "jis8";
+    case Coding::ShiftJis: return "shift_jis";
+    case Coding::NonKana: return "non-kana";
+  }
+  return "jis7";
+}
+
+Status writeStatusFromErrno(int err) {
+  return (err == ENOSPC || err == EDQUOT || err == EFBIG) ? Status::DiskFull : Status::WriteError;
+}
+
+Reader fdReader(int fd) {
+  return [fd](uint8_t* buf, size_t n) -> long {
+    for (;;) {
+      const ssize_t r = ::read(fd, buf, n);
+      if (r >= 0) return static_cast<long>(r);
+      if (errno != EINTR) return -static_cast<long>(errno);
+    }
+  };
+}
+
+Writer fdWriter(int fd) {
+  return [fd](const uint8_t* data, size_t n) -> int {
+    while (n) {
+      const ssize_t r = ::write(fd, data, n);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (r == 0) return ENOSPC;
+      data += r;
+      n -= static_cast<size_t>(r);
+    }
+    return 0;
+  };
+}
+
+uint64_t titleLineCount(uint64_t size, unsigned P, unsigned T) {
+  const uint64_t D = (size + 2 + P - 1) / P;
+  const uint64_t B = (D + P - 1) / P;
+  const uint64_t X = D + 2 * B + 4;
+  if (T == 0) return X + 1;
+  if (T >= 2) return X + X / (T - 1) + 1;
+  // every line followed by a title line: opening line, then pairs
+  return 1 + 2 * (X - 1);
+}
+
+namespace {
+
+// Output collected in a large buffer and handed to the writer in big pieces.
+class OutBuffer {
+ public:
+  explicit OutBuffer(const Writer& w) : w_(w) { buf_.resize(kSize); }
+  uint8_t* reserve(size_t n) {
+    if (len_ + n > buf_.size()) flush();
+    return buf_.data() + len_;
+  }
+  void commit(size_t n) { len_ += n; }
+  void append(std::string_view s) {
+    uint8_t* p = reserve(s.size());
+    std::memcpy(p, s.data(), s.size());
+    commit(s.size());
+  }
+  void flush() {
+    if (len_ && !err_) err_ = w_(buf_.data(), len_);
+    len_ = 0;
+  }
+  int error() const { return err_; }
+
+ private:
+  static constexpr size_t kSize = 256 * 1024;
+  const Writer& w_;
+  std::vector<uint8_t> buf_;
+  size_t len_ = 0;
+  int err_ = 0;
+};
+
+}  // namespace
+
+Encoder::Encoder(Writer out, EncodeParams params) : out_(std::move(out)), params_(std::move(params)) {}
+
+Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress& progress) {
+  if (src.size >= (uint64_t{1} << 32)) return {Status::TooLarge, EFBIG};
+  const ModeParams& m = modeParams(params_.coding);
+  const unsigned T = params_.titleInterval;
+  const uint64_t count = titleLineCount(src.size, m.P, T);
+  const std::string esc0 = params_.escape ? "\x1b[32m" : "";
+  const std::string esc1 = params_.escape ? "\x1b[m" : "";
+  OutBuffer out(out_);
+  if (!params_.carryLineCounter) counter_ = 0;
+
+  char num[24];
+  auto numStr = [&](uint64_t v) {
+    auto r = std::to_chars(num, num + sizeof num, v);
+    return std::string_view(num, static_cast<size_t>(r.ptr - num));
+  };
+  std::string opening = esc0 + "<<< " + src.titleName + " for " + std::string(osTitleName(params_.os)) +
+                        " ( use " + std::string(codingTitleWord(params_.coding)) + " ish ) [ ";
+  opening += numStr(count);
+  opening += " lines ] " + params_.signature + " >>>" + esc1 + "\n";
+  out.append(opening);
+
+  const std::string titleHead = esc0 + "--- " + src.titleName + " (";
+  std::string titleTail = "/";
+  titleTail += numStr(count);
+  titleTail += ") ---" + esc1 + "\n";
+  auto titleLine = [&]() {
+    out.append(titleHead);
+    out.append(numStr(counter_));
+    out.append(titleTail);
+  };
+  auto put = [&](const uint8_t* rec, Coding c) {
+    uint8_t* p = out.reserve(kMaxLine + 1);
+    const unsigned k = encodeRecord(c, rec, p);
+    p[k] = '\n';
+    out.commit(k + 1);
+    if (T > 0 && ++counter_ % T == 0) {
+      titleLine();
+      ++counter_;
+    }
+  };
+
+  Header h;
+  h.mode = &m;
+  h.size = static_cast<uint32_t>(src.size);
+  h.name = src.headerName;
+  h.os = params_.os;
+  h.dosTime = src.stamp.dosTime;
+  h.flags = kFlagTime | (src.stamp.zoneWest ? kFlagZone : 0);
+  h.zoneWest = src.stamp.zoneWest.value_or(0);
+  uint8_t hrec[kMaxRecord];
+  buildHeader(h, hrec);
+  for (int i = 0; i < 3; ++i) put(hrec, m.headerCoding);
+  counter_ = 5;
+
+  // The data stream: the file, then its CRC-16, cut into records of P bytes,
+  // the last one padded with zeros.
+  const uint64_t records = dataRecordCount(src.size, m.P);
+  constexpr unsigned kChunkRecords = 1024;
+  std::vector<uint8_t> buf(static_cast<size_t>(m.P) * (kChunkRecords + 2));
+  const size_t contentCap = static_cast<size_t>(m.P) * kChunkRecords;
+  size_t have = 0;
+  uint64_t readTotal = 0;
+  unsigned crcDone = 0;
+  uint8_t crcBytes[2] = {};
+  Crc16 fileCrc;
+  CheckSums sums(m);
+  uint8_t rec[kMaxRecord], vrec[kMaxRecord], drec[kMaxRecord];
+  uint64_t recIndex = 0;
+  while (recIndex < records) {
+    while (have < contentCap && readTotal < src.size) {
+      const size_t ask = static_cast<size_t>(std::min<uint64_t>(contentCap - have, src.size - readTotal));
+      const long r = in(buf.data() + have, ask);
+      if (r < 0) return {Status::ReadError, static_cast<int>(-r)};
+      if (r == 0) return {Status::ReadError, EIO};  // the file is shorter than it said
+      fileCrc.update(buf.data() + have, static_cast<size_t>(r));
+      have += static_cast<size_t>(r);
+      readTotal += static_cast<uint64_t>(r);
+    }
+    if (progress) progress(readTotal, src.size);
+    if (readTotal == src.size) {
+      if (crcDone == 0) {
+        const uint16_t c = fileCrc.value();
+        crcBytes[0] = static_cast<uint8_t>(c >> 8);
+        crcBytes[1] = static_cast<uint8_t>(c);
+      }
+      while (crcDone < 2 && have < contentCap + m.P) buf[have++] = crcBytes[crcDone++];
+      if (crcDone == 2)
+        while (have % m.P) buf[have++] = 0;
+    }
+    const size_t whole = have / m.P;
+    for (size_t i = 0; i < whole; ++i, ++recIndex) {
+      const unsigned s = static_cast<unsigned>(recIndex % m.P) + 1;
+      const uint64_t block = recIndex / m.P;
+      const unsigned inBlock = static_cast<unsigned>(std::min<uint64_t>(m.P, records - block * m.P));
+      rec[0] = static_cast<uint8_t>(s);
+      std::memcpy(rec + 1, buf.data() + i * m.P, m.P);
+      setRecordCrc(rec, m.L);
+      sums.addRow(s, rec);
+      put(rec, m.coding);
+      if (s == inBlock) {
+        if (inBlock < m.P) sums.addVirtualRows(inBlock);
+        sums.finishV(vrec);
+        put(vrec, m.coding);
+        sums.finishD(drec);
+        put(drec, m.coding);
+        sums.reset();
+      }
+    }
+    const size_t used = whole * m.P;
+    std::memmove(buf.data(), buf.data() + used, have - used);
+    have -= used;
+    if (out.error()) return {writeStatusFromErrno(out.error()), out.error()};
+  }
+  if (T > 0 && (counter_ - 1) % T != 0) {
+    titleLine();
+    ++counter_;
+  }
+  out.flush();
+  if (out.error()) return {writeStatusFromErrno(out.error()), out.error()};
+  return {};
+}
+
+}  // namespace ish32
+
+namespace ish32 {
+
+Result Encoder::encodePath(const std::string& path, const Progress& progress, const char* charset) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {Status::OpenInputFailed, errno};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return {Status::OpenInputFailed, e ? e : EINVAL};
+  }
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const HeaderName hn = makeHeaderName(name, charset);
+  EncodeSource src;
+  src.headerName = hn.packed;
+  src.titleName = hn.titleName;
+  src.size = static_cast<uint64_t>(st.st_size);
+  src.stamp = dosStampFromTime(st.st_mtime);
+  const Result r = encode(src, fdReader(fd), progress);
+  ::close(fd);
+  return r;
+}
+
+}  // namespace ish32

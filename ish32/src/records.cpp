@@ -1,0 +1,206 @@
+#include "records.h"
+
+#include <cstring>
+
+#include "crc.h"
+
+namespace ish32 {
+namespace {
+
+void putLE(uint8_t* p, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t getLE(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+
+}  // namespace
+
+bool recordCrcOk(const uint8_t* rec, unsigned len) { return crc16Update(0xFFFF, rec, len) == 0x1D0F; }
+
+void setRecordCrc(uint8_t* rec, unsigned len) {
+  const uint16_t c = crc16(rec, len - 2);
+  rec[len - 2] = static_cast<uint8_t>(c >> 8);
+  rec[len - 1] = static_cast<uint8_t>(c);
+}
+
+unsigned buildHeader(const Header& h, uint8_t* rec) {
+  const ModeParams& m = *h.mode;
+  const unsigned len = m.headerLen;
+  std::memset(rec, 0, len);
+  rec[0] = 0;
+  rec[1] = static_cast<uint8_t>(h.volume);
+  putLE(rec + 2, h.size, 4);
+  putLE(rec + 6, m.L, 2);
+  putLE(rec + 8, m.L - 1, 2);
+  rec[10] = m.byte10;
+  rec[11] = m.modeCode;
+  std::memcpy(rec + 12, h.name.data(), 11);
+  rec[23] = 0;
+  rec[24] = h.os;
+  rec[25] = 1;
+  rec[26] = h.flags;
+  putLE(rec + 27, h.dosTime, 4);
+  if (h.flags & kFlagZone) putLE(rec + 31, static_cast<uint32_t>(h.zoneWest) & 0xFFFFFF, 3);
+  if (h.volume) {
+    rec[34] = static_cast<uint8_t>(h.wholeCrc16 >> 8);
+    rec[35] = static_cast<uint8_t>(h.wholeCrc16);
+    putLE(rec + 36, h.wholeCrc32, 4);
+    putLE(rec + 40, h.volumeBytes, 4);
+    rec[44] = static_cast<uint8_t>(h.volumeCrc16 >> 8);
+    rec[45] = static_cast<uint8_t>(h.volumeCrc16);
+  }
+  setRecordCrc(rec, len);
+  return len;
+}
+
+bool parseHeader(const uint8_t* rec, unsigned len, Header& h) {
+  if (rec[0] != 0 || !recordCrcOk(rec, len)) return false;
+  const ModeParams* m = modeFromCode(rec[11]);
+  if (!m || getLE(rec + 6, 2) != m->L || m->headerLen != len) return false;
+  h = Header{};
+  h.mode = m;
+  h.volume = rec[1];
+  h.size = getLE(rec + 2, 4);
+  std::memcpy(h.name.data(), rec + 12, 11);
+  h.os = rec[24];
+  h.flags = rec[26];
+  h.dosTime = getLE(rec + 27, 4);
+  uint32_t z = getLE(rec + 31, 3);
+  if (z & 0x800000) z |= 0xFF000000u;
+  h.zoneWest = static_cast<int32_t>(z);
+  if (h.volume) {
+    h.wholeCrc16 = static_cast<uint16_t>(rec[34] << 8 | rec[35]);
+    h.wholeCrc32 = getLE(rec + 36, 4);
+    h.volumeBytes = getLE(rec + 40, 4);
+    h.volumeCrc16 = static_cast<uint16_t>(rec[44] << 8 | rec[45]);
+    if (h.volumeBytes == 0) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+CheckSums::CheckSums(const ModeParams& m) : m_(m) {}
+
+void CheckSums::reset() {
+  col_.fill(0);
+  diag_.fill(0);
+}
+
+void CheckSums::addRow(unsigned s, const uint8_t* row) {
+  const unsigned n = m_.n;
+  // Diagonal k = (c - s + 2) mod n holds row_s[c]; store at c + off, fold later.
+  const unsigned off = (n + 2 - s % n) % n;
+  uint8_t* d = diag_.data() + off;
+  uint8_t* c = col_.data();
+  for (unsigned i = 0; i < n; ++i) {
+    c[i] = static_cast<uint8_t>(c[i] + row[i]);
+    d[i] = static_cast<uint8_t>(d[i] + row[i]);
+  }
+}
+
+void CheckSums::addVirtualRows(unsigned count) {
+  const unsigned n = m_.n;
+  for (unsigned s = count + 1; s <= m_.P; ++s) {
+    const unsigned off = (n + 2 - s) % n;
+    diag_[off] = static_cast<uint8_t>(diag_[off] + s);
+  }
+}
+
+void CheckSums::finishV(uint8_t* v) {
+  const unsigned n = m_.n;
+  v[0] = static_cast<uint8_t>(n);
+  for (unsigned c = 1; c < n; ++c) v[c] = static_cast<uint8_t>(-col_[c]);
+  setRecordCrc(v, m_.L);
+  addRow(n, v);
+}
+
+void CheckSums::finishD(uint8_t* d) const {
+  const unsigned n = m_.n;
+  d[0] = static_cast<uint8_t>(m_.L);
+  for (unsigned k = 1; k < n; ++k) d[k] = static_cast<uint8_t>(-(diag_[k] + diag_[k + n]));
+  setRecordCrc(d, m_.L);
+}
+
+// ---------------------------------------------------------------------------
+
+BlockAssembler::BlockAssembler(const ModeParams& m) : m_(m), rows_(m.n * m.n) {}
+
+void BlockAssembler::start(unsigned dataRows) {
+  m_rows_ = dataRows;
+  missingData_ = dataRows;
+  count_ = 0;
+  present_.fill(false);
+  std::memset(rows_.data(), 0, rows_.size());
+  for (unsigned s = dataRows + 1; s <= m_.P; ++s) row(s)[0] = static_cast<uint8_t>(s);
+}
+
+bool BlockAssembler::sameAs(unsigned number, const uint8_t* rec) const {
+  const uint8_t* have = number == m_.L ? drec_.data() : row(number);
+  return std::memcmp(have, rec, m_.n) == 0;
+}
+
+bool BlockAssembler::put(unsigned number, const uint8_t* rec) {
+  const unsigned sl = slot(number);
+  if (present_[sl]) return sameAs(number, rec);
+  std::memcpy(number == m_.L ? drec_.data() : row(number), rec, m_.n);
+  present_[sl] = true;
+  ++count_;
+  if (number <= m_.P) --missingData_;
+  return true;
+}
+
+bool BlockAssembler::finish(unsigned& rebuilt) {
+  const unsigned n = m_.n;
+  rebuilt = 0;
+  unsigned unknown[3];
+  unsigned u = 0;
+  for (unsigned s = 1; s <= m_rows_ && u < 3; ++s)
+    if (!present_[s]) unknown[u++] = s;
+  if (u == 0) return true;
+  if (!present_[n] && u < 3) unknown[u++] = n;
+  if (u >= 3) return false;
+  auto colSumExcept = [&](unsigned e, unsigned c) {
+    unsigned sum = 0;
+    for (unsigned s = 1; s <= n; ++s)
+      if (s != e) sum += row(s)[c];
+    return static_cast<uint8_t>(-sum);
+  };
+  if (u == 1) {  // one data row, V present
+    const unsigned e = unknown[0];
+    row(e)[0] = static_cast<uint8_t>(e);
+    for (unsigned c = 1; c < n; ++c) row(e)[c] = colSumExcept(e, c);
+    rebuilt = 1;
+    return true;
+  }
+  if (!present_[n + 1]) return false;  // two unknown rows need D
+  const unsigned e1 = unknown[0], e2 = unknown[1];
+  row(e1)[0] = static_cast<uint8_t>(e1);
+  row(e2)[0] = static_cast<uint8_t>(e2);
+  // Diag[1..n-1] as sent; the hidden Diag[n] from the sum of all diagonals.
+  uint8_t diag[75];
+  unsigned sum = 0;
+  for (unsigned k = 1; k < n; ++k) {
+    diag[k] = drec_[k];
+    sum += drec_[k];
+  }
+  diag[n] = static_cast<uint8_t>(m_.H - sum);
+  unsigned x = 0;
+  for (unsigned step = 0; step + 1 < n; ++step) {
+    const unsigned k = ((x + n - e1 + 1) % n) + 1;
+    const unsigned x2 = (x + e2 - e1) % n;
+    unsigned d = diag[k];
+    for (unsigned s = 1; s <= n; ++s)
+      if (s != e2) d += row(s)[(k + s - 2) % n];
+    row(e2)[x2] = static_cast<uint8_t>(-d);
+    row(e1)[x2] = colSumExcept(e1, x2);
+    x = x2;
+  }
+  rebuilt = (e2 == n) ? 1 : 2;
+  return true;
+}
+
+}  // namespace ish32

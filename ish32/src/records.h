@@ -1,0 +1,107 @@
+// Header record, data records, the V and D check records of a block, and the
+// rebuilding of lost records from them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "codec.h"
+#include "coding.h"
+
+namespace ish32 {
+
+// Everything the header record carries.
+struct Header {
+  const ModeParams* mode = nullptr;
+  unsigned volume = 0;
+  uint32_t size = 0;
+  PackedName name{};
+  uint8_t os = os::MsDos;
+  uint8_t flags = 0;
+  uint32_t dosTime = 0;
+  int32_t zoneWest = 0;
+  // multi-volume fields
+  uint16_t wholeCrc16 = 0;
+  uint32_t wholeCrc32 = 0;
+  uint32_t volumeBytes = 0;
+  uint16_t volumeCrc16 = 0;
+};
+
+constexpr uint8_t kFlagTime = 0x01;
+constexpr uint8_t kFlagZone = 0x02;
+
+// Builds the header record (63 or 69 bytes, with its CRC) into rec; returns its length.
+unsigned buildHeader(const Header& h, uint8_t* rec);
+// Reads a decoded header record of len bytes: number byte 0, CRC right,
+// a known mode whose record length matches bytes 6-7.
+bool parseHeader(const uint8_t* rec, unsigned len, Header& h);
+
+// Record CRC check: the register over the whole record leaves 1D0F.
+bool recordCrcOk(const uint8_t* rec, unsigned len);
+void setRecordCrc(uint8_t* rec, unsigned len);
+
+// Number of data records for a stream of `bytes` file bytes (plus their CRC),
+// and the records in block b of them.
+inline uint64_t dataRecordCount(uint64_t bytes, unsigned P) { return (bytes + 2 + P - 1) / P; }
+inline uint64_t blockCount(uint64_t records, unsigned P) { return (records + P - 1) / P; }
+
+// Sums of one block as its rows are added (number byte and payload, n bytes
+// each); gives the V and D records.
+class CheckSums {
+ public:
+  explicit CheckSums(const ModeParams& m);
+  void reset();
+  // Adds row s (1..n) of n bytes.
+  void addRow(unsigned s, const uint8_t* row);
+  // Adds the zero rows [s, 0...] for data rows count+1 .. P of a short block.
+  void addVirtualRows(unsigned count);
+  // Fills the V record (L bytes with CRC) and adds it as row n.
+  void finishV(uint8_t* vrec);
+  // Fills the D record (L bytes with CRC); call after finishV.
+  void finishD(uint8_t* drec) const;
+
+ private:
+  const ModeParams& m_;
+  std::array<uint8_t, 72> col_{};       // column sums (mod 256)
+  std::array<uint8_t, 2 * 72> diag_{};   // diagonal sums (mod 256), unfolded
+};
+
+// Collects the records of one block while decoding and rebuilds lost ones.
+class BlockAssembler {
+ public:
+  explicit BlockAssembler(const ModeParams& m);
+  // Starts a block that holds `dataRows` data records (1..P).
+  void start(unsigned dataRows);
+  unsigned dataRows() const { return m_rows_; }
+  // Record numbers: 1..P data, n V, L D.
+  bool has(unsigned number) const { return present_[slot(number)]; }
+  // Stores a record (L bytes, CRC already checked). Returns false if the
+  // slot holds a different record already.
+  bool put(unsigned number, const uint8_t* rec);
+  bool sameAs(unsigned number, const uint8_t* rec) const;
+  bool dataComplete() const { return missingData_ == 0; }
+  bool empty() const { return count_ == 0; }
+
+  // Rebuilds what it can; on success the payload of the data rows is at
+  // payload() (dataRows * P bytes) and `rebuilt` tells how many data
+  // records were made anew. False: the block cannot be rebuilt.
+  bool finish(unsigned& rebuilt);
+  const uint8_t* payload(unsigned row) const { return &rows_[row * m_.n + 1]; }  // row 0-based
+
+ private:
+  unsigned slot(unsigned number) const { return number == m_.L ? m_.n + 1 : number; }
+  uint8_t* row(unsigned s) { return &rows_[(s - 1) * m_.n]; }
+  const uint8_t* row(unsigned s) const { return &rows_[(s - 1) * m_.n]; }
+
+  const ModeParams& m_;
+  unsigned m_rows_ = 0;
+  unsigned missingData_ = 0;
+  unsigned count_ = 0;
+  std::vector<uint8_t> rows_;      // n rows (data rows, then V as row n) of n bytes
+  std::array<uint8_t, 74> drec_{};  // D record bytes 0..n-1
+  std::array<bool, 75> present_{};  // by slot: 1..P data, n V, n+1 D
+};
+
+}  // namespace ish32

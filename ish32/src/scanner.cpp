@@ -1,0 +1,213 @@
+#include "scanner.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace ish32 {
+
+LineReader::LineReader(Reader in, size_t bufSize) : in_(std::move(in)), buf_(bufSize) {}
+
+bool LineReader::fill() {
+  if (eof_) return false;
+  if (pos_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+    if (lfValid_) {
+      if (lfAt_ < pos_ || lfAt_ >= end_) lfValid_ = false;
+      else lfAt_ -= pos_;
+    }
+    if (crValid_) {
+      if (crAt_ < pos_ || crAt_ >= end_) crValid_ = false;
+      else crAt_ -= pos_;
+    }
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == buf_.size()) return false;
+  const long r = in_(buf_.data() + end_, buf_.size() - end_);
+  if (r <= 0) {
+    eof_ = true;
+    if (r < 0) error_ = static_cast<int>(-r);
+    return false;
+  }
+  // a cached "no line end up to end_" is stale now
+  if (lfValid_ && lfAt_ >= end_) lfValid_ = false;
+  if (crValid_ && crAt_ >= end_) crValid_ = false;
+  end_ += static_cast<size_t>(r);
+  return true;
+}
+
+bool LineReader::next(uint8_t*& line, size_t& len) {
+  for (;;) {
+    if (pos_ == end_) {
+      if (!fill()) return false;
+      continue;
+    }
+    if (skipLf_) {
+      skipLf_ = false;
+      if (buf_[pos_] == '\n') {
+        ++pos_;
+        ++consumed_;
+        continue;
+      }
+    }
+    uint8_t* b = buf_.data();
+    if (!lfValid_ || lfAt_ < pos_) {
+      const void* f = std::memchr(b + pos_, '\n', end_ - pos_);
+      lfAt_ = f ? static_cast<size_t>(static_cast<const uint8_t*>(f) - b) : end_;
+      lfValid_ = true;
+    }
+    if (!crValid_ || crAt_ < pos_) {
+      const void* f = std::memchr(b + pos_, '\r', end_ - pos_);
+      crAt_ = f ? static_cast<size_t>(static_cast<const uint8_t*>(f) - b) : end_;
+      crValid_ = true;
+    }
+    const size_t e = std::min(lfAt_, crAt_);
+    const size_t start = pos_;
+    if (e >= end_) {
+      // No line end in the buffer: read more, unless it is full or at the end.
+      if (!eof_ && !(pos_ == 0 && end_ == buf_.size())) {
+        fill();
+        continue;
+      }
+      line = b + pos_;
+      len = end_ - pos_;
+      consumed_ += len;
+      pos_ = end_;
+      lfValid_ = crValid_ = false;
+      return true;
+    }
+    line = b + start;
+    len = e - start;
+    if (b[e] == '\r') {
+      if (e + 1 < end_) pos_ = (b[e + 1] == '\n') ? e + 2 : e + 1;
+      else {
+        pos_ = e + 1;
+        skipLf_ = true;
+      }
+    } else {
+      pos_ = e + 1;
+    }
+    consumed_ += pos_ - start;
+    return true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+inline bool isJunk(uint8_t c) { return c <= 0x20 || c == 0x7F; }
+
+size_t trimRight(const uint8_t* p, size_t len) {
+  while (len && isJunk(p[len - 1])) --len;
+  return len;
+}
+
+bool hasControl(const uint8_t* p, size_t len) {
+  for (size_t i = 0; i < len; ++i)
+    if (p[i] < 0x20 || p[i] == 0x7F) return true;
+  return false;
+}
+
+size_t dropControls(uint8_t* p, size_t len) {
+  size_t o = 0;
+  for (size_t i = 0; i < len; ++i)
+    if (!(p[i] < 0x20 || p[i] == 0x7F)) p[o++] = p[i];
+  return o;
+}
+
+}  // namespace
+
+Scanner::Scanner(Reader in) : lines_(std::move(in)) {}
+
+std::string Scanner::takeTitleName() {
+  std::string t;
+  t.swap(title_);
+  return t;
+}
+
+bool Scanner::tryHeader(const uint8_t* p, size_t len) {
+  const Coding c = p[0] == '!' ? Coding::Jis7 : Coding::Jis8;
+  const unsigned rlen = modeParams(c).L;
+  uint8_t rec[kMaxRecord];
+  if (!decodeRecord(c, p, len, rec)) return false;
+  Header h;
+  if (!parseHeader(rec, rlen, h)) return false;
+  header_ = h;
+  std::memcpy(headerRec_, rec, rlen);
+  return true;
+}
+
+bool Scanner::tryRecord(const ModeParams& m, const uint8_t* p, size_t len) {
+  if (!decodeRecord(m.coding, p, len, rec_) || !recordCrcOk(rec_, m.L)) return false;
+  const unsigned num = rec_[0];
+  if (num == 0 || num > m.L || num == m.L - 1) return false;
+  recNumber_ = num;
+  return true;
+}
+
+void Scanner::noteTitle(const uint8_t* p, size_t len) {
+  const std::string_view s(reinterpret_cast<const char*>(p), len);
+  const size_t open = s.find("<<< ");
+  if (open == std::string_view::npos || open > 8) return;
+  const size_t use = s.find(" ( use ", open);
+  if (use == std::string_view::npos) return;
+  const std::string_view head = s.substr(open + 4, use - open - 4);
+  const size_t forAt = head.rfind(" for ");
+  if (forAt == std::string_view::npos || forAt == 0) return;
+  title_.assign(head.substr(0, forAt));
+}
+
+Scanner::Kind Scanner::next(const ModeParams* mode) {
+  if (pushedHeader_) {
+    pushedHeader_ = false;
+    return Kind::Header;
+  }
+  for (;;) {
+    uint8_t* p;
+    size_t len;
+    if (rest_) {
+      p = rest_;
+      len = restLen_;
+      rest_ = nullptr;
+    } else {
+      if (!lines_.next(p, len)) return Kind::End;
+      len = trimRight(p, len);
+    }
+    if (len == 0) continue;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const uint8_t c = p[0];
+      Kind k = Kind::Other;
+      size_t used = 0;
+      if (c == '!' || c == '#') {
+        if (tryHeader(p, len)) {
+          k = Kind::Header;
+          used = modeParams(header_.mode->headerCoding).lineChars;
+        }
+      } else if (mode && len >= mode->lineChars) {
+        if (tryRecord(*mode, p, len)) {
+          k = Kind::Record;
+          used = mode->lineChars;
+        }
+      }
+      if (k != Kind::Other) {
+        // A lost line break: the rest of the line may be the next record.
+        if (len - used >= (mode ? mode->lineChars : 78)) {
+          rest_ = p + used;
+          restLen_ = len - used;
+        }
+        return k;
+      }
+      if (attempt == 0 && hasControl(p, len)) {
+        len = dropControls(p, len);
+        if (len == 0) break;
+        continue;
+      }
+      break;
+    }
+    if (len && (p[0] == '<' || p[0] == '[' || p[0] == 0x1B)) noteTitle(p, len);
+  }
+}
+
+}  // namespace ish32

@@ -1,0 +1,80 @@
+// Finds ISH lines in arbitrary text: splits it into lines (LF, CR LF or CR),
+// cleans them, and tells headers, records and opening title lines apart.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec.h"
+#include "coding.h"
+#include "records.h"
+
+namespace ish32 {
+
+class LineReader {
+ public:
+  explicit LineReader(Reader in, size_t bufSize = 1 << 20);
+  // Next line without its line end; false at the end of the input (or on a
+  // read error, see error()). The bytes stay valid, and may be changed by the
+  // caller, until the next call. A line longer than the buffer comes in pieces.
+  bool next(uint8_t*& line, size_t& len);
+  uint64_t consumed() const { return consumed_; }
+  int error() const { return error_; }
+
+ private:
+  bool fill();
+
+  Reader in_;
+  std::vector<uint8_t> buf_;
+  size_t pos_ = 0, end_ = 0;
+  size_t lfAt_ = 0, crAt_ = 0;  // cached searches: position found, or end_ if none
+  bool lfValid_ = false, crValid_ = false;
+  bool eof_ = false;
+  bool skipLf_ = false;  // a CR ended the last line; an LF right after it belongs to it
+  uint64_t consumed_ = 0;
+  int error_ = 0;
+};
+
+class Scanner {
+ public:
+  enum class Kind { End, Header, Record, Other };
+
+  explicit Scanner(Reader in);
+  // Next item. With a mode, record lines of that mode are decoded; without,
+  // only headers (and opening title lines) are looked for.
+  Kind next(const ModeParams* mode);
+  // Makes the next call of next() give the last header again.
+  void pushBackHeader() { pushedHeader_ = true; }
+
+  const Header& header() const { return header_; }
+  const uint8_t* headerRecord() const { return headerRec_; }
+  unsigned headerLen() const { return header_.mode ? header_.mode->headerLen : 0; }
+  unsigned recordNumber() const { return recNumber_; }
+  const uint8_t* record() const { return rec_; }
+  // Name from the last opening title line seen ("<<< NAME for ..."), taken
+  // (and forgotten) by the caller when a header starts a file.
+  std::string takeTitleName();
+
+  uint64_t consumed() const { return lines_.consumed(); }
+  int readError() const { return lines_.error(); }
+
+ private:
+  bool tryHeader(const uint8_t* p, size_t len);
+  bool tryRecord(const ModeParams& m, const uint8_t* p, size_t len);
+  void noteTitle(const uint8_t* p, size_t len);
+
+  LineReader lines_;
+  Header header_;
+  uint8_t headerRec_[kMaxRecord] = {};
+  uint8_t rec_[kMaxRecord] = {};
+  unsigned recNumber_ = 0;
+  bool pushedHeader_ = false;
+  // rest of a line that held more than one record (a lost line break)
+  uint8_t* rest_ = nullptr;
+  size_t restLen_ = 0;
+  std::string title_;
+};
+
+}  // namespace ish32
