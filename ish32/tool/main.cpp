@@ -40,9 +40,7 @@ void usage(FILE* to) {
       to);
 }
 
-// Without a terminal nothing is replaced.
 int askOnTerminal(const char* text, void*) {
-  if (!isatty(STDIN_FILENO)) return 0;
   std::fprintf(stderr, "%s [y/N] ", text);
   std::fflush(stderr);
   char answer[64];
@@ -99,6 +97,7 @@ int main(int argc, char** argv) {
     if (i > 1) line += ' ';
     line += argv[i];
   }
-  IshSetQuestionCallback(askOnTerminal, nullptr);
+  // Without a terminal there is no one to ask, and nothing is replaced.
+  if (isatty(STDIN_FILENO)) IshSetQuestionCallback(askOnTerminal, nullptr);
   return report(Ish(0, line.c_str()));
 }
