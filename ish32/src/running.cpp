@@ -44,11 +44,11 @@ RunningLock::RunningLock() {
   struct flock fl{};
   fl.l_type = F_RDLCK;
   fl.l_whence = SEEK_SET;
-  while (fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
-    if (errno == EINTR) continue;
+  // Never wait: only shared locks are ever taken here, so a refusal means
+  // something else holds the file, and the call runs on without it.
+  if (fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
     close(fd_);
     fd_ = -1;
-    return;
   }
 }
 

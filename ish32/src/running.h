@@ -14,7 +14,7 @@ std::string runningLockPath();
 
 class RunningLock {
  public:
-  RunningLock();  // takes a shared lock; runs on without one if it cannot
+  RunningLock();  // takes a shared lock; goes on without one if it cannot
   ~RunningLock();
   RunningLock(const RunningLock&) = delete;
   RunningLock& operator=(const RunningLock&) = delete;
