@@ -34,6 +34,7 @@ short ScriptedIshLibrary::IshFileList(const QString& path, QString& buffer, qint
     if (raise) throw *raise;
     listedPaths << path;
     listLengths << length;
+    if (onList) onList(path);
     if (listResult != 0) return listResult;
     // Like the library: the text and one NUL over the front of the buffer,
     // the rest as it was, at most `length` characters in all.

@@ -30,6 +30,8 @@ public:
     std::optional<platform::PlatformError> raise;
     // Runs inside each Ish call, e.g. to look at the pointer or ask a question.
     std::function<void(const QString& line)> onIsh;
+    // Runs inside each IshFileList call.
+    std::function<void(const QString& path)> onList;
 
     // Every call in order: "IshGetVersion", "IshGetRunning", "Ish:" + line,
     // "IshFileList:" + path.
