@@ -8,34 +8,22 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include <cmath>
 
 #include "app/Globals.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
+#include "platform/Screen.h"
 
 namespace {
 constexpr double kTwipsPerInch = 1440.0;
 
 bool editMode() { return gViewMode == QStringLiteral("DecodeFile"); }
-
-QScreen* screenOf(const QWidget* w) {
-    QScreen* s = w->screen();
-    return s ? s : QGuiApplication::primaryScreen();
-}
 }  // namespace
 
-double frmIshView::twipsPerPixelX() const {
-    const QScreen* s = screenOf(this);
-    return kTwipsPerInch / (s ? s->logicalDotsPerInchX() : 96.0);
-}
-
-double frmIshView::twipsPerPixelY() const {
-    const QScreen* s = screenOf(this);
-    return kTwipsPerInch / (s ? s->logicalDotsPerInchY() : 96.0);
-}
+double frmIshView::twipsPerPixelX() const { return kTwipsPerInch / platform::screen().logicalDpiX(); }
+double frmIshView::twipsPerPixelY() const { return kTwipsPerInch / platform::screen().logicalDpiY(); }
 
 int frmIshView::pxX(double twips) const { return static_cast<int>(std::lround(twips / twipsPerPixelX())); }
 int frmIshView::pxY(double twips) const { return static_cast<int>(std::lround(twips / twipsPerPixelY())); }
@@ -100,14 +88,10 @@ void frmIshView::Form_Load() {
     mCloseLeft = static_cast<qint32>(std::lround(cmdClose->x() * tx));
     setMinimumSize(pxX(mMinWidth), pxY(mMinHeight));
 
-    if (const QScreen* s = screenOf(this)) {
-        const QRect screen = s->geometry();
-        const qint32 sw = static_cast<qint32>(std::lround(screen.width() * tx));
-        const qint32 sh = static_cast<qint32>(std::lround(screen.height() * ty));
-        const qint32 left = (sw - mLoadWidth) / 2;
-        const qint32 top = (sh - mLoadHeight) / 2;
-        move(screen.x() + pxX(left), screen.y() + pxY(top));
-    }
+    const platform::Screen& screen = platform::screen();
+    const qint32 left = (screen.widthTwips() - mLoadWidth) / 2;
+    const qint32 top = (screen.heightTwips() - mLoadHeight) / 2;
+    move(pxX(left), pxY(top));
 
     if (gViewMode == QStringLiteral("IshView") && chkClipboard_ && chkClipboard_->isChecked())
         cmdCopy->hide();

@@ -1,0 +1,169 @@
+// The real program started with file paths: it plans, asks its system-modal
+// question, runs the batch and ends, and its main window never shows. It runs
+// on an X server of its own (Xvfb); xdotool answers the boxes as a user would.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+class XServer {
+public:
+    ~XServer() {
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.terminate();
+            if (!proc_.waitForFinished(5000)) proc_.kill();
+            proc_.waitForFinished(5000);
+        }
+    }
+    // Xvfb picks a free display and writes its number to stdout.
+    bool start() {
+        proc_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                              QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                              QStringLiteral("tcp")});
+        if (!proc_.waitForStarted(10000)) return false;
+        QByteArray out;
+        const QDeadlineTimer deadline(30000);
+        while (!out.contains('\n') && !deadline.hasExpired() && proc_.state() == QProcess::Running) {
+            proc_.waitForReadyRead(200);
+            out += proc_.readAllStandardOutput();
+        }
+        if (!out.contains('\n')) return false;
+        display_ = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+        return true;
+    }
+    const QString& display() const { return display_; }
+
+private:
+    QProcess proc_;
+    QString display_;
+};
+
+class ProgramBatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) << "Xvfb is needed";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) << "xdotool is needed";
+        ASSERT_TRUE(work.isValid() && runtime.isValid() && tmp.isValid());
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        ASSERT_TRUE(x.start());
+    }
+
+    QStringList xdo(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), x.display());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // The titles of the program's windows on screen now, by window id.
+    QList<QPair<QString, QString>> visibleWindows(qint64 pid) {
+        QList<QPair<QString, QString>> out;
+        for (const QString& id :
+             xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                  QString::number(pid), QStringLiteral("")})) {
+            const QStringList name = xdo({QStringLiteral("getwindowname"), id});
+            out << qMakePair(id, name.value(0));
+        }
+        return out;
+    }
+
+    // Waits for a box of the program with this title, recording every title seen.
+    QString waitForWindow(QProcess& app, const QString& title) {
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && app.state() == QProcess::Running) {
+            for (const auto& [id, name] : visibleWindows(app.processId())) {
+                seen << name;
+                if (name == title) return id;
+            }
+            QThread::msleep(100);
+        }
+        return {};
+    }
+
+    void press(const QString& window, const QString& key) {
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+    }
+
+    void startProgram(QProcess& app, const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), x.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(TSUMUGI_EXE), args);
+        ASSERT_TRUE(app.waitForStarted(10000));
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QTemporaryDir work, runtime, tmp;
+    XServer x;
+    QStringList seen;
+};
+
+TEST_F(ProgramBatchTest, RunsThePassedFilesAndEndsWithoutItsWindow) {
+    const QString memo = work.filePath(QStringLiteral("memo.txt"));
+    const QString data = work.filePath(QStringLiteral("data.bin"));
+    writeFile(memo, "a memo\r\n");
+    writeFile(data, QByteArray("\x00\x01\x02\xff", 4));
+
+    QProcess app;
+    startProgram(app, {QStringLiteral("-x"), memo, data});
+    const QString question = waitForWindow(app, QStringLiteral("Tsumugi ドラッグファイルの処理"));
+    ASSERT_FALSE(question.isEmpty()) << "no plan question; seen: " << seen.join(QLatin1Char('|')).toStdString();
+    // Nothing has run before the answer.
+    EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("memo.ish"))));
+    press(question, QStringLiteral("Return"));  // Yes is the default button
+
+    const QString done = waitForWindow(app, QStringLiteral("Tsumugi 正常終了"));
+    ASSERT_FALSE(done.isEmpty()) << "no final message; seen: " << seen.join(QLatin1Char('|')).toStdString();
+    press(done, QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+
+    EXPECT_FALSE(seen.contains(QStringLiteral("Tsumugi"))) << "the main window showed";
+    QFile ish(work.filePath(QStringLiteral("memo.ish")));
+    ASSERT_TRUE(ish.open(QIODevice::ReadOnly));
+    const QByteArray text = ish.readAll();
+    // Created from memo.txt, then data.bin appended: two ISH texts in one file.
+    EXPECT_TRUE(text.contains("memo.txt")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains("data.bin")) << text.left(200).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("data.ish"))));
+}
+
+TEST_F(ProgramBatchTest, NoRunsNothingAndEnds) {
+    const QString memo = work.filePath(QStringLiteral("memo.txt"));
+    writeFile(memo, "a memo\r\n");
+    QProcess app;
+    startProgram(app, {memo});
+    const QString question = waitForWindow(app, QStringLiteral("Tsumugi ドラッグファイルの処理"));
+    ASSERT_FALSE(question.isEmpty()) << "no plan question; seen: " << seen.join(QLatin1Char('|')).toStdString();
+    press(question, QStringLiteral("Escape"));  // the box's No
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_FALSE(seen.contains(QStringLiteral("Tsumugi")));
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), QStringList{QStringLiteral("memo.txt")});
+}
+
+}  // namespace
