@@ -9,10 +9,15 @@
 //   restore/frmMainRestore.cpp clipboard restore, archive list and selection, passed-file batch
 //   paths/frmMainChoosers.cpp  file and folder choosers of the panel
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 class QAction;
+class QDragMoveEvent;
+class QKeyEvent;
+class QMoveEvent;
+class QShowEvent;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -84,6 +89,8 @@ public:
     void cmdBrowseFolder_Click();
 
     // ---- controls ---------------------------------------------------------
+    // objectName of each is its name, with the index for arrays ("optOS(3)").
+    // Locked text box = read-only; its background colour is QPalette::Base.
     QGroupBox* fraSyori = nullptr;
     QRadioButton* optSyori[2] = {};
     QLabel* lblInputFile = nullptr;
@@ -155,5 +162,20 @@ private:
     void buildControls();
     void buildMenus();
     void connectEvents();
+    // Places a control at a twips rectangle of its container and remembers it
+    // (property "twips"), so later moves stay in twips.
+    void placeTwips(QWidget* control, int left, int top, int width, int height);
+    void moveTwips(QWidget* control, int dx, int dy);
+    // Keeps the outer sizes in twips true once the window system adds a frame.
+    void accountFrame();
+    bool isSelectAllBox(QObject* watched) const;
+    bool isMenuShortcut(const QKeyEvent* key) const;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    QWidget* client_ = nullptr;     // the client area, under the menu bar
+    QSize frameAccounted_{0, 0};    // frame size (pixels) already in mBase/mTarget
+    QObject* selectOnRelease_ = nullptr;  // box focused by a click: select all after it
     bool unloaded_ = false;
 };

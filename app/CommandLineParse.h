@@ -1,0 +1,14 @@
+#pragma once
+// The parse of the argument text into the passed-file list.
+#include <QString>
+
+struct PassedFiles {
+    int count = 0;
+    QString text;  // each path followed by one NUL
+};
+
+// Tokens end at a blank, or, for a token that opens with a double quote, at the
+// next double quote followed by a blank. Empty tokens and those that begin with
+// "-" are skipped ("/" begins every absolute path here); the opening quote of
+// a token is dropped.
+PassedFiles ParseCommandLine(const QString& argumentText);

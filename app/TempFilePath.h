@@ -1,0 +1,7 @@
+#pragma once
+// Where the clipboard restore keeps its text: the user's temporary folder + "~Tsumugi.tmp".
+#include <QString>
+
+namespace platform { class TempFolder; }
+
+QString MakeTempFilePath(const platform::TempFolder& folder);
