@@ -155,6 +155,14 @@ TEST_F(CallsCreate, AnExistingOutputIsReplacedOnlyAfterYes) {
   EXPECT_EQ(readFile(out), "old\n");
   chmod(out.c_str(), 0644);
 
+  // the question comes in the locale's charset
+  setenv("ISH32_CHARSET", "CP932", 1);
+  IshSetQuestionCallback(answerNo, nullptr);
+  EXPECT_EQ(Ish(0, line.c_str()), ISH32_USER_CANCEL);
+  EXPECT_TRUE(gQuestion.starts_with("\x81\x75" + out + "\x81\x76")) << gQuestion;
+  setenv("ISH32_CHARSET", "UTF-8", 1);
+
+  IshSetQuestionCallback(answerYes, nullptr);
   gAsked = 0;
   EXPECT_EQ(Ish(0, line.c_str()), ISH32_OK);
   EXPECT_EQ(gAsked, 1);

@@ -100,8 +100,10 @@ TEST_F(CallsRestore, PatternsChooseTheFiles) {
 
 int gAnswer = 0;
 int gAsked = 0;
-int answer(const char*, void*) {
+std::string gQuestion;
+int answer(const char* text, void*) {
   ++gAsked;
+  gQuestion = text;
   return gAnswer;
 }
 
@@ -141,6 +143,9 @@ TEST_F(CallsRestore, ExistingFilesFollowTheRule) {
     EXPECT_EQ(Ish(0, (text + r.switches).c_str()), r.code);
     EXPECT_EQ(readFile(target), r.replaced ? "abc" : "mine");
     EXPECT_EQ(gAsked, r.asked);
+    if (r.asked) {
+      EXPECT_NE(gQuestion.find(target), std::string::npos) << gQuestion;
+    }
     EXPECT_EQ(entriesOf(folder).size(), 2u);
     removeTree(folder);
   }
