@@ -1,10 +1,6 @@
 // Ish() making ISH texts: the switches reach the encoder, the output lands
 // where the line says, and no good file is ever lost.
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-#include <csignal>
 
 #include "calls_support.h"
 #include "codec.h"
@@ -168,23 +164,6 @@ TEST_F(CallsCreate, AnExistingOutputIsReplacedOnlyAfterYes) {
   EXPECT_EQ(gAsked, 1);
   EXPECT_EQ(readFile(out), withOurSignature(readFile(vectorPath("encoded/abc.jis7.msdos.ish"))));
   EXPECT_EQ(entriesOf(dir_), (std::set<std::string>{"abc.ish", "abc.txt", "run"}));
-}
-
-// Runs a line in a child whose files may not grow beyond `limit` bytes
-// (writes past it fail with EFBIG); gives the child's result code.
-int16_t runWithFileSizeLimit(const std::string& line, rlim_t limit) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl = {limit, limit};
-    setrlimit(RLIMIT_FSIZE, &rl);
-    int16_t code = Ish(0, line.c_str());
-    _exit(code == 0 ? 0 : static_cast<uint16_t>(code) & 0xFF);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status) == 0 ? int16_t(0) : int16_t(0x8000 | WEXITSTATUS(status));
 }
 
 TEST_F(CallsCreate, AFailedAppendLeavesTheOldFileByteIdentical) {

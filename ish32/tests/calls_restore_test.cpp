@@ -168,6 +168,17 @@ TEST_F(CallsRestore, ADamagedTextLeavesNoFileAndSaysSo) {
   EXPECT_EQ(entriesOf(dir_), (std::set<std::string>{"d5.txt", "rand64k.bin", "run"}));
 }
 
+TEST_F(CallsRestore, AFullDiskLeavesNoPartialFile) {
+  std::string text = placeText("encoded/rand64k.jis7.unix.ish", "big.txt");
+  std::string out = mkdirIn("out");
+  EXPECT_EQ(runWithFileSizeLimit(text + " /f=" + out + " /a", 30000), ISH32_DISK_FULL);
+  EXPECT_EQ(entriesOf(out), std::set<std::string>{});
+  writeFile(out + "/rand64k.bin", "keep");
+  EXPECT_EQ(runWithFileSizeLimit(text + " /f=" + out + " /a", 30000), ISH32_DISK_FULL);
+  EXPECT_EQ(readFile(out + "/rand64k.bin"), "keep");
+  EXPECT_EQ(entriesOf(out), std::set<std::string>{"rand64k.bin"});
+}
+
 TEST_F(CallsRestore, TextsWithoutIshDataAndMissingInputs) {
   writeFile(path("plain.txt"), "Dear all,\nno ISH here.\n!not a header line at all, just text that starts with a bang\n");
   EXPECT_EQ(Ish(0, (path("plain.txt") + " /a").c_str()), ISH32_NOT_ARCHIVE_FILE);

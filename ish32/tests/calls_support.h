@@ -2,9 +2,12 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +16,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "ish32.h"
 
 namespace ish32::testing {
 
@@ -57,6 +62,23 @@ inline void removeTree(const std::string& path) {
   } else {
     unlink(path.c_str());
   }
+}
+
+// Runs a line in a child whose files may not grow beyond `limit` bytes
+// (writes past it fail with EFBIG); gives the child's result code.
+inline int16_t runWithFileSizeLimit(const std::string& line, rlim_t limit) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    int16_t code = Ish(0, line.c_str());
+    _exit(code == 0 ? 0 : static_cast<uint16_t>(code) & 0xFF);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 0 ? int16_t(0) : int16_t(0x8000 | WEXITSTATUS(status));
 }
 
 // A fresh folder, removed again at the end; the runtime folder of the busy
