@@ -77,7 +77,21 @@ std::vector<Vector> allVectors() {
   return out;
 }
 
+std::vector<Vector> singleVolumeVectors() {
+  std::vector<Vector> out;
+  for (const auto& v : allVectors())
+    if (!v.multiVolume) out.push_back(v);
+  return out;
+}
+
+std::string vectorName(const testing::TestParamInfo<Vector>& i) {
+  std::string n = i.param.file;
+  std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return n;
+}
+
 class VectorTest : public testing::TestWithParam<Vector> {};
+class VectorWriteTest : public testing::TestWithParam<Vector> {};
 
 TEST_P(VectorTest, RestoresToItsInput) {
   const Vector& v = GetParam();
@@ -98,9 +112,9 @@ TEST_P(VectorTest, RestoresToItsInput) {
   }
 }
 
-TEST_P(VectorTest, IsWrittenAgainByteForByte) {
+// Writing multi-volume sets is not offered, so those are only read.
+TEST_P(VectorWriteTest, IsWrittenAgainByteForByte) {
   const Vector& v = GetParam();
-  if (v.multiVolume) GTEST_SKIP() << "writing multi-volume sets is not offered";
   Bytes out;
   Encoder enc(memWriter(out), v.params);
   for (const auto& id : v.inputIds) {
@@ -114,12 +128,8 @@ TEST_P(VectorTest, IsWrittenAgainByteForByte) {
   EXPECT_TRUE(out == want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shared, VectorTest, testing::ValuesIn(allVectors()),
-                         [](const testing::TestParamInfo<Vector>& i) {
-                           std::string n = i.param.file;
-                           std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Shared, VectorTest, testing::ValuesIn(allVectors()), vectorName);
+INSTANTIATE_TEST_SUITE_P(Shared, VectorWriteTest, testing::ValuesIn(singleVolumeVectors()), vectorName);
 
 // Our own signature changes the opening title line only.
 TEST(VectorSignature, OwnSignatureChangesOnlyTheOpeningLine) {
