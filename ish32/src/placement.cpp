@@ -27,10 +27,12 @@ std::string folderOf(std::string_view path) {
 }
 
 std::string joinPath(std::string_view folder, std::string_view name) {
-  std::string out(folder);
-  if (out.empty()) out = ".";
-  if (out.back() != '/') out += '/';
-  out += name;
+  if (folder.empty()) folder = ".";
+  std::string out;
+  out.reserve(folder.size() + 1 + name.size());
+  out.append(folder);
+  if (folder.back() != '/') out.push_back('/');
+  out.append(name);
   return out;
 }
 
@@ -128,21 +130,35 @@ mode_t defaultFileMode() {
   return 0666 & ~mask;
 }
 
+namespace {
+
+// ".name" + suffix: the hidden names of temporary files.
+std::string hiddenName(std::string_view name, std::string_view suffix) {
+  std::string out;
+  out.reserve(1 + name.size() + suffix.size());
+  out.push_back('.');
+  out.append(name);
+  out.append(suffix);
+  return out;
+}
+
+}  // namespace
+
 TempFile::~TempFile() { discard(); }
 
-bool TempFile::create(const std::string& folder, std::string_view forName) {
+bool TempFile::create(const std::string& folder, std::string_view forName, bool unnamed) {
   discard();
   folder_ = folder;
   // An unnamed file first: if the process dies, nothing of it is left.
   static const bool procFd = access("/proc/self/fd", X_OK) == 0;  // needed to name it later
-  int fd = procFd ? open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+  int fd = procFd && unnamed ? open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
   if (fd >= 0) {
     fd_ = fd;
     forName_ = std::string(cutToBytes(forName, 200, "UTF-8"));
     return true;
   }
-  if (procFd && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
-  std::string templ = joinPath(folder, "." + std::string(cutToBytes(forName, 200, "UTF-8")) + ".ish32-XXXXXX");
+  if (procFd && unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  std::string templ = joinPath(folder, hiddenName(cutToBytes(forName, 200, "UTF-8"), ".ish32-XXXXXX"));
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   fd = mkostemp(buf.data(), O_CLOEXEC);
@@ -186,7 +202,7 @@ int TempFile::commit(const std::string& target, bool replace, mode_t mode,
       for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".ish32-%d-%d", int(getpid()), attempt);
-        std::string named = joinPath(folder_, "." + forName_ + suffix);
+        std::string named = joinPath(folder_, hiddenName(forName_, suffix));
         err = linkUnnamed(fd_, named);
         if (err == EEXIST) continue;
         if (err == 0) {
@@ -233,6 +249,18 @@ void TempFile::discard() {
 
 int copyAll(int srcFd, int dstFd) {
   if (lseek(srcFd, 0, SEEK_SET) < 0) return errno;
+  // In the kernel first (a reflink or server-side copy where the file
+  // system has one); plain reads and writes where it cannot.
+  for (bool first = true;; first = false) {
+    ssize_t n = copy_file_range(srcFd, nullptr, dstFd, nullptr, size_t(1) << 30, 0);
+    if (n > 0) continue;
+    if (n == 0) return 0;
+    if (errno == EINTR) continue;
+    if (!first || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+                   errno != EBADF))
+      return errno;
+    break;
+  }
   std::vector<char> buf(1 << 16);
   for (;;) {
     ssize_t n = read(srcFd, buf.data(), buf.size());

@@ -47,8 +47,9 @@ class TempFile {
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
-  // Made in `folder` with mode 0600; false with errno set.
-  bool create(const std::string& folder, std::string_view forName);
+  // Made in `folder` with mode 0600; false with errno set. `unnamed` false
+  // takes the hidden name at once.
+  bool create(const std::string& folder, std::string_view forName, bool unnamed = true);
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
 

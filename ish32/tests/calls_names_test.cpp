@@ -1,5 +1,12 @@
 // Output names, names made safe, restore patterns and text in the locale's
 // character set.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ansi.h"
@@ -124,6 +131,74 @@ TEST(CallsNames, LocaleCharsetFollowsTheEnvironment) {
   EXPECT_EQ(localeCharset(), "UTF-8");
   if (old) setenv("LC_ALL", saved.c_str(), 1); else unsetenv("LC_ALL");
 }
+
+}  // namespace
+}  // namespace ish32
+
+namespace ish32 {
+namespace {
+
+class CallsTempFile : public ::testing::TestWithParam<bool> {};
+
+// Both kinds of temporary file: unnamed, and hidden-named for file systems
+// without unnamed files.
+TEST_P(CallsTempFile, NothingStaysButWhatIsCommitted) {
+  char templ[] = "/tmp/ish32-temp-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  std::string dir = templ;
+  auto entries = [&] {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto write = [](int fd, const std::string& s) { return ::write(fd, s.data(), s.size()) == ssize_t(s.size()); };
+  const std::string target = dir + "/out.bin";
+  {
+    TempFile t;
+    ASSERT_TRUE(t.create(dir, "out.bin", GetParam()));
+    ASSERT_TRUE(write(t.fd(), "first"));
+  }  // dropped: gone
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+  {
+    TempFile t;
+    ASSERT_TRUE(t.create(dir, "out.bin", GetParam()));
+    ASSERT_TRUE(write(t.fd(), "first"));
+    EXPECT_EQ(t.commit(target, false, 0640, time_t(1714946890), false), 0);
+  }
+  {
+    TempFile t;  // without replace an existing file is never touched
+    ASSERT_TRUE(t.create(dir, "out.bin", GetParam()));
+    ASSERT_TRUE(write(t.fd(), "second"));
+    EXPECT_EQ(t.commit(target, false, 0644, std::nullopt, false), EEXIST);
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.bin"});
+  struct stat st{};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(st.st_mtime, time_t(1714946890));
+  {
+    TempFile t;
+    ASSERT_TRUE(t.create(dir, "out.bin", GetParam()));
+    ASSERT_TRUE(write(t.fd(), "third"));
+    EXPECT_EQ(t.commit(target, true, 0644, std::nullopt, true), 0);
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.bin"});
+  char buf[16] = {};
+  int fd = open(target.c_str(), O_RDONLY);
+  EXPECT_EQ(read(fd, buf, sizeof buf), 5);
+  close(fd);
+  EXPECT_STREQ(buf, "third");
+  unlink(target.c_str());
+  rmdir(dir.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, CallsTempFile, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Hidden"; });
 
 }  // namespace
 }  // namespace ish32
