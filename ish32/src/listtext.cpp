@@ -70,15 +70,21 @@ std::optional<std::string> buildListText(std::string_view source,
     src = "..." + tail;
   }
 
+  // The longest run of entries that fits, by sizes alone.
   size_t listed = parts.size();
+  size_t bodySize = 0;
+  for (const std::string& p : parts) bodySize += p.size();
   for (;;) {
-    std::string text = heading(src, entries.size(), listed);
-    for (size_t i = 0; i < listed; ++i) text += parts[i];
-    text += kRule;
-    if (text.size() <= maxBytes) return text;
+    size_t total = heading(src, entries.size(), listed).size() + bodySize + kRule.size();
+    if (total <= maxBytes) break;
     if (listed == 0) return std::nullopt;
-    --listed;
+    bodySize -= parts[--listed].size();
   }
+  std::string text = heading(src, entries.size(), listed);
+  text.reserve(text.size() + bodySize + kRule.size());
+  for (size_t i = 0; i < listed; ++i) text += parts[i];
+  text += kRule;
+  return text;
 }
 
 }  // namespace ish32
