@@ -1,4 +1,192 @@
 #include "about/frmAbout.h"
 
-void ShowAboutBox(QWidget*) {}
-void ShowHelpNotice() {}
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "app/AppLook.h"
+#include "app/Globals.h"
+#include "platform/MessageBox.h"
+#include "platform/Screen.h"
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(platform::screen().twipsToPixels(QRect(left, top, width, height)));
+}
+
+QFont serif(double points, bool bold, bool italic) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
+                   QStringLiteral("DejaVu Serif")});
+    f.setStyleHint(QFont::Serif);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+QFont gothic() {
+    QFont f;
+    f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
+                   QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("VL Gothic")});
+    f.setStyleHint(QFont::TypeWriter);
+    f.setPointSize(9);
+    return f;
+}
+
+void setTextColour(QWidget* w, const QColor& colour) {
+    QPalette p = w->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(g, QPalette::WindowText, colour);
+    w->setPalette(p);
+}
+
+QLabel* label(QWidget* parent, const char* name, int left, int top, int width, int height, const QString& text,
+              const QString& tip = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setToolTip(tip);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    place(l, left, top, width, height);
+    return l;
+}
+
+}  // namespace
+
+QString HelpNoticeText() {
+    return QStringLiteral("Tsumugi のヘルプは、現在のところツールヒントで") + kCrLf +
+           QStringLiteral("行っています。　m(__.__)m") + kCrLf + kCrLf +
+           QStringLiteral("各コントロールにマウスをポイントし、１秒間待てば") + kCrLf +
+           QStringLiteral("ツールヒントが表示されます。　(^o^)v");
+}
+
+void ShowHelpNotice() {
+    gMsg = HelpNoticeText();
+    platform::showMessage(gMsg, platform::MsgIcon::Information, QStringLiteral("Tsumugi HELP について"));
+}
+
+QString IshLibraryNotes() {
+    const QStringList lines = {
+        QStringLiteral("■ ISH ライブラリ libish32.so について"),
+        QStringLiteral("libish32.so は Tsumugi と一緒に配布される、Tsumugi のために"),
+        QStringLiteral("書き起こした独自の ISH エンコーダ／デコーダです（Version 0.37）。"),
+        QStringLiteral("jis7・jis8・shift-jis・non-kana の各形式の ISH テキストを"),
+        QStringLiteral("作成し、ISH テキストからファイルを復元します。"),
+        QString(),
+        QStringLiteral("■ 入手先"),
+        QStringLiteral("別に入手する必要はありません。Tsumugi の配布物の lib フォルダ"),
+        QStringLiteral("（またはプログラムと同じフォルダ）に入っています。"),
+        QStringLiteral("見つからないと言われたときは、Tsumugi を配布物から"),
+        QStringLiteral("入れ直してください。同じライブラリはコマンドラインの"),
+        QStringLiteral("ツール ish32 としても使えます。"),
+    };
+    return lines.join(kCrLf);
+}
+
+void ShowAboutBox(QWidget* owner) {
+    frmAbout dialog(owner);
+    dialog.Form_Load();
+    dialog.exec();
+}
+
+frmAbout::frmAbout(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowTitle(QStringLiteral("バージョン情報"));
+    setFont(UiFont());
+    setFixedSize(platform::screen().twipsToPixels(QSize(kClientWidth, kClientHeight)));
+
+    picIcon = new QLabel(this);
+    picIcon->setObjectName(QStringLiteral("picIcon"));
+    const QIcon icon = AppIcon();
+    const QPixmap pix = (icon.isNull() ? QApplication::windowIcon() : icon).pixmap(QSize(32, 32));
+    picIcon->setPixmap(pix);
+    picIcon->setGeometry(QRect(platform::screen().twipsToPixelsX(420), platform::screen().twipsToPixelsY(120),
+                               pix.width() > 0 ? pix.width() : 32, pix.height() > 0 ? pix.height() : 32));
+
+    lblAppName = label(this, "lblAppName", 1200, 120, 1995, 435, QString(),
+                       QStringLiteral("Tsumugiは、フリーソフトです"));
+    lblAppName->setFont(serif(21.75, true, true));
+    setTextColour(lblAppName, QColor(0x00, 0x00, 0xFF));
+
+    lblVersion = label(this, "lblVersion", 3300, 300, 1635, 315, QStringLiteral("Version ?.??"));
+    lblVersion->setFont(serif(14.25, true, false));
+    setTextColour(lblVersion, QColor(0x80, 0x00, 0x00));
+
+    lblBox = new QFrame(this);
+    lblBox->setObjectName(QStringLiteral("lblBox"));
+    lblBox->setFrameStyle(QFrame::Box | QFrame::Plain);
+    lblBox->setLineWidth(1);
+    place(lblBox, 360, 660, 2775, 795);
+
+    // The project is the contact, not a person: it keeps no mail address of its own.
+    lblMail = label(this, "lblMail", 480, 720, 2535, 255, QStringLiteral("E-mail : なし（課題へ） "),
+                    QStringLiteral("連絡はメールではなく、プロジェクトの課題一覧で受け付けています"));
+    lblNet1 = label(this, "lblNet1", 480, 960, 2535, 255, QStringLiteral("Issues : Tsumugi 課題一覧 "),
+                    QStringLiteral("不具合や要望は課題一覧へどうぞ。週に数回は目を通しています"));
+    lblNet2 = label(this, "lblNet2", 480, 1200, 2535, 255, QStringLiteral("Source : README.md    "),
+                    QStringLiteral("配布物の説明です。個別の問い合わせ先としては当てにしないでください"));
+    for (QLabel* l : {lblMail, lblNet1, lblNet2}) {
+        l->setFont(gothic());
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setTextColour(l, QApplication::palette().color(QPalette::Active, QPalette::WindowText));
+    }
+
+    lblNotice = label(this, "lblNotice", 3480, 720, 2475, 315, QStringLiteral("Free Software"));
+    lblNotice->setFont(serif(12, true, true));
+    lblNotice->setAlignment(Qt::AlignCenter);
+
+    lblIsh32dll = label(this, "lblIsh32dll", 240, 1500, 5775, 375,
+                        QStringLiteral("Used  :  libish32.so  Version 0.36~0.37"),
+                        QStringLiteral("Tsumugiは、libish32.soを使用しています"));
+    lblIsh32dll->setFont(serif(15.75, true, true));
+    setTextColour(lblIsh32dll, QColor(0x00, 0x00, 0x80));
+
+    txtIshInfo = new QPlainTextEdit(this);
+    txtIshInfo->setObjectName(QStringLiteral("txtIshInfo"));
+    txtIshInfo->setReadOnly(true);
+    txtIshInfo->setToolTip(QStringLiteral("libish32.soのある場所を示しています"));
+    txtIshInfo->setPlainText(IshLibraryNotes().replace(kCrLf, QStringLiteral("\n")));
+    place(txtIshInfo, 120, 1860, 5895, 2115);
+    txtIshInfo->installEventFilter(this);
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setToolTip(QStringLiteral("バージョン情報ダイアログを閉じます"));
+    cmdOK->setDefault(true);
+    place(cmdOK, 4800, 1140, 1095, 315);
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    cmdOK->setFocus(Qt::OtherFocusReason);
+}
+
+void frmAbout::Form_Load() {
+    // 1. centred by the outer size, in whole twips, halves truncated toward zero
+    const platform::Screen& s = platform::screen();
+    const QSize outer = s.pixelsToTwips(frameGeometry().size());
+    const int left = (s.widthTwips() - outer.width()) / 2;
+    const int top = (s.heightTwips() - outer.height()) / 2;
+    move(s.twipsToPixelsX(left), s.twipsToPixelsY(top));
+    // 2.
+    lblAppName->setText(gAppName);
+    // 3.
+    lblVersion->setText(QStringLiteral("Version ") + gAppVersion);
+}
+
+void frmAbout::cmdOK_Click() { accept(); }
+
+bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
+    // The notes can be read but never keep the focus: it moves on to OK.
+    if (watched == txtIshInfo && event->type() == QEvent::FocusIn) {
+        cmdOK->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

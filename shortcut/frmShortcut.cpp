@@ -1,3 +1,341 @@
 #include "shortcut/frmShortcut.h"
 
-void ShowShortcutDialog(QWidget*) {}
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "app/AppLook.h"
+#include "app/Globals.h"
+#include "paths/basFoldTree.h"
+#include "paths/basTsumugi.h"
+#include "platform/Clock.h"
+#include "platform/Cursor.h"
+#include "platform/FileCopy.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "platform/PlatformError.h"
+#include "platform/ProgramFile.h"
+#include "platform/RecentDocs.h"
+#include "platform/Screen.h"
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kErrorTitle = QStringLiteral("ショートカット作成エラー");
+const QString kLauncherExtension = QStringLiteral(".desktop");
+
+// &H00C0C0C0 for a disabled row box; an enabled one takes the window background.
+QColor disabledBoxColour() { return QColor(0xC0, 0xC0, 0xC0); }
+
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(platform::screen().twipsToPixels(QRect(left, top, width, height)));
+}
+
+void setBoxColour(QLineEdit* box, const QColor& colour) {
+    QPalette p = box->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(g, QPalette::Base, colour);
+    box->setPalette(p);
+}
+
+bool isWindowFocusReason(Qt::FocusReason r) {
+    return r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason;
+}
+
+void focusAtEnd(QLineEdit* box) {
+    box->setFocus(Qt::OtherFocusReason);
+    box->setCursorPosition(static_cast<int>(box->text().size()));
+}
+
+}  // namespace
+
+void ShowShortcutDialog(QWidget* owner) {
+    frmShortcut dialog(owner);
+    dialog.Form_Load();
+    dialog.exec();
+}
+
+frmShortcut::frmShortcut(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
+    setObjectName(QStringLiteral("frmShortcut"));
+    setWindowTitle(QStringLiteral("Tsumugi ショートカット作成"));
+    setFont(UiFont());
+    setFixedSize(platform::screen().twipsToPixels(QSize(kClientWidth, kClientHeight)));
+
+    lblShorcutName = new QLabel(QStringLiteral("ショートカットの名前"), this);
+    lblShorcutName->setObjectName(QStringLiteral("lblShorcutName"));
+    place(lblShorcutName, 240, 270, 1575, 195);
+
+    txtShortcutName = new QLineEdit(QStringLiteral("Tsumugi"), this);
+    txtShortcutName->setObjectName(QStringLiteral("txtShortcutName"));
+    txtShortcutName->setToolTip(QStringLiteral("ショートカットに表示するタイトルを指定します"));
+    place(txtShortcutName, 1860, 240, 3015, 270);
+
+    fraShortcut = new QGroupBox(QStringLiteral("作成する場所"), this);
+    fraShortcut->setObjectName(QStringLiteral("fraShortcut"));
+    fraShortcut->setToolTip(QStringLiteral("ショートカットを作成する場所を選択します"));
+    place(fraShortcut, 180, 600, 4875, 2175);
+
+    struct Row {
+        const char* caption;
+        int top;
+        const char* tip;
+    };
+    const Row rows[4] = {
+        {"デスクトップ", 300, "デスクトップにショートカットを作成します"},
+        {"右クリックメニューの《送る》", 600,
+         "マイコンピュータやエクスプローラの右クリックメニュー《送る》にショートカットを作成します"},
+        {"プログラムメニュー", 900, "プログラムメニューにショートカットを作成します"},
+        {"任意のフォルダ", 1500, "任意のフォルダを指定してショートカットを作成します"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        optShortcut[i] = new QRadioButton(QString::fromUtf8(rows[i].caption), fraShortcut);
+        optShortcut[i]->setObjectName(QStringLiteral("optShortcut(%1)").arg(i));
+        optShortcut[i]->setToolTip(QString::fromUtf8(rows[i].tip));
+        place(optShortcut[i], 300, rows[i].top, 3795, 195);
+        connect(optShortcut[i], &QRadioButton::clicked, this, [this, i] { optShortcut_Click(i); });
+    }
+    const char* boxTips[4] = {nullptr, nullptr, "プログラムメニューの中のフォルダを指定します",
+                              "任意のフォルダを指定します"};
+    const char* buttonTips[4] = {nullptr, nullptr, "プログラムメニューの中を参照するダイアログを表示します",
+                                 "任意のフォルダを参照するダイアログを表示します"};
+    for (int i = 2; i < 4; ++i) {
+        const int top = i == 2 ? 1140 : 1740;
+        txtShortcut[i] = new QLineEdit(fraShortcut);
+        txtShortcut[i]->setObjectName(QStringLiteral("txtShortcut(%1)").arg(i));
+        txtShortcut[i]->setToolTip(QString::fromUtf8(boxTips[i]));
+        place(txtShortcut[i], 540, top, 3735, 270);
+        cmdShortcut[i] = new QPushButton(QStringLiteral("..."), fraShortcut);
+        cmdShortcut[i]->setObjectName(QStringLiteral("cmdShortcut(%1)").arg(i));
+        cmdShortcut[i]->setToolTip(QString::fromUtf8(buttonTips[i]));
+        cmdShortcut[i]->setAutoDefault(false);
+        place(cmdShortcut[i], 4260, top, 375, 255);
+        connect(cmdShortcut[i], &QPushButton::clicked, this, [this, i] { cmdShortcut_Click(i); });
+        setRowEnabled(i, false);
+    }
+    optShortcut[0]->setChecked(true);
+
+    cmdMakeShortcut = new QPushButton(QStringLiteral("ショートカット作成"), this);
+    cmdMakeShortcut->setObjectName(QStringLiteral("cmdMakeShortcut"));
+    cmdMakeShortcut->setToolTip(QStringLiteral("Tsumugiのショートカットを指定されたフォルダに作成します"));
+    place(cmdMakeShortcut, 1860, 2880, 1635, 315);
+    connect(cmdMakeShortcut, &QPushButton::clicked, this, [this] { cmdMakeShortcut_Click(); });
+
+    cmdClose = new QPushButton(QStringLiteral("閉じる"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setToolTip(QStringLiteral("ショートカット作成ダイアログを閉じます"));
+    place(cmdClose, 3900, 2880, 1095, 315);
+    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+
+    for (QLineEdit* box : {txtShortcutName, txtShortcut[2], txtShortcut[3]}) box->installEventFilter(this);
+    setTabOrder(txtShortcutName, optShortcut[0]);
+    txtShortcutName->setFocus(Qt::OtherFocusReason);
+}
+
+void frmShortcut::Form_Load() {
+    const platform::Screen& s = platform::screen();
+    const QSize outer = s.pixelsToTwips(frameGeometry().size());
+    const int left = (s.widthTwips() - outer.width()) / 2;
+    const int top = (s.heightTwips() - outer.height()) / 2;
+    move(s.twipsToPixelsX(left), s.twipsToPixelsY(top));
+}
+
+void frmShortcut::setRowEnabled(int index, bool enabled) {
+    cmdShortcut[index]->setEnabled(enabled);
+    txtShortcut[index]->setEnabled(enabled);
+    setBoxColour(txtShortcut[index],
+                 enabled ? QApplication::palette().color(QPalette::Active, QPalette::Base) : disabledBoxColour());
+}
+
+void frmShortcut::optShortcut_Click(int index) {
+    if (index == 0 || index == 1) {
+        setRowEnabled(2, false);
+        setRowEnabled(3, false);
+    } else if (index == 2 || index == 3) {
+        setRowEnabled(index, true);
+        setRowEnabled(std::abs(index - 3) + 2, false);
+    }
+}
+
+void frmShortcut::cmdShortcut_Click(int index) {
+    if (busy_ || (index != 2 && index != 3)) return;
+    const QString title =
+        QStringLiteral("ショートカットを作成する") + optShortcut[index]->text() + QStringLiteral("を指定してください");
+    const QString chosen = BrowseForFolderInRoot(this, index == 2 ? CSIDL_STARTMENU : 0, title);
+    if (!chosen.isEmpty()) txtShortcut[index]->setText(chosen);
+    focusAtEnd(txtShortcut[index]);
+}
+
+void frmShortcut::waitForRecentFolder() {
+    // The dialog keeps painting and answering clicks while it waits; a short
+    // timer wakes the loop so the wait neither spins nor oversleeps.
+    QTimer tick;
+    tick.start(20);
+    QCoreApplication::processEvents();
+    platform::Clock& clock = platform::clock();
+    const qint64 start = clock.elapsedMs();
+    while (clock.elapsedMs() - start < kWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+}
+
+void frmShortcut::cmdMakeShortcut_Click() {
+    // A second click during the wait does nothing; the running one goes on.
+    if (busy_) return;
+    busy_ = true;
+    struct Idle {
+        bool& flag;
+        ~Idle() { flag = false; }
+    } idle{busy_};
+
+    try {
+        // 1. only emptiness is tested: a name of blanks is a name
+        const QString name = txtShortcutName->text();
+        if (name.isEmpty()) {
+            gMsg = QStringLiteral("ショートカットの名前が指定されていません。");
+            platform::showMessage(gMsg, platform::MsgIcon::Warning, QStringLiteral("ショートカット名指定なし"));
+            txtShortcutName->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        // 2.
+        int row = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (optShortcut[i]->isChecked()) {
+                row = i;
+                break;
+            }
+        }
+        // 3.
+        const QString recent = GetSpecialFolder(this, CSIDL_RECENT);
+        if (recent.isEmpty()) {
+            gMsg = QStringLiteral("最近使ったファイル用フォルダがありません。");
+            platform::showMessage(gMsg, platform::MsgIcon::Error, QStringLiteral("Recent Folder Error"));
+            return;
+        }
+        // 4.
+        QString target;
+        QString where;
+        switch (row) {
+        case 0:
+            target = GetSpecialFolder(this, CSIDL_DESKTOP);
+            where = QStringLiteral("「デスクトップ」");
+            break;
+        case 1:
+            target = GetSpecialFolder(this, CSIDL_SENDTO);
+            where = QStringLiteral("右クリックの「送る」");
+            break;
+        default:
+            target = txtShortcut[row]->text();
+            where = target;
+            break;
+        }
+        QString warning;
+        if (target.isEmpty()) {
+            // 5.
+            warning = QStringLiteral("ショートカットを作成する場所が指定されていません。");
+        } else {
+            // 6.
+            if (!target.endsWith(PathSeparator())) target += PathSeparator();
+            // 7.
+            if (!platform::fileSystem().folderExists(target))
+                warning = QStringLiteral("指定されたショートカットを作成する場所は存在しません。") + kCrLf + kCrLf +
+                          QStringLiteral("[") + target + QStringLiteral("]");
+        }
+        if (warning.isEmpty()) {
+            // A name is one file name: a separator in it would put the launcher elsewhere.
+            if (name.contains(PathSeparator()))
+                throw platform::PlatformError(platform::errnum::PathFileAccess, {});
+            // 8.
+            platform::cursor().showWait();
+            {
+                // 9.
+                const QString program = platform::programFilePath();
+                platform::recentDocs().add(program);
+                // 10.
+                waitForRecentFolder();
+                // 11. looked for once
+                const QString recentLauncher =
+                    recent + PathSeparator() + QFileInfo(program).fileName() + kLauncherExtension;
+                if (!platform::entryExists(recentLauncher)) {
+                    warning = QStringLiteral("ショートカットが作成できませんでした。");
+                    platform::cursor().showDefault();
+                } else {
+                    // 12. the name taken literally, never as a pattern
+                    const QString launcher = target + name + kLauncherExtension;
+                    if (platform::entryExists(launcher) && !platform::entryIsFolder(launcher))
+                        platform::fileSystem().deleteFile(launcher);
+                    platform::copyFile(recentLauncher, launcher);
+                    platform::setLauncherName(launcher, name);
+                    platform::recentDocs().trust(launcher);
+                    platform::fileSystem().deleteFile(recentLauncher);
+                    QCoreApplication::processEvents();
+                    platform::cursor().showDefault();
+                    gMsg = QStringLiteral("以下に、ショートカットを作成しました。") + kCrLf + kCrLf +
+                           QStringLiteral("・") + where;
+                    platform::showMessage(gMsg, platform::MsgIcon::Information, QStringLiteral("ショートカット作成完了"));
+                    busy_ = false;
+                    accept();
+                    return;
+                }
+            }
+        }
+        // 13.
+        gMsg = warning;
+        platform::showMessage(gMsg, platform::MsgIcon::Warning, kErrorTitle);
+        if (row == 2 || row == 3) txtShortcut[row]->setFocus(Qt::OtherFocusReason);
+    } catch (const platform::PlatformError& e) {
+        // The message first, then the pointer returns.
+        gMsg = QStringLiteral("ショートカット作成中にエラーが発生しました。") + kCrLf + kCrLf +
+               platform::trappedErrorLine(e);
+        platform::showMessage(gMsg, platform::MsgIcon::Error, kErrorTitle);
+        platform::cursor().showDefault();
+    }
+}
+
+void frmShortcut::cmdClose_Click() {
+    if (busy_) return;
+    accept();
+}
+
+void frmShortcut::reject() {
+    // Esc and the close box wait until a running shortcut is made.
+    if (busy_) return;
+    QDialog::reject();
+}
+
+void frmShortcut::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+bool frmShortcut::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        const auto* fe = static_cast<QFocusEvent*>(event);
+        if (box && !isWindowFocusReason(fe->reason())) {
+            // The box's own handling first, then the whole text selected; a
+            // click would put the caret under the mouse, so that one waits.
+            box->event(event);
+            if (fe->reason() == Qt::MouseFocusReason)
+                QTimer::singleShot(0, box, [box] { if (!box->hasSelectedText()) box->selectAll(); });
+            else
+                box->selectAll();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
