@@ -1,0 +1,229 @@
+// The passed-file batch with the real ISH library, in a temporary folder:
+// planning, the question, the runs in order and the final message.
+#include <QCheckBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QUrl>
+
+#include "library/IshLibrary.h"
+#include "library/testing/ScriptedIshLibrary.h"
+#include "restore/tests/MainFormFixture.h"
+
+using platform::MsgIcon;
+using platform::MsgResult;
+
+namespace {
+
+QString nulText(const QStringList& paths) {
+    QString t;
+    for (const QString& p : paths) t += p + QChar(u'\0');
+    return t;
+}
+
+QString planText(const QString& lines) {
+    return QStringLiteral("Tsumugi Ver1.10\r\n\r\n引き渡されたファイルに以下の処理を行います。\r\n") + lines;
+}
+
+QString doneText(const QString& folder) {
+    return QStringLiteral("Tsumugi Ver1.10\r\n\r\n処理が正常に終了しました。\r\n下記のフォルダを確認してください。\r\n\r\n") +
+           folder;
+}
+
+class BatchTest : public MainFormFixture {
+protected:
+    // Runs a batch, answering the plan question with `answer`.
+    void batch(const QStringList& paths, MsgResult answer = MsgResult::Yes) {
+        boxes.clear();
+        boxes.answer(answer);
+        form->ProcessPassedFiles(static_cast<int>(paths.size()), nulText(paths));
+    }
+    QStringList filesIn(const QString& folder) const {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+    // Restores an ISH file with the real library into a new folder and gives its files.
+    QMap<QString, QByteArray> restoredFrom(const QString& ish) {
+        QTemporaryDir out;
+        out.setAutoRemove(true);
+        const QString copy = out.filePath(QStringLiteral("in.txt"));
+        EXPECT_TRUE(QFile::copy(ish, copy));
+        batch({copy});
+        EXPECT_EQ(boxes.texts().value(1), doneText(out.path() + QStringLiteral("/")));
+        QMap<QString, QByteArray> files;
+        for (const QString& f : filesIn(out.path()))
+            if (f != QStringLiteral("in.txt")) files[f] = readFile(out.filePath(f));
+        return files;
+    }
+};
+
+TEST_F(BatchTest, TwoPlainFilesMakeOneIshNextToTheFirst) {
+    const QString memo = writeFile(QStringLiteral("memo.txt"), "a memo\r\nline two\r\n");
+    const QString data = writeFile(QStringLiteral("data.bin"), QByteArray("\x00\x01\xfe\xff", 4));
+    // The panel's own choices play no part.
+    form->optOS[1]->setChecked(true);
+    form->optMode[2]->setChecked(true);
+    batch({memo, data});
+    ASSERT_EQ(boxes.shown().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    const auto& question = boxes.shown()[0];
+    EXPECT_EQ(question.text, planText(QStringLiteral("\r\n(1) memo.txt\tISH作成(memo.ish)\r\n(2) data.bin\tISH追加")));
+    EXPECT_EQ(question.title, QStringLiteral("Tsumugi ドラッグファイルの処理"));
+    EXPECT_EQ(question.icon, MsgIcon::Question);
+    EXPECT_EQ(question.buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(question.defaultButton, MsgResult::Yes);
+    EXPECT_TRUE(question.systemModal);
+    EXPECT_EQ(boxes.shown()[1].text, doneText(dir.path() + QStringLiteral("/")));
+    EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("Tsumugi 正常終了"));
+    EXPECT_EQ(boxes.shown()[1].icon, MsgIcon::Information);
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{"data.bin", "memo.ish", "memo.txt"}));
+
+    const auto restored = restoredFrom(path(QStringLiteral("memo.ish")));
+    EXPECT_EQ(restored.keys(), (QStringList{"data.bin", "memo.txt"}));
+    EXPECT_EQ(restored.value(QStringLiteral("memo.txt")), readFile(memo));
+    EXPECT_EQ(restored.value(QStringLiteral("data.bin")), readFile(data));
+}
+
+TEST_F(BatchTest, OneIshFileIsRestored) {
+    const QString note = writeFile(QStringLiteral("note.txt"), "restore me\n");
+    batch({note});
+    QDir(dir.path()).mkdir(QStringLiteral("in"));
+    const QString ish = path(QStringLiteral("in/a.ish"));
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("note.ish")), ish));
+
+    batch({ish});
+    ASSERT_EQ(boxes.shown().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.shown()[0].text, planText(QStringLiteral("\r\n(1) a.ish\tISHから復元")));
+    EXPECT_EQ(boxes.shown()[1].text, doneText(path(QStringLiteral("in/"))));
+    EXPECT_EQ(readFile(path(QStringLiteral("in/note.txt"))), QByteArray("restore me\n"));
+}
+
+TEST_F(BatchTest, CreateRestoreAppendMixed) {
+    const QString x = writeFile(QStringLiteral("x.txt"), "inside x\n");
+    batch({x});  // x.ish holds x.txt
+    ASSERT_TRUE(QFile::remove(x));
+    const QString z = writeFile(QStringLiteral("z.txt"), "zzz\n");
+    const QString y = writeFile(QStringLiteral("y.txt"), "yyy\n");
+    const QString xish = path(QStringLiteral("x.ish"));
+
+    batch({z, xish, y});
+    ASSERT_EQ(boxes.shown().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.shown()[0].text,
+              planText(QStringLiteral("\r\n(1) z.txt\tISH作成(z.ish)\r\n(2) x.ish\tISHから復元\r\n(3) y.txt\tISH追加")));
+    EXPECT_EQ(readFile(path(QStringLiteral("x.txt"))), QByteArray("inside x\n"));
+    const auto restored = restoredFrom(path(QStringLiteral("z.ish")));
+    EXPECT_EQ(restored.keys(), (QStringList{"y.txt", "z.txt"}));
+}
+
+TEST_F(BatchTest, AnIshFileFirstThenPlainFilesMakeOneIshInTheFirstFolder) {
+    const QString note = writeFile(QStringLiteral("note.txt"), "n\n");
+    batch({note});
+    ASSERT_TRUE(QFile::remove(note));
+    QTemporaryDir other;
+    const QString b = other.filePath(QStringLiteral("b.txt"));
+    const QString c = other.filePath(QStringLiteral("c.txt"));
+    for (const QString& p : {b, c}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("text of " + p.toUtf8());
+    }
+    batch({path(QStringLiteral("note.ish")), b, c});
+    ASSERT_EQ(boxes.shown().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.shown()[0].text, planText(QStringLiteral(
+                                         "\r\n(1) note.ish\tISHから復元\r\n(2) b.txt\tISH作成(b.ish)\r\n(3) c.txt\tISH追加")));
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{"b.ish", "note.ish", "note.txt"}));
+    EXPECT_EQ(filesIn(other.path()), (QStringList{"b.txt", "c.txt"}));
+    EXPECT_EQ(restoredFrom(path(QStringLiteral("b.ish"))).keys(), (QStringList{"b.txt", "c.txt"}));
+}
+
+TEST_F(BatchTest, NoRunsNothing) {
+    const QString memo = writeFile(QStringLiteral("memo.txt"), "m\n");
+    batch({memo}, MsgResult::No);
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"memo.txt"});
+}
+
+TEST_F(BatchTest, FailingSecondRunStopsTheBatch) {
+    const QString a = writeFile(QStringLiteral("a.txt"), "a\n");
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    const QString c = writeFile(QStringLiteral("c.txt"), "c\n");
+    batch({a, path(QStringLiteral("folder")), c});
+    ASSERT_EQ(boxes.shown().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("Tsumugi Error Or Warning"));
+    EXPECT_TRUE(boxes.shown()[1].text.contains(QStringLiteral("CODE=")));
+    // a.txt made a.ish; nothing of c.txt went into it; no final message.
+    EXPECT_EQ(restoredFrom(path(QStringLiteral("a.ish"))).keys(), QStringList{"a.txt"});
+}
+
+TEST_F(BatchTest, FolderWithABlank) {
+    QDir(dir.path()).mkdir(QStringLiteral("my folder"));
+    const QString memo = writeFile(QStringLiteral("my folder/memo 1.txt"), "blank\n");
+    const QString more = writeFile(QStringLiteral("my folder/more.txt"), "more\n");
+    batch({memo, more});
+    ASSERT_EQ(boxes.shown().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.shown()[1].text, doneText(path(QStringLiteral("my folder/"))));
+    EXPECT_EQ(restoredFrom(path(QStringLiteral("my folder/memo 1.ish"))).keys(),
+              (QStringList{"memo 1.txt", "more.txt"}));
+}
+
+TEST_F(BatchTest, UnloadableLibraryEndsThePlanning) {
+    ishlib::DynamicIshApi missing(QStringLiteral("libno-such-ish.so"));
+    ishlib::setIshApi(&missing);
+    const QString memo = writeFile(QStringLiteral("memo.txt"), "m\n");
+    batch({memo});
+    ishlib::setIshApi(nullptr);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.last().text.startsWith(
+        QStringLiteral("Tsumugi Ver1.10\r\n\r\nISH32.DLL へのアクセスに失敗しました。\r\n")));
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("> ｴﾗｰｺｰﾄﾞ(53)")));
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Tsumugi 実行時エラー"));
+    EXPECT_EQ(boxes.last().icon, MsgIcon::Error);
+}
+
+TEST_F(BatchTest, DroppedFilesRunTheBatchAndTheWindowStays) {
+    ishlib::testing::ScriptedIshLibrary lib;
+    lib.listResult = static_cast<short>(0x8019);
+    const QString a = writeFile(QStringLiteral("a.txt"), "a");
+    const QString b = writeFile(QStringLiteral("b b.txt"), "b");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    boxes.answer(MsgResult::Yes);
+    // As a real drag: entering the window first makes it the drop target.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QCoreApplication::sendEvent(form.get(), &drop);
+    EXPECT_EQ(lib.listedPaths, (QStringList{a, b}));
+    EXPECT_EQ(lib.lines, (QStringList{a + " /f=" + dir.path() + "/ /n /m /s7",
+                                      b + " /f=" + dir.path() + "/ /n /m /s7 /YA " + path("a.ish")}));
+    EXPECT_EQ(boxes.texts().value(1), doneText(dir.path() + QStringLiteral("/")));
+    EXPECT_TRUE(form->isVisible());
+
+    // Other data than files: nothing.
+    lib.calls.clear();
+    boxes.clear();
+    QMimeData textOnly;
+    textOnly.setText(QStringLiteral("text"));
+    QDragEnterEvent textEnter(QPoint(10, 10), Qt::CopyAction, &textOnly, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &textEnter);
+    EXPECT_FALSE(textEnter.isAccepted());
+    QDropEvent textDrop(QPointF(10, 10), Qt::CopyAction, &textOnly, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &textDrop);
+    form->Form_OLEDragDrop({});
+    EXPECT_TRUE(lib.calls.isEmpty());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(BatchTest, GateRefusalRunsNothing) {
+    ishlib::testing::ScriptedIshLibrary lib;
+    lib.listResult = static_cast<short>(0x8019);
+    lib.running = 1;
+    const QString a = writeFile(QStringLiteral("a.txt"), "a");
+    batch({a});
+    EXPECT_EQ(lib.calls, (QStringList{"IshFileList:" + a, "IshGetVersion", "IshGetRunning"}));
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Tsumugi 実行時エラー"));
+}
+
+}  // namespace
