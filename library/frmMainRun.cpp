@@ -27,7 +27,13 @@ const QString kCrLf = QStringLiteral("\r\n");
 // The first line of every message about the library, and the empty line after it.
 QString LibraryHead() { return gAppName + QStringLiteral(" Ver") + gAppVersion + kCrLf + kCrLf; }
 
-QString VersionText(short hundredths) { return QString::number(hundredths / 100.0, 'f', 2); }
+// Hundredths as "0.00", in whole numbers so no rounding can creep in.
+QString VersionText(short hundredths) {
+    const int v = hundredths;
+    const int magnitude = v < 0 ? -v : v;
+    return (v < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
+           QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
 
 // The folder test: a folder or a normal file of that name.
 bool FolderTest(const QString& path) {

@@ -42,6 +42,7 @@ TEST_F(RunTest, GateAsksForVersionsOutsideTheWindowWithNoAsDefault) {
     struct Row { short version; bool asks; const char* shown; };
     const Row rows[] = {
         {35, true, "0.35"}, {36, false, ""}, {37, false, ""}, {38, true, "0.38"}, {100, true, "1.00"},
+        {5, true, "0.05"}, {1234, true, "12.34"}, {-7, true, "-0.07"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.version);
