@@ -22,6 +22,13 @@ struct Alphabet {
 struct Tables {
   Alphabet A, K, S1, S2, LEAD, N;
   std::array<bool, 256> lead{};
+  std::array<uint8_t, 256> leadFlag{};
+  std::array<uint8_t, 256> nkLead{};  // 1 for the lead bytes of the non-kana alphabet
+  struct NkUnit {
+    uint8_t c[2];
+    uint8_t extra;
+  };
+  std::array<NkUnit, 16384> nk{};  // non-kana unit of a 14-bit value
   std::array<std::array<uint8_t, 2>, 8192> a13{};  // jis7 pair of a 13-bit value
   Tables() {
     A.add(0x21, 0x22); A.add(0x24, 0x2D); A.add(0x2F, 0x5F); A.add(0x61, 0x7E);
@@ -39,6 +46,12 @@ struct Tables {
     for (Alphabet* a : {&A, &K, &S1, &S2, &LEAD, &N}) a->finish();
     for (unsigned c = 0; c < 256; ++c) lead[c] = (c >= 0x80 && c <= 0x9F) || (c >= 0xE0 && c <= 0xE9);
     for (unsigned v = 0; v < 8192; ++v) a13[v] = {A.chars[v / 91], A.chars[v % 91]};
+    for (unsigned c = 0; c < 256; ++c) leadFlag[c] = lead[c] ? 1 : 0;
+    for (uint8_t c : LEAD.chars) nkLead[c] = 1;
+    for (unsigned v = 0; v < 16384; ++v) {
+      if (v < 11193) nk[v] = {{A.chars[v / 123], N.chars[v % 123]}, static_cast<uint8_t>(v % 123 >= 91)};
+      else nk[v] = {{LEAD.chars[(v - 11193) / 182], S2.chars[(v - 11193) % 182]}, 0};
+    }
   }
 };
 
@@ -59,13 +72,24 @@ inline uint32_t take(const uint8_t* buf, unsigned& pos, unsigned m) {
   return v;
 }
 
-inline void put(uint8_t* buf, unsigned& pos, unsigned m, uint32_t v) {
-  uint64_t w;
-  std::memcpy(&w, buf + (pos >> 3), 8);
-  w |= static_cast<uint64_t>(v) << (pos & 7);
-  std::memcpy(buf + (pos >> 3), &w, 8);
-  pos += m;
-}
+// Collects bits in a register and stores whole bytes without branching
+// (reading back bytes just stored would stall on every value).
+struct BitWriter {
+  uint8_t* out;
+  uint64_t acc = 0;
+  unsigned n = 0;
+  explicit BitWriter(uint8_t* o) : out(o) {}
+  inline void put(uint32_t v, unsigned m) {
+    acc |= static_cast<uint64_t>(v) << n;
+    n += m;
+    std::memcpy(out, &acc, 8);  // always store; advance by the whole bytes
+    const unsigned bytes = n >> 3;
+    out += bytes;
+    acc >>= bytes * 8;
+    n &= 7;
+  }
+  void flush() { std::memcpy(out, &acc, 8); }
+};
 
 const ModeParams kModes[4] = {
     {Coding::Jis7, 63, 60, 61, 0x0D, 0x10, 0x9D, 78, Coding::Jis7, 63},
@@ -110,59 +134,57 @@ unsigned encodeRecord(Coding c, const uint8_t* rec, uint8_t* out) {
       break;
     }
     case Coding::ShiftJis: {
-      const uint8_t* s1 = t.S1.chars.data();
-      const uint8_t* s2 = t.S2.chars.data();
+      // The state (single byte or second byte of a double-byte character)
+      // picks the table; no branch on the data.
+      const uint8_t* tabs[2] = {t.S1.chars.data(), t.S2.chars.data()};
+      const uint8_t* leadOf = t.leadFlag.data();
       *o++ = t.K.chars[take(buf, pos, 7)];
-      bool second = false;
-      auto putc = [&](unsigned x) {
-        uint8_t ch;
-        if (!second) {
-          ch = s1[x];
-          second = t.lead[ch];
-        } else {
-          ch = s2[x];
-          second = false;
-        }
-        *o++ = ch;
-      };
+      unsigned st = 0;
       for (int i = 0; i < 38; ++i) {
         const unsigned v = take(buf, pos, 15);
-        putc(v / 182);
-        putc(v % 182);
+        const unsigned hi = v / 182, lo = v % 182;
+        // both starting states at once, then pick: the state chain stays short
+        const unsigned la = leadOf[tabs[0][hi]], llo = leadOf[tabs[0][lo]];
+        const unsigned c1a = tabs[0][hi], c1b = tabs[1][hi];
+        const unsigned c2a = la ? tabs[1][lo] : tabs[0][lo], c2b = tabs[0][lo];
+        const unsigned sa = llo & (la ^ 1), sb = llo;
+        const unsigned m = 0u - st;
+        o[0] = static_cast<uint8_t>(c1a ^ ((c1a ^ c1b) & m));
+        o[1] = static_cast<uint8_t>(c2a ^ ((c2a ^ c2b) & m));
+        st = sa ^ ((sa ^ sb) & m);
+        o += 2;
       }
       const unsigned x = take(buf, pos, 7);
-      if (!second) {
-        uint8_t ch = s1[x];
+      if (!st) {
+        uint8_t ch = t.S1.chars[x];
         if (ch >= 0x89 && ch <= 0x9F) ch = static_cast<uint8_t>(ch + 0x40);
         *o++ = ch;
       } else {
-        *o++ = s2[x];
+        *o++ = t.S2.chars[x];
       }
       break;
     }
     case Coding::NonKana: {
-      const uint8_t* a = t.A.chars.data();
       const uint8_t* nn = t.N.chars.data();
+      uint8_t tmp[kMaxLine + 8];
+      o = tmp;
       *o++ = nn[buf[0]];
       pos = 8;
       int budget = 75;
       while (budget >= 0) {
-        const unsigned v = take(buf, pos, 14);
-        if (v < 11193) {
-          *o++ = a[v / 123];
-          const unsigned x = v % 123;
-          *o++ = nn[x];
-          budget -= 2;
-          if (x >= 91) {
-            *o++ = t.S2.chars[take(buf, pos, 7)];
-            budget -= 1;
-          }
-        } else {
-          const unsigned w = v - 11193;
-          *o++ = t.LEAD.chars[w / 182];
-          *o++ = t.S2.chars[w % 182];
-          budget -= 2;
-        }
+        uint64_t w;
+        std::memcpy(&w, buf + (pos >> 3), 8);
+        w >>= (pos & 7);
+        const unsigned v = static_cast<unsigned>(w) & 0x3FFF;
+        // a third character (7 more bits) when the N character is a lead byte
+        const unsigned extra = (v < 11193) & (v % 123 >= 91);
+        const auto& u = t.nk[v];
+        o[0] = u.c[0];
+        o[1] = u.c[1];
+        o[2] = t.S2.chars[(w >> 14) & 0x7F];
+        pos += 14 + 7 * extra;
+        o += 2 + extra;
+        budget -= static_cast<int>(2 + extra);
       }
       if (budget == -2) {
         *o++ = nn[take(buf, pos, 5)];
@@ -172,7 +194,9 @@ unsigned encodeRecord(Coding c, const uint8_t* rec, uint8_t* out) {
         o[1] = pr[1];
         o += 2;
       }
-      break;
+      const unsigned k = static_cast<unsigned>(o - tmp);
+      std::memcpy(out, tmp, k);
+      return k;
     }
   }
   return static_cast<unsigned>(o - out);
@@ -180,73 +204,72 @@ unsigned encodeRecord(Coding c, const uint8_t* rec, uint8_t* out) {
 
 bool decodeRecord(Coding c, const uint8_t* line, size_t len, uint8_t* rec) {
   const Tables& t = T();
-  uint8_t buf[kMaxRecord + kPad] = {};
+  uint8_t buf[kMaxRecord + kPad];
+  BitWriter bw(buf);
   const unsigned rlen = recordLen(c);
-  unsigned pos = 0;
   switch (c) {
     case Coding::Jis7: {
       if (len < 78) return false;
       const int16_t* ai = t.A.inv.data();
+      int bad = 0;
       for (int i = 0; i < 4; ++i) {
         const int v = ai[line[i]];
-        if (v < 0 || v >= 64) return false;
-        put(buf, pos, 6, static_cast<uint32_t>(v));
+        bad |= v | (63 - v);  // negative if out of 0..63
+        bw.put(static_cast<uint32_t>(v) & 0x3F, 6);
       }
       for (int i = 4; i < 78; i += 2) {
         const int hi = ai[line[i]], lo = ai[line[i + 1]];
-        if ((hi | lo) < 0) return false;
         const int v = hi * 91 + lo;
-        if (v >= 8192) return false;
-        put(buf, pos, 13, static_cast<uint32_t>(v));
+        bad |= hi | lo | (8191 - v);
+        bw.put(static_cast<uint32_t>(v) & 0x1FFF, 13);
       }
+      if (bad < 0) return false;
       break;
     }
     case Coding::Jis8: {
       if (len < 79) return false;
       const int16_t* ki = t.K.inv.data();
+      int bad = 0;
       for (int i = 0; i < 79; ++i) {
         const int v = ki[line[i]];
-        if (v < 0) return false;
-        put(buf, pos, 7, static_cast<uint32_t>(v));
+        bad |= v;
+        bw.put(static_cast<uint32_t>(v) & 0x7F, 7);
       }
+      if (bad < 0) return false;
       break;
     }
     case Coding::ShiftJis: {
       if (len < 78) return false;
-      const int16_t* s1 = t.S1.inv.data();
-      const int16_t* s2 = t.S2.inv.data();
-      int v0 = t.K.inv[line[0]];
+      const int16_t* invs[2] = {t.S1.inv.data(), t.S2.inv.data()};
+      const uint8_t* leadOf = t.leadFlag.data();
+      const int v0 = t.K.inv[line[0]];
       if (v0 < 0) return false;
-      put(buf, pos, 7, static_cast<uint32_t>(v0));
-      bool second = false;
-      size_t i = 1;
-      auto getc = [&]() -> int {
-        const uint8_t ch = line[i++];
-        if (!second) {
-          second = t.lead[ch];
-          return s1[ch];
-        }
-        second = false;
-        return s2[ch];
-      };
-      for (int k = 0; k < 38; ++k) {
-        const int hi = getc(), lo = getc();
-        if ((hi | lo) < 0) return false;
+      bw.put(static_cast<uint32_t>(v0), 7);
+      unsigned st = 0;
+      int bad = 0;
+      for (int i = 1; i < 77; i += 2) {
+        const uint8_t c1 = line[i], c2 = line[i + 1];
+        const unsigned st1 = (st ^ 1) & leadOf[c1];
+        const unsigned st2 = (st1 ^ 1) & leadOf[c2];
+        const int hi = st ? invs[1][c1] : invs[0][c1];
+        const int lo = st1 ? invs[1][c2] : invs[0][c2];
+        st = st2;
         const int v = hi * 182 + lo;
-        if (v >= 32768) return false;
-        put(buf, pos, 15, static_cast<uint32_t>(v));
+        bad |= hi | lo | (32767 - v);
+        bw.put(static_cast<uint32_t>(v) & 0x7FFF, 15);
       }
-      const uint8_t ch = line[i];
+      if (bad < 0) return false;
+      const uint8_t ch = line[77];
       int x;
-      if (!second) {
-        if (ch >= 0xC9 && ch <= 0xDF) x = s1[ch - 0x40];
+      if (!st) {
+        if (ch >= 0xC9 && ch <= 0xDF) x = invs[0][ch - 0x40];
         else if (t.lead[ch]) return false;
-        else x = s1[ch];
+        else x = invs[0][ch];
       } else {
-        x = s2[ch];
+        x = invs[1][ch];
       }
       if (x < 0 || x >= 128) return false;
-      put(buf, pos, 7, static_cast<uint32_t>(x));
+      bw.put(static_cast<uint32_t>(x), 7);
       break;
     }
     case Coding::NonKana: {
@@ -254,55 +277,52 @@ bool decodeRecord(Coding c, const uint8_t* line, size_t len, uint8_t* rec) {
       const int16_t* ni = t.N.inv.data();
       const int16_t* li = t.LEAD.inv.data();
       const int16_t* s2 = t.S2.inv.data();
+      if (len < 79) return false;
+      uint8_t ln[kMaxLine + 8] = {};
+      std::memcpy(ln, line, 79);
       size_t i = 0;
-      if (len < 1) return false;
-      const int b0 = ni[line[i++]];
+      const int b0 = ni[ln[i++]];
       if (b0 < 0) return false;
-      put(buf, pos, 8, static_cast<uint32_t>(b0));
+      bw.put(static_cast<uint32_t>(b0), 8);
       int budget = 75;
+      int bad = 0;
+      const uint8_t* leadOf = t.nkLead.data();
+      // Units of two characters, three when an (A, N) pair ends on a lead byte.
       while (budget >= 0) {
-        if (i + 2 > len) return false;
-        const uint8_t ch = line[i++];
-        if (ai[ch] >= 0) {
-          const int x = ni[line[i++]];
-          if (x < 0) return false;
-          put(buf, pos, 14, static_cast<uint32_t>(ai[ch] * 123 + x));
-          budget -= 2;
-          if (x >= 91) {
-            if (i >= len) return false;
-            const int y = s2[line[i++]];
-            if (y < 0 || y >= 128) return false;
-            put(buf, pos, 7, static_cast<uint32_t>(y));
-            budget -= 1;
-          }
-        } else if (li[ch] >= 0) {
-          const int y = s2[line[i++]];
-          if (y < 0) return false;
-          const int w = li[ch] * 182 + y;
-          if (w > 16383 - 11193) return false;
-          put(buf, pos, 14, static_cast<uint32_t>(w + 11193));
-          budget -= 2;
-        } else {
-          return false;
-        }
+        const uint8_t c0 = ln[i], c1 = ln[i + 1], c2 = ln[i + 2];
+        const int a = ai[c0], x = ni[c1], l = li[c0], y = s2[c1], z = s2[c2];
+        const unsigned isA = a >= 0;
+        const unsigned extra = isA & leadOf[c1];
+        const int w = l * 182 + y;
+        const int v = isA ? a * 123 + x : w + 11193;
+        bad |= isA ? (x | (extra ? z | (127 - z) : 0)) : (l | y | (16383 - 11193 - w));
+        bw.put(static_cast<uint32_t>(v) & 0x3FFF, 14);
+        bw.put(static_cast<uint32_t>(z) & 0x7F & (0u - extra), 7 * extra);
+        i += 2 + extra;
+        budget -= static_cast<int>(2 + extra);
       }
+      line = ln;
+      if (i > 79) return false;
+      if (bad < 0) return false;
       if (budget == -2) {
         if (i >= len) return false;
         const int x = ni[line[i++]];
         if (x < 0 || x >= 32) return false;
-        put(buf, pos, 5, static_cast<uint32_t>(x));
+        bw.put(static_cast<uint32_t>(x), 5);
       } else if (budget == -1) {
         if (i + 2 > len) return false;
         const int hi = ai[line[i]], lo = ai[line[i + 1]];
         if ((hi | lo) < 0 || hi * 91 + lo >= 8192) return false;
-        put(buf, pos, 13, static_cast<uint32_t>(hi * 91 + lo));
+        bw.put(static_cast<uint32_t>(hi * 91 + lo), 13);
       }
       break;
     }
   }
+  bw.flush();
   // Bits past the record are zero in every genuine line.
-  for (unsigned k = rlen; k < rlen + 8; ++k)
-    if (buf[k]) return false;
+  const unsigned written = static_cast<unsigned>(bw.out - buf) * 8 + bw.n;
+  for (unsigned k = rlen; k * 8 < written; ++k)
+    if (buf[k] & (k * 8 + 8 <= written ? 0xFF : (1u << (written - k * 8)) - 1)) return false;
   std::memcpy(rec, buf, rlen);
   return true;
 }

@@ -1,0 +1,133 @@
+// Encode and decode speed of each coding on a 32 MiB buffer, and a driver
+// for measuring the memory of a decode or encode of a file:
+//   ish32_bench --decode FILE       restores every file of FILE, bytes discarded
+//   ish32_bench --encode FILE CODE  writes FILE as ISH text (CODE 7, 8, s, n) to stdout
+// Without these arguments it runs the benchmarks (Google Benchmark flags apply).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codec.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr size_t kSize = 32u << 20;
+
+const Bytes& input() {
+  static const Bytes b = [] {
+    Bytes v(kSize);
+    uint32_t x = 0x32324D42;
+    for (size_t i = 0; i < kSize; i += 4) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      std::memcpy(&v[i], &x, 4);
+    }
+    return v;
+  }();
+  return b;
+}
+
+ish32::Reader memReader(const Bytes& b, size_t& pos) {
+  return [&b, &pos](uint8_t* buf, size_t n) -> long {
+    const size_t k = std::min(n, b.size() - pos);
+    std::memcpy(buf, b.data() + pos, k);
+    pos += k;
+    return static_cast<long>(k);
+  };
+}
+
+Bytes encode(ish32::Coding c, const Bytes& data, bool keep) {
+  Bytes out;
+  size_t total = 0;
+  ish32::EncodeParams p;
+  p.coding = c;
+  ish32::Encoder enc(
+      [&](const uint8_t* d, size_t n) -> int {
+        if (keep) out.insert(out.end(), d, d + n);
+        total += n;
+        return 0;
+      },
+      p);
+  const ish32::HeaderName hn = ish32::makeHeaderName("bench.bin");
+  size_t pos = 0;
+  enc.encode({hn.packed, hn.titleName, data.size(), ish32::DosStamp{0x58A63905u, -32400}}, memReader(data, pos));
+  benchmark::DoNotOptimize(total);
+  return out;
+}
+
+class Discard : public ish32::DecodeHandler {
+ public:
+  size_t bytes = 0;
+  ish32::Outcome outcome = ish32::Outcome::Truncated;
+  bool begin(const ish32::FileInfo&) override { return true; }
+  int write(const uint8_t*, size_t n) override {
+    bytes += n;
+    return 0;
+  }
+  void end(const ish32::FileInfo&, const ish32::FileResult& r) override { outcome = r.outcome; }
+};
+
+void BM_Encode(benchmark::State& state) {
+  const auto c = static_cast<ish32::Coding>(state.range(0));
+  const Bytes& data = input();
+  for (auto _ : state) encode(c, data, false);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+
+void BM_Decode(benchmark::State& state) {
+  const auto c = static_cast<ish32::Coding>(state.range(0));
+  const Bytes text = encode(c, input(), true);
+  for (auto _ : state) {
+    Discard d;
+    size_t pos = 0;
+    ish32::decodeStream(memReader(text, pos), text.size(), d);
+    if (d.bytes != kSize || d.outcome != ish32::Outcome::Ok) state.SkipWithError("decode failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+
+const char* kNames[] = {"jis7", "jis8", "shift_jis", "non-kana"};
+
+void codings(benchmark::internal::Benchmark* b) {
+  for (int c = 0; c < 4; ++c) b->Arg(c);
+  b->ArgName("coding")->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Encode)->Apply(codings);
+BENCHMARK(BM_Decode)->Apply(codings);
+
+int decodeFile(const char* path) {
+  Discard d;
+  const ish32::Result r = ish32::decodePath(path, d);
+  std::fprintf(stderr, "status %d, %zu bytes restored, outcome %d\n", static_cast<int>(r.status), d.bytes,
+               static_cast<int>(d.outcome));
+  return r.ok() ? 0 : 1;
+}
+
+int encodeFile(const char* path, const char* code) {
+  ish32::EncodeParams p;
+  p.coding = code[0] == '8' ? ish32::Coding::Jis8
+             : code[0] == 's' ? ish32::Coding::ShiftJis
+             : code[0] == 'n' ? ish32::Coding::NonKana
+                              : ish32::Coding::Jis7;
+  ish32::Encoder enc(ish32::fdWriter(STDOUT_FILENO), p);
+  return enc.encodePath(path).ok() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  (void)kNames;
+  if (argc == 3 && std::strcmp(argv[1], "--decode") == 0) return decodeFile(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--encode") == 0) return encodeFile(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
