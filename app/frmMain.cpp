@@ -11,6 +11,7 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -86,6 +87,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     const platform::Screen& s = platform::screen();
     const QSize client = s.twipsToPixels(QSize(kClientWidth, kClientHeight));
     resize(client.width(), client.height() + menuBar()->heightForWidth(client.width()));
+    layout()->activate();  // the client area gets its size before the window shows
 }
 
 frmMain::~frmMain() = default;
@@ -369,9 +371,7 @@ bool frmMain::Form_Load() {
     // 9.
     cmdIshView->setEnabled(false);
     // 10. centred, in whole twips, halves truncated toward zero
-    const int left = (s.widthTwips() - mBaseWidth) / 2;
-    const int top = (s.heightTwips() - mBaseHeight) / 2;
-    move(s.twipsToPixelsX(left), s.twipsToPixelsY(top));
+    centre();
     // 11. the etched rule: grey at the top, white one pixel lower and 10 twips right
     const int w = s.pixelsToTwipsX(client_->width());
     const int p = s.twipsPerPixelY();
@@ -419,6 +419,14 @@ quint32 frmMain::windowHandle32() const { return static_cast<quint32>(winId()); 
 
 // ---- size of the window ----------------------------------------------------
 
+void frmMain::centre() {
+    const platform::Screen& s = platform::screen();
+    const int left = (s.widthTwips() - mBaseWidth) / 2;
+    const int top = (s.heightTwips() - mBaseHeight) / 2;
+    centredAt_ = QPoint(s.twipsToPixelsX(left), s.twipsToPixelsY(top));
+    move(centredAt_);
+}
+
 void frmMain::accountFrame() {
     if (mBaseWidth <= 0) return;
     const QSize frame = frameGeometry().size() - size();
@@ -430,6 +438,8 @@ void frmMain::accountFrame() {
     mBaseHeight += delta.height();
     mTargetWidth += delta.width();
     mTargetHeight += delta.height();
+    // Still where start-up put it: centred again with the frame.
+    if (pos() == centredAt_) centre();
 }
 
 void frmMain::Form_Resize() {

@@ -168,6 +168,7 @@ private:
     void moveTwips(QWidget* control, int dx, int dy);
     // Keeps the outer sizes in twips true once the window system adds a frame.
     void accountFrame();
+    void centre();  // on the screen, by the outer size mBaseWidth × mBaseHeight
     bool isSelectAllBox(QObject* watched) const;
     bool isMenuShortcut(const QKeyEvent* key) const;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -176,6 +177,7 @@ private:
 
     QWidget* client_ = nullptr;     // the client area, under the menu bar
     QSize frameAccounted_{0, 0};    // frame size (pixels) already in mBase/mTarget
+    QPoint centredAt_{-1, -1};      // where start-up centred the window
     QObject* selectOnRelease_ = nullptr;  // box focused by a click: select all after it
     bool unloaded_ = false;
 };

@@ -1,6 +1,9 @@
 #include "platform/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 namespace platform {
@@ -17,6 +20,25 @@ QMessageBox::StandardButton toQt(MsgResult r) {
     }
     return QMessageBox::Ok;
 }
+
+// Ctrl+C on a box copies its title, text and buttons, as the desktop's own
+// message boxes do, so a message can be pasted into a report.
+class CopyOnCtrlC : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy))
+            return false;
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (!box) return false;
+        const QString rule = QStringLiteral("---------------------------\n");
+        QString buttons;
+        for (QAbstractButton* b : box->buttons()) buttons += b->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
+        QApplication::clipboard()->setText(rule + box->windowTitle() + QLatin1Char('\n') + rule + box->text() +
+                                           QLatin1Char('\n') + rule + buttons + QLatin1Char('\n') + rule);
+        return true;
+    }
+};
 }  // namespace
 
 MessageBoxes& messageBoxes() {
@@ -70,6 +92,8 @@ MsgResult QtMessageBoxes::show(const MessageRequest& request) {
     }
     box.setStandardButtons(buttons);
     box.setDefaultButton(toQt(request.defaultButton));
+    CopyOnCtrlC copier;
+    box.installEventFilter(&copier);
     if (request.systemModal) {
         box.setWindowModality(Qt::ApplicationModal);
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
