@@ -32,10 +32,10 @@ bool FileSystem::fileExists(const QString& path) const {
     if (path.isEmpty()) return false;
     const QFileInfo info(path);
     const QString name = info.fileName();
+    // Hidden files (a leading ".") never count, as with the system's file search.
+    if (name.startsWith(QLatin1Char('.'))) return false;
     if (!hasWildcard(name)) return info.isFile();
-    QDir dir = info.dir();
-    const QStringList hits = dir.entryList(QStringList{name},
-                                           QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList hits = info.dir().entryList(QStringList{name}, QDir::Files);
     return !hits.isEmpty();
 }
 

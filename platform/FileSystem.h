@@ -10,7 +10,7 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
     // The file test: true for an existing regular file. "*" and "?" in the last
-    // component match its folder's entries; hidden (".") files count.
+    // component match its folder's entries; hidden (".") files and folders never count.
     virtual bool fileExists(const QString& path) const;
     // The folder test: true for an existing folder.
     virtual bool folderExists(const QString& path) const;

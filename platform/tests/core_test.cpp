@@ -73,7 +73,9 @@ TEST(FileSystem, FileTestMatchesWildcardsInTheLastComponentOnly) {
         {dir.filePath("memo.txt"), true},
         {dir.filePath("*.txt"), true},
         {dir.filePath("m?mo.*"), true},
-        {dir.filePath(".h*"), true},        // hidden files count
+        {dir.filePath(".h*"), false},       // hidden files never count
+        {dir.filePath(".hidden"), false},
+        {dir.filePath("*"), true},          // ...but do not hide the others
         {dir.filePath("sub.txt"), false},   // a folder is no file
         {dir.filePath("*.ish"), false},
         {dir.filePath("nothing"), false},
