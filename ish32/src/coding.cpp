@@ -23,12 +23,14 @@ struct Tables {
   Alphabet A, K, S1, S2, LEAD, N;
   std::array<bool, 256> lead{};
   std::array<uint8_t, 256> leadFlag{};
-  std::array<uint8_t, 256> nkLead{};  // 1 for the lead bytes of the non-kana alphabet
+  std::array<uint8_t, 16384> nkExtra{};  // 1 when a 14-bit value's unit takes 7 more bits
   struct NkUnit {
     uint8_t c[2];
     uint8_t extra;
   };
   std::array<NkUnit, 16384> nk{};  // non-kana unit of a 14-bit value
+  // shift-jis pair of a 15-bit value for each starting state: chars, then the state after
+  std::array<std::array<uint32_t, 32768>, 2> sjPair{};
   std::array<std::array<uint8_t, 2>, 8192> a13{};  // jis7 pair of a 13-bit value
   Tables() {
     A.add(0x21, 0x22); A.add(0x24, 0x2D); A.add(0x2F, 0x5F); A.add(0x61, 0x7E);
@@ -47,7 +49,19 @@ struct Tables {
     for (unsigned c = 0; c < 256; ++c) lead[c] = (c >= 0x80 && c <= 0x9F) || (c >= 0xE0 && c <= 0xE9);
     for (unsigned v = 0; v < 8192; ++v) a13[v] = {A.chars[v / 91], A.chars[v % 91]};
     for (unsigned c = 0; c < 256; ++c) leadFlag[c] = lead[c] ? 1 : 0;
-    for (uint8_t c : LEAD.chars) nkLead[c] = 1;
+    for (unsigned v = 0; v < 11193; ++v) nkExtra[v] = v % 123 >= 91;
+    for (unsigned st0 = 0; st0 < 2; ++st0)
+      for (unsigned v = 0; v < 32768; ++v) {
+        unsigned st = st0;
+        uint32_t e = 0;
+        for (unsigned k = 0; k < 2; ++k) {
+          const unsigned x = k == 0 ? v / 182 : v % 182;
+          const uint8_t ch = st ? S2.chars[x] : S1.chars[x];
+          st = st ? 0 : (lead[ch] ? 1 : 0);
+          e |= static_cast<uint32_t>(ch) << (8 * k);
+        }
+        sjPair[st0][v] = e | (st << 16);
+      }
     for (unsigned v = 0; v < 16384; ++v) {
       if (v < 11193) nk[v] = {{A.chars[v / 123], N.chars[v % 123]}, static_cast<uint8_t>(v % 123 >= 91)};
       else nk[v] = {{LEAD.chars[(v - 11193) / 182], S2.chars[(v - 11193) % 182]}, 0};
@@ -136,22 +150,19 @@ unsigned encodeRecord(Coding c, const uint8_t* rec, uint8_t* out) {
     case Coding::ShiftJis: {
       // The state (single byte or second byte of a double-byte character)
       // picks the table; no branch on the data.
-      const uint8_t* tabs[2] = {t.S1.chars.data(), t.S2.chars.data()};
-      const uint8_t* leadOf = t.leadFlag.data();
       *o++ = t.K.chars[take(buf, pos, 7)];
       unsigned st = 0;
+      const uint32_t* pa = t.sjPair[0].data();
+      const uint32_t* pb = t.sjPair[1].data();
       for (int i = 0; i < 38; ++i) {
         const unsigned v = take(buf, pos, 15);
-        const unsigned hi = v / 182, lo = v % 182;
-        // both starting states at once, then pick: the state chain stays short
-        const unsigned la = leadOf[tabs[0][hi]], llo = leadOf[tabs[0][lo]];
-        const unsigned c1a = tabs[0][hi], c1b = tabs[1][hi];
-        const unsigned c2a = la ? tabs[1][lo] : tabs[0][lo], c2b = tabs[0][lo];
-        const unsigned sa = llo & (la ^ 1), sb = llo;
-        const unsigned m = 0u - st;
-        o[0] = static_cast<uint8_t>(c1a ^ ((c1a ^ c1b) & m));
-        o[1] = static_cast<uint8_t>(c2a ^ ((c2a ^ c2b) & m));
-        st = sa ^ ((sa ^ sb) & m);
+        // both starting states looked up at once, then picked: the state
+        // chain stays one instruction long
+        const uint32_t ea = pa[v], eb = pb[v];
+        const uint32_t e = st ? eb : ea;
+        o[0] = static_cast<uint8_t>(e);
+        o[1] = static_cast<uint8_t>(e >> 8);
+        st = e >> 16;
         o += 2;
       }
       const unsigned x = take(buf, pos, 7);
@@ -171,21 +182,34 @@ unsigned encodeRecord(Coding c, const uint8_t* rec, uint8_t* out) {
       *o++ = nn[buf[0]];
       pos = 8;
       int budget = 75;
+      // The bits wait in a register; only the unit length (14 or 21 bits)
+      // stands between one unit and the next.
+      const uint8_t* ext = t.nkExtra.data();
+      uint64_t acc;
+      std::memcpy(&acc, buf + 1, 8);
+      const uint8_t* next = buf + 9;
+      unsigned have = 64;
       while (budget >= 0) {
-        uint64_t w;
-        std::memcpy(&w, buf + (pos >> 3), 8);
-        w >>= (pos & 7);
-        const unsigned v = static_cast<unsigned>(w) & 0x3FFF;
-        // a third character (7 more bits) when the N character is a lead byte
-        const unsigned extra = (v < 11193) & (v % 123 >= 91);
+        if (have < 21) {
+          uint32_t more;
+          std::memcpy(&more, next, 4);
+          next += 4;
+          acc |= static_cast<uint64_t>(more) << have;
+          have += 32;
+        }
+        const unsigned v = static_cast<unsigned>(acc) & 0x3FFF;
+        const unsigned extra = ext[v];
         const auto& u = t.nk[v];
         o[0] = u.c[0];
         o[1] = u.c[1];
-        o[2] = t.S2.chars[(w >> 14) & 0x7F];
-        pos += 14 + 7 * extra;
+        o[2] = t.S2.chars[(acc >> 14) & 0x7F];
+        const unsigned used = 14 + 7 * extra;
+        acc >>= used;
+        have -= used;
         o += 2 + extra;
         budget -= static_cast<int>(2 + extra);
       }
+      pos = static_cast<unsigned>(next - buf) * 8 - have;
       if (budget == -2) {
         *o++ = nn[take(buf, pos, 5)];
       } else if (budget == -1) {
@@ -286,16 +310,17 @@ bool decodeRecord(Coding c, const uint8_t* line, size_t len, uint8_t* rec) {
       bw.put(static_cast<uint32_t>(b0), 8);
       int budget = 75;
       int bad = 0;
-      const uint8_t* leadOf = t.nkLead.data();
       // Units of two characters, three when an (A, N) pair ends on a lead byte.
       while (budget >= 0) {
         const uint8_t c0 = ln[i], c1 = ln[i + 1], c2 = ln[i + 2];
         const int a = ai[c0], x = ni[c1], l = li[c0], y = s2[c1], z = s2[c2];
-        const unsigned isA = a >= 0;
-        const unsigned extra = isA & leadOf[c1];
+        // A characters are ASCII and lead bytes are not: the unit's length
+        // follows from the two bytes alone (the tables check them below)
+        const unsigned isA = c0 < 0x80;
+        const unsigned extra = isA & (c1 >= 0x80);
         const int w = l * 182 + y;
         const int v = isA ? a * 123 + x : w + 11193;
-        bad |= isA ? (x | (extra ? z | (127 - z) : 0)) : (l | y | (16383 - 11193 - w));
+        bad |= isA ? (a | x | (extra ? z | (127 - z) : 0)) : (l | y | (16383 - 11193 - w));
         bw.put(static_cast<uint32_t>(v) & 0x3FFF, 14);
         bw.put(static_cast<uint32_t>(z) & 0x7F & (0u - extra), 7 * extra);
         i += 2 + extra;
