@@ -452,3 +452,22 @@ TEST(frmMainDrop, AcceptsLocalFilesOnly) {
     // A box on the window does not take the drop for itself.
     EXPECT_FALSE(f.txtInputFile->acceptDrops());
 }
+
+TEST(frmMainMenu, ShortcutsReachTheMenuFromInsideATextBox) {
+    MainFormHarness h;
+    frmMain& f = h.form();
+    f.txtInputFile->setFocus(Qt::TabFocusReason);
+    // The box lets the menu's keys through and keeps its own.
+    struct Row { int key; bool boxKeeps; };
+    for (const Row& r : {Row{Qt::Key_E, false}, Row{Qt::Key_F, false}, Row{Qt::Key_W, false}, Row{Qt::Key_R, false},
+                         Row{Qt::Key_I, false}, Row{Qt::Key_S, false}, Row{Qt::Key_A, true}, Row{Qt::Key_C, true}}) {
+        QKeyEvent override(QEvent::ShortcutOverride, r.key, Qt::ControlModifier);
+        override.ignore();
+        QApplication::sendEvent(f.txtInputFile, &override);
+        EXPECT_EQ(override.isAccepted(), r.boxKeeps) << r.key;
+    }
+    QTest::keyClick(f.txtInputFile, Qt::Key_R, Qt::ControlModifier);
+    expectMode(f, true);
+    QTest::keyClick(f.txtInputFile, Qt::Key_I, Qt::ControlModifier);
+    expectMode(f, false);
+}
