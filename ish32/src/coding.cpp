@@ -23,7 +23,7 @@ struct Tables {
   Alphabet A, K, S1, S2, LEAD, N;
   std::array<bool, 256> lead{};
   std::array<uint8_t, 256> leadFlag{};
-  std::array<uint8_t, 16384> nkExtra{};  // 1 when a 14-bit value's unit takes 7 more bits
+  std::array<uint8_t, 16384 / 8> nkExtraBits{};  // bit set when a 14-bit value's unit takes 7 more bits
   struct NkUnit {
     uint8_t c[2];
     uint8_t extra;
@@ -49,7 +49,8 @@ struct Tables {
     for (unsigned c = 0; c < 256; ++c) lead[c] = (c >= 0x80 && c <= 0x9F) || (c >= 0xE0 && c <= 0xE9);
     for (unsigned v = 0; v < 8192; ++v) a13[v] = {A.chars[v / 91], A.chars[v % 91]};
     for (unsigned c = 0; c < 256; ++c) leadFlag[c] = lead[c] ? 1 : 0;
-    for (unsigned v = 0; v < 11193; ++v) nkExtra[v] = v % 123 >= 91;
+    for (unsigned v = 0; v < 11193; ++v)
+      if (v % 123 >= 91) nkExtraBits[v >> 3] |= static_cast<uint8_t>(1u << (v & 7));
     for (unsigned st0 = 0; st0 < 2; ++st0)
       for (unsigned v = 0; v < 32768; ++v) {
         unsigned st = st0;
@@ -184,21 +185,20 @@ unsigned encodeRecord(Coding c, const uint8_t* rec, uint8_t* out) {
       int budget = 75;
       // The bits wait in a register; only the unit length (14 or 21 bits)
       // stands between one unit and the next.
-      const uint8_t* ext = t.nkExtra.data();
-      uint64_t acc;
-      std::memcpy(&acc, buf + 1, 8);
-      const uint8_t* next = buf + 9;
-      unsigned have = 64;
+      const uint8_t* ext = t.nkExtraBits.data();
+      uint64_t acc = 0;
+      const uint8_t* next = buf + 1;
+      unsigned have = 0;
       while (budget >= 0) {
-        if (have < 21) {
-          uint32_t more;
-          std::memcpy(&more, next, 4);
-          next += 4;
-          acc |= static_cast<uint64_t>(more) << have;
-          have += 32;
-        }
+        // refill without a branch: top up to 56..63 bits, re-reading the
+        // partial byte (its bits land where they already are)
+        uint64_t more;
+        std::memcpy(&more, next, 8);
+        acc |= more << have;
+        next += (63 - have) >> 3;
+        have |= 56;
         const unsigned v = static_cast<unsigned>(acc) & 0x3FFF;
-        const unsigned extra = ext[v];
+        const unsigned extra = (ext[v >> 3] >> (v & 7)) & 1;
         const auto& u = t.nk[v];
         o[0] = u.c[0];
         o[1] = u.c[1];
