@@ -216,6 +216,18 @@ TEST(Handler, SkipListAndWriteFailure) {
   EXPECT_EQ(list.bytes, 0u);
   EXPECT_EQ(list.outcomes, (std::vector<Outcome>{Outcome::Ok, Outcome::Damaged, Outcome::Ok}));
 
+  struct ProgressHandler : CountingHandler {
+    uint64_t done = 0, total = 0;
+    void progress(uint64_t d, uint64_t t) override {
+      EXPECT_GE(d, done);
+      done = d;
+      total = t;
+    }
+  } progress;
+  decodeStream(memReader(text), text.size(), progress);
+  EXPECT_EQ(progress.done, text.size());
+  EXPECT_EQ(progress.total, text.size());
+
   CountingHandler full;
   full.failWith = ENOSPC;
   decodeStream(memReader(text), 0, full);

@@ -141,6 +141,16 @@ TEST(Encoder, WriterFailureComesBackWithItsErrno) {
   const Result r = enc.encode({hn.packed, hn.titleName, data.size(), vectorStamp()}, memReader(data));
   EXPECT_EQ(r.status, Status::DiskFull);
   EXPECT_EQ(r.sysErrno, ENOSPC);
+  uint64_t seen = 0;
+  Bytes out;
+  Encoder ok(memWriter(out), EncodeParams{});
+  ASSERT_TRUE(ok.encode({hn.packed, hn.titleName, data.size(), vectorStamp()}, memReader(data),
+                        [&](uint64_t d, uint64_t t) {
+                          EXPECT_EQ(t, data.size());
+                          seen = d;
+                        })
+                  .ok());
+  EXPECT_EQ(seen, data.size());
   EXPECT_EQ(writeStatusFromErrno(EIO), Status::WriteError);
 }
 
