@@ -2,7 +2,9 @@
 # Sets up and builds Tsumugi, then runs every test (offscreen; the tests that
 # need a real X server start their own Xvfb). Ends with "N passed, N failed".
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" || exit 1
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" || { echo "0 passed, 1 failed"; exit 1; }
+# setup.sh runs with -e; failing tests must not end this script before its summary.
+set +e
 
 log="$(mktemp)"
 export QT_QPA_PLATFORM=offscreen
