@@ -2,10 +2,26 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+
+#include <cstdlib>
+#include <string>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    // A runtime folder of this process alone: the ISH library's busy lock and the
+    // single-instance lock live there, so test processes running side by side
+    // never see each other's calls as "busy".
+    std::string runtime = QDir::tempPath().toStdString() + "/tsumugi-test-XXXXXX";
+    const bool privateRuntime = mkdtemp(runtime.data()) != nullptr;
+    if (privateRuntime) qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+
+    int status;
+    {
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    if (privateRuntime) QDir(QString::fromStdString(runtime)).removeRecursively();
+    return status;
 }
