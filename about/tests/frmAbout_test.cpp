@@ -1,6 +1,7 @@
 // The about box offscreen and the help notice.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -11,6 +12,8 @@
 
 #include "about/frmAbout.h"
 #include "app/Globals.h"
+#include "app/frmMain.h"
+#include "platform/testing/MainFormHarness.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "platform/testing/ScriptedPlatform.h"
 
@@ -115,6 +118,39 @@ TEST_F(AboutTest, HelpNoticeHasExactlyOneEmptyLine) {
                                   QStringLiteral("ツールヒントが表示されます。\u3000(^o^)v")}));
     EXPECT_EQ(lines.count(QString()), 1);
     EXPECT_FALSE(r.text.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
+}
+
+}  // namespace
+
+namespace {
+
+// The Help and Tool menus of the main window open these dialogs modally over it.
+TEST(MainMenus, HelpAndShortcutItemsOpenTheirWindows) {
+    MainFormHarness h;
+    frmMain& f = h.form();
+    f.mnuHelpSelection[0]->trigger();
+    ASSERT_EQ(h.boxes.shown().size(), 1);
+    EXPECT_EQ(h.boxes.last().title, QStringLiteral("Tsumugi HELP について"));
+
+    QString opened;
+    QWidget* parent = nullptr;
+    auto closeModal = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            opened = w->objectName();
+            parent = w->parentWidget();
+            static_cast<QDialog*>(w)->accept();
+        });
+    };
+    closeModal();
+    f.mnuHelpSelection[2]->trigger();
+    EXPECT_EQ(opened, QStringLiteral("frmAbout"));
+    EXPECT_EQ(parent, &f);
+    closeModal();
+    f.mnuToolSelection[3]->trigger();
+    EXPECT_EQ(opened, QStringLiteral("frmShortcut"));
+    EXPECT_EQ(parent, &f);
 }
 
 }  // namespace
