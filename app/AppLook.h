@@ -7,3 +7,6 @@
 QIcon AppIcon();
 // A Japanese UI gothic at 9 points, the size the twips layout is drawn for.
 QFont UiFont();
+// Frames drawn with their caption in the top border, and compact check marks,
+// so the controls fit the places the twips layout gives them.
+QString PanelStyleSheet();

@@ -76,6 +76,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("frmMain"));
     setFont(UiFont());
+    setStyleSheet(PanelStyleSheet());
     setWindowIcon(AppIcon());
     setAcceptDrops(true);
 
