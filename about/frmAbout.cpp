@@ -74,8 +74,9 @@ void ShowHelpNotice() {
 
 QString IshLibraryNotes() {
     const QStringList lines = {
-        QStringLiteral("■ ISH ライブラリ libish32.so について"),
-        QStringLiteral("libish32.so は Tsumugi と一緒に配布される、Tsumugi のために"),
+        QStringLiteral("■ ISH32.DLL について"),
+        QStringLiteral("このシステムでの ISH32.DLL はファイル libish32.so です。"),
+        QStringLiteral("Tsumugi と一緒に配布される、Tsumugi のために"),
         QStringLiteral("書き起こした独自の ISH エンコーダ／デコーダです（Version 0.37）。"),
         QStringLiteral("jis7・jis8・shift-jis・non-kana の各形式の ISH テキストを"),
         QStringLiteral("作成し、ISH テキストからファイルを復元します。"),
@@ -145,15 +146,15 @@ frmAbout::frmAbout(QWidget* owner)
     lblNotice->setAlignment(Qt::AlignCenter);
 
     lblIsh32dll = label(this, "lblIsh32dll", 240, 1500, 5775, 375,
-                        QStringLiteral("Used  :  libish32.so  Version 0.36~0.37"),
-                        QStringLiteral("Tsumugiは、libish32.soを使用しています"));
+                        QStringLiteral("Used  :  ISH32.DLL  Version 0.36~0.37"),
+                        QStringLiteral("Tsumugiは、ISH32.DLLを使用しています"));
     lblIsh32dll->setFont(serif(15.75, true, true));
     setTextColour(lblIsh32dll, QColor(0x00, 0x00, 0x80));
 
     txtIshInfo = new QPlainTextEdit(this);
     txtIshInfo->setObjectName(QStringLiteral("txtIshInfo"));
     txtIshInfo->setReadOnly(true);
-    txtIshInfo->setToolTip(QStringLiteral("libish32.soのある場所を示しています"));
+    txtIshInfo->setToolTip(QStringLiteral("ISH32.DLLのある場所を示しています"));
     txtIshInfo->setPlainText(IshLibraryNotes().replace(kCrLf, QStringLiteral("\n")));
     place(txtIshInfo, 120, 1860, 5895, 2115);
     txtIshInfo->installEventFilter(this);

@@ -63,7 +63,7 @@ TEST_F(AboutTest, LaidOutAsDesigned) {
     EXPECT_EQ(box.cmdOK->text(), QStringLiteral("OK"));
     EXPECT_EQ(box.cmdOK->toolTip(), QStringLiteral("バージョン情報ダイアログを閉じます"));
     EXPECT_EQ(box.lblAppName->toolTip(), QStringLiteral("Tsumugiは、フリーソフトです"));
-    EXPECT_EQ(box.lblIsh32dll->text(), QStringLiteral("Used  :  libish32.so  Version 0.36~0.37"));
+    EXPECT_EQ(box.lblIsh32dll->text(), QStringLiteral("Used  :  ISH32.DLL  Version 0.36~0.37"));
     EXPECT_EQ(box.picIcon->pos(), QPoint(28, 8));
     EXPECT_FALSE(box.picIcon->pixmap().isNull());
     EXPECT_TRUE(box.txtIshInfo->isReadOnly());
