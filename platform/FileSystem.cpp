@@ -40,7 +40,12 @@ bool FileSystem::fileExists(const QString& path) const {
 }
 
 bool FileSystem::folderExists(const QString& path) const {
-    return !path.isEmpty() && QFileInfo(path).isDir();
+    if (path.isEmpty()) return false;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    // A folder named outright counts even when hidden: making it again would only fail.
+    if (!hasWildcard(name)) return info.isDir();
+    return !info.dir().entryList(QStringList{name}, QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
 }
 
 void FileSystem::makeFolder(const QString& path) {

@@ -12,7 +12,8 @@ public:
     // The file test: true for an existing regular file. "*" and "?" in the last
     // component match its folder's entries; hidden (".") files and folders never count.
     virtual bool fileExists(const QString& path) const;
-    // The folder test: true for an existing folder.
+    // True for an existing folder. "*" and "?" in the last component match the
+    // folders of its parent, hidden ones left out; a path ending in "/" is the folder itself.
     virtual bool folderExists(const QString& path) const;
     // Makes one folder level; raises PlatformError on failure.
     virtual void makeFolder(const QString& path);

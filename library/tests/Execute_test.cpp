@@ -195,13 +195,15 @@ TEST_F(ExecuteTest, MissingOutputFolderIsOfferedAndMadeLevelByLevel) {
 TEST_F(ExecuteTest, OutputFolderThatExistsOrNamesAFileIsNotMade) {
     f().txtInputFile->setText(touch("in.txt"));
     QDir().mkpath(at("out"));
-    for (const QString& out : {at("out"), at("out/"), touch("plain")}) {
+    // a wildcard that matches a folder passes too, and goes to the library as typed
+    for (const QString& out : {at("out"), at("out/"), touch("plain"), at("o?t"), at("ou*")}) {
         SCOPED_TRACE(out.toStdString());
         ish.lines.clear();
         f().txtOutputFolder->setText(out);
         execute();
         EXPECT_TRUE(fs.made().isEmpty());
-        EXPECT_EQ(ish.lines.size(), 1);
+        ASSERT_EQ(ish.lines.size(), 1);
+        EXPECT_EQ(ish.lines[0], at("in.txt") + QStringLiteral(" /f=") + out + QStringLiteral(" /n /m /s7"));
         ASSERT_EQ(h.boxes.shown().size(), 1);
         EXPECT_EQ(h.boxes.last().icon, MsgIcon::Information);
     }

@@ -82,8 +82,21 @@ TEST(FileSystem, FileTestMatchesWildcardsInTheLastComponentOnly) {
         {QString(), false},
     };
     for (const Row& r : rows) EXPECT_EQ(fs.fileExists(r.path), r.exists) << r.path.toStdString();
-    EXPECT_TRUE(fs.folderExists(dir.path()));
-    EXPECT_FALSE(fs.folderExists(dir.filePath("memo.txt")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(".cache"));
+    const Row folders[] = {
+        {dir.path(), true},
+        {dir.path() + "/", true},
+        {dir.filePath("sub.txt"), true},
+        {dir.filePath("s*"), true},        // wildcards match folders too
+        {dir.filePath("su?.txt"), true},
+        {dir.filePath("m*"), false},       // ...but not files
+        {dir.filePath(".cache"), true},    // a hidden folder named outright is there
+        {dir.filePath(".c*"), false},      // and is not found by a search
+        {dir.filePath("memo.txt"), false},
+        {dir.filePath("nothing"), false},
+        {QString(), false},
+    };
+    for (const Row& r : folders) EXPECT_EQ(fs.folderExists(r.path), r.exists) << r.path.toStdString();
 }
 
 TEST(FileSystem, MakeAndDeleteRaiseOnFailure) {
