@@ -19,6 +19,8 @@ struct Alphabet {
   }
 };
 
+constexpr int32_t kBad = -(1 << 29);
+
 struct Tables {
   Alphabet A, K, S1, S2, LEAD, N;
   std::array<bool, 256> lead{};
@@ -29,6 +31,11 @@ struct Tables {
     uint8_t extra;
   };
   std::array<NkUnit, 16384> nk{};  // non-kana unit of a 14-bit value
+  // Non-kana decoding: a unit's value is nkFirst[c0] + nkSecond[c0 is ASCII][c1];
+  // a character that cannot stand there is kBad (negative).
+  std::array<int32_t, 256> nkFirst{};
+  std::array<std::array<int32_t, 256>, 2> nkSecond{};
+  std::array<int32_t, 256> s2Inv{};
   // shift-jis pair of a 15-bit value for each starting state: chars, then the state after
   std::array<std::array<uint32_t, 32768>, 2> sjPair{};
   std::array<std::array<uint8_t, 2>, 8192> a13{};  // jis7 pair of a 13-bit value
@@ -66,6 +73,12 @@ struct Tables {
     for (unsigned v = 0; v < 16384; ++v) {
       if (v < 11193) nk[v] = {{A.chars[v / 123], N.chars[v % 123]}, static_cast<uint8_t>(v % 123 >= 91)};
       else nk[v] = {{LEAD.chars[(v - 11193) / 182], S2.chars[(v - 11193) % 182]}, 0};
+    }
+    for (unsigned c = 0; c < 256; ++c) {
+      nkFirst[c] = A.inv[c] >= 0 ? A.inv[c] * 123 : LEAD.inv[c] >= 0 ? LEAD.inv[c] * 182 + 11193 : kBad;
+      nkSecond[1][c] = N.inv[c] >= 0 ? N.inv[c] : kBad;
+      nkSecond[0][c] = S2.inv[c] >= 0 ? S2.inv[c] : kBad;
+      s2Inv[c] = S2.inv[c] >= 0 ? S2.inv[c] : kBad;
     }
   }
 };
@@ -105,6 +118,36 @@ struct BitWriter {
   }
   void flush() { std::memcpy(out, &acc, 8); }
 };
+
+// Non-kana lines spend 7 bits on every character after the first, so a
+// record is handled as 7-bit groups, one per character position: 8 groups
+// are 7 bytes. Both work on whole octets and touch one byte past them.
+inline void packGroups(const uint8_t* g, uint8_t* out, unsigned octets) {
+  for (unsigned k = 0; k < octets; ++k) {
+    uint64_t x;
+    std::memcpy(&x, g + 8 * k, 8);
+    x = (x & 0x007F007F007F007Full) | ((x >> 1) & 0x3F803F803F803F80ull);
+    x = (x & 0x00003FFF00003FFFull) | ((x >> 2) & 0x0FFFC0000FFFC000ull);
+    x = (x & 0x000000000FFFFFFFull) | ((x >> 4) & 0x00FFFFFFF0000000ull);
+    std::memcpy(out + 7 * k, &x, 8);
+  }
+}
+inline void unpackGroups(const uint8_t* in, uint8_t* g, unsigned octets) {
+  for (unsigned k = 0; k < octets; ++k) {
+    uint64_t x;
+    std::memcpy(&x, in + 7 * k, 8);
+    x = (x & 0x000000000FFFFFFFull) | ((x << 4) & 0x0FFFFFFF00000000ull);
+    x = (x & 0x00003FFF00003FFFull) | ((x << 2) & 0x3FFF00003FFF0000ull);
+    x = (x & 0x007F007F007F007Full) | ((x << 1) & 0x7F007F007F007F00ull);
+    std::memcpy(g + 8 * k, &x, 8);
+  }
+}
+// Bit k of the result: the high bit of byte k of p[0..7].
+inline uint64_t highBits8(const uint8_t* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  return (((x >> 7) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
+}
 
 const ModeParams kModes[4] = {
     {Coding::Jis7, 63, 60, 61, 0x0D, 0x10, 0x9D, 78, Coding::Jis7, 63},
@@ -177,50 +220,43 @@ unsigned encodeRecord(Coding c, const uint8_t* rec, uint8_t* out) {
       break;
     }
     case Coding::NonKana: {
-      const uint8_t* nn = t.N.chars.data();
-      uint8_t tmp[kMaxLine + 8];
-      o = tmp;
-      *o++ = nn[buf[0]];
-      pos = 8;
-      int budget = 75;
-      // The bits wait in a register; only the unit length (14 or 21 bits)
-      // stands between one unit and the next.
+      // Group j (1..78) holds the 7 bits of character j. A unit starting at
+      // character j takes groups j, j+1 (its 14-bit value) and, when its
+      // second character is a lead byte, group j+2 as a third character.
+      // Where the units start is the only serial part: it is found from a
+      // mask of "a unit starting here takes three" over all positions.
+      uint8_t g[1 + 80 + 8];
+      g[0] = 0;
+      unpackGroups(buf + 1, g + 1, 10);
       const uint8_t* ext = t.nkExtraBits.data();
-      uint64_t acc = 0;
-      const uint8_t* next = buf + 1;
-      unsigned have = 0;
-      while (budget >= 0) {
-        // refill without a branch: top up to 56..63 bits, re-reading the
-        // partial byte (its bits land where they already are)
-        uint64_t more;
-        std::memcpy(&more, next, 8);
-        acc |= more << have;
-        next += (63 - have) >> 3;
-        have |= 56;
-        const unsigned v = static_cast<unsigned>(acc) & 0x3FFF;
-        const unsigned extra = (ext[v >> 3] >> (v & 7)) & 1;
-        const auto& u = t.nk[v];
-        o[0] = u.c[0];
-        o[1] = u.c[1];
-        o[2] = t.S2.chars[(acc >> 14) & 0x7F];
-        const unsigned used = 14 + 7 * extra;
-        acc >>= used;
-        have -= used;
-        o += 2 + extra;
-        budget -= static_cast<int>(2 + extra);
+      auto takesThree = [&](unsigned j) -> uint64_t {
+        const unsigned v = g[j] | (g[j + 1] << 7);
+        return (ext[v >> 3] >> (v & 7)) & 1;
+      };
+      uint64_t three[2] = {0, 0};
+      for (unsigned j = 1; j < 64; ++j) three[0] |= takesThree(j) << j;
+      for (unsigned j = 64; j < 77; ++j) three[1] |= takesThree(j) << (j - 64);
+      const uint8_t* s2 = t.S2.chars.data();
+      o[0] = t.N.chars[buf[0]];
+      unsigned j = 1;
+      auto unit = [&](unsigned e) {
+        const auto& u = t.nk[g[j] | (g[j + 1] << 7)];
+        o[j] = u.c[0];
+        o[j + 1] = u.c[1];
+        o[j + 2] = s2[g[j + 2]];
+        j += 2 + e;
+      };
+      while (j < 64) unit((three[0] >> j) & 1);
+      while (j <= 76) unit((three[1] >> (j - 64)) & 1);
+      // 78: five bits left; 77: thirteen (bits past the record are zero)
+      if (j == 78) {
+        o[78] = t.N.chars[g[78]];
+      } else if (j == 77) {
+        const auto& pr = t.a13[(g[77] | (g[78] << 7)) & 0x1FFF];
+        o[77] = pr[0];
+        o[78] = pr[1];
       }
-      pos = static_cast<unsigned>(next - buf) * 8 - have;
-      if (budget == -2) {
-        *o++ = nn[take(buf, pos, 5)];
-      } else if (budget == -1) {
-        const auto& pr = t.a13[take(buf, pos, 13)];
-        o[0] = pr[0];
-        o[1] = pr[1];
-        o += 2;
-      }
-      const unsigned k = static_cast<unsigned>(o - tmp);
-      std::memcpy(out, tmp, k);
-      return k;
+      return 79;
     }
   }
   return static_cast<unsigned>(o - out);
@@ -297,50 +333,52 @@ bool decodeRecord(Coding c, const uint8_t* line, size_t len, uint8_t* rec) {
       break;
     }
     case Coding::NonKana: {
-      const int16_t* ai = t.A.inv.data();
-      const int16_t* ni = t.N.inv.data();
-      const int16_t* li = t.LEAD.inv.data();
-      const int16_t* s2 = t.S2.inv.data();
+      // The reverse of the encoder: unit starts from a mask of "ASCII
+      // followed by a byte with the high bit", values into 7-bit groups
+      // per character position, the groups packed into the record.
       if (len < 79) return false;
-      uint8_t ln[kMaxLine + 8] = {};
+      uint8_t ln[80 + 8] = {};
       std::memcpy(ln, line, 79);
-      size_t i = 0;
-      const int b0 = ni[ln[i++]];
+      const int b0 = t.N.inv[ln[0]];
       if (b0 < 0) return false;
-      bw.put(static_cast<uint32_t>(b0), 8);
-      int budget = 75;
+      uint64_t hi[2] = {0, highBits8(ln + 64) | highBits8(ln + 72) << 8};
+      for (unsigned k = 0; k < 8; ++k) hi[0] |= highBits8(ln + 8 * k) << (8 * k);
+      const uint64_t three[2] = {~hi[0] & ((hi[0] >> 1) | (hi[1] << 63)), ~hi[1] & (hi[1] >> 1)};
+      const int32_t* first = t.nkFirst.data();
+      const int32_t* s2i = t.s2Inv.data();
+      uint8_t g[80 + 8] = {};
       int bad = 0;
-      // Units of two characters, three when an (A, N) pair ends on a lead byte.
-      while (budget >= 0) {
-        const uint8_t c0 = ln[i], c1 = ln[i + 1], c2 = ln[i + 2];
-        const int a = ai[c0], x = ni[c1], l = li[c0], y = s2[c1], z = s2[c2];
-        // A characters are ASCII and lead bytes are not: the unit's length
-        // follows from the two bytes alone (the tables check them below)
-        const unsigned isA = c0 < 0x80;
-        const unsigned extra = isA & (c1 >= 0x80);
-        const int w = l * 182 + y;
-        const int v = isA ? a * 123 + x : w + 11193;
-        bad |= isA ? (a | x | (extra ? z | (127 - z) : 0)) : (l | y | (16383 - 11193 - w));
-        bw.put(static_cast<uint32_t>(v) & 0x3FFF, 14);
-        bw.put(static_cast<uint32_t>(z) & 0x7F & (0u - extra), 7 * extra);
-        i += 2 + extra;
-        budget -= static_cast<int>(2 + extra);
-      }
-      line = ln;
-      if (i > 79) return false;
+      unsigned j = 1;
+      auto unit = [&](unsigned e) {
+        const uint8_t c0 = ln[j], c1 = ln[j + 1];
+        const int f = first[c0], x = t.nkSecond[c0 < 0x80][c1], z = s2i[ln[j + 2]];
+        const int v = f + x;
+        bad |= f | x | (16383 - v) | ((z | (127 - z)) & -static_cast<int>(e));
+        g[j] = static_cast<uint8_t>(v & 0x7F);
+        g[j + 1] = static_cast<uint8_t>((v >> 7) & 0x7F);
+        g[j + 2] = static_cast<uint8_t>(z & 0x7F);
+        j += 2 + e;
+      };
+      while (j < 64) unit((three[0] >> j) & 1);
+      while (j <= 76) unit((three[1] >> (j - 64)) & 1);
       if (bad < 0) return false;
-      if (budget == -2) {
-        if (i >= len) return false;
-        const int x = ni[line[i++]];
-        if (x < 0 || x >= 32) return false;
-        bw.put(static_cast<uint32_t>(x), 5);
-      } else if (budget == -1) {
-        if (i + 2 > len) return false;
-        const int hi = ai[line[i]], lo = ai[line[i + 1]];
-        if ((hi | lo) < 0 || hi * 91 + lo >= 8192) return false;
-        bw.put(static_cast<uint32_t>(hi * 91 + lo), 13);
+      if (j == 78) {
+        const int x = t.N.inv[ln[78]];
+        if (x < 0) return false;
+        g[78] = static_cast<uint8_t>(x);
+      } else if (j == 77) {
+        const int a = t.A.inv[ln[77]], b = t.A.inv[ln[78]];
+        if ((a | b) < 0 || a * 91 + b >= 8192) return false;
+        g[77] = static_cast<uint8_t>((a * 91 + b) & 0x7F);
+        g[78] = static_cast<uint8_t>((a * 91 + b) >> 7);
       }
-      break;
+      // the last two bits of group 78 lie past the record and must be zero
+      if (g[78] >= 32) return false;
+      g[79] = 0;
+      buf[0] = static_cast<uint8_t>(b0);
+      packGroups(g + 1, buf + 1, 10);
+      std::memcpy(rec, buf, rlen);
+      return true;
     }
   }
   bw.flush();
