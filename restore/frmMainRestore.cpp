@@ -49,6 +49,7 @@ void frmMain::ApplyClipboardRestore() {
             // The input's own list is back; nothing is set aside any longer.
             mSavedFileList.clear();
         } else {
+            const QString adoptedBefore = mClipboardText;
             platform::Clipboard& cb = platform::clipboard();
             if (cb.hasText()) {
                 mClipboardCurrent = cb.text();
@@ -82,6 +83,10 @@ void frmMain::ApplyClipboardRestore() {
                     return;
                 }
             }
+
+            // The label stands for every adopted text alike: a selection list
+            // filled for another text must be filled afresh at the next opening.
+            if (mClipboardText != adoptedBefore && mListedFile == mClipboardLabel) mListedFile.clear();
 
             setInputBoxLook(txtInputFile, true);
             txtInputFile->setText(mClipboardLabel);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <vector>
@@ -32,7 +33,10 @@ public:
         const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         seen << bytes;
         listResult = bytes.contains("<<<") ? 0 : static_cast<short>(0x8019);
+        // Eight heading lines, then the one name that follows "<<< ".
         listText = QStringLiteral("list of ") + QString::fromUtf8(bytes.left(12)) + QStringLiteral("\n");
+        for (int i = 2; i <= 8; ++i) listText += QStringLiteral("head\n");
+        listText += QString::fromUtf8(bytes.mid(4, 5)) + QStringLiteral("\ndetail\n-----\n");
         return ScriptedIshLibrary::IshFileList(path, buffer, length);
     }
     QList<QByteArray> seen;
@@ -239,6 +243,47 @@ TEST_F(ClipboardRestoreTest, TogglingClosesTheSelectionPanel) {
     form->chkClipboard->setChecked(false);
     EXPECT_FALSE(form->chkDecodeFile->isChecked());
     EXPECT_FALSE(form->fraDecodeFile->isVisible());
+}
+
+// The label stays the same whichever text is adopted, so the selection list
+// must not be taken for the earlier text's when the panel is reopened.
+TEST_F(ClipboardRestoreTest, ReopenedPanelListsTheNewlyAdoptedText) {
+    const auto items = [this] {
+        QStringList t;
+        for (int i = 0; i < form->lstDecodeFile->count(); ++i) t << form->lstDecodeFile->item(i)->text();
+        return t;
+    };
+    clip.put(kIshA);
+    form->chkClipboard->setChecked(true);
+    form->chkDecodeFile->setChecked(true);
+    ASSERT_EQ(items(), QStringList{"a.txt"});
+    form->txtDecodeFile->setText(QStringLiteral("a.txt"));
+
+    // The same text again after a visit to create mode: list and pattern stay.
+    toCreate();
+    toRestore();
+    expectOn();
+    form->chkDecodeFile->setChecked(true);
+    EXPECT_EQ(items(), QStringList{"a.txt"});
+    EXPECT_EQ(form->txtDecodeFile->text(), QStringLiteral("a.txt"));
+
+    // Other text adopted on the return: its own list, the old pattern gone.
+    toCreate();
+    clip.put(kIshB);
+    boxes.answer(MsgResult::Yes);
+    toRestore();
+    expectOn();
+    form->chkDecodeFile->setChecked(true);
+    EXPECT_EQ(items(), QStringList{"b.txt"});
+    EXPECT_EQ(form->txtDecodeFile->text(), QString());
+
+    // Off, then on again with the first text: its list again.
+    form->chkClipboard->setChecked(false);
+    clip.put(kIshA);
+    boxes.answer(MsgResult::Yes);
+    form->chkClipboard->setChecked(true);
+    form->chkDecodeFile->setChecked(true);
+    EXPECT_EQ(items(), QStringList{"a.txt"});
 }
 
 TEST_F(ClipboardRestoreTest, LockedInputIsLeftAloneAndListsTheTemporaryFile) {
