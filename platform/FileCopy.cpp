@@ -51,9 +51,10 @@ void copyFile(const QString& from, const QString& to) {
     if (::fstat(in.get(), &st) != 0) PlatformError::raiseErrno(errno, from);
     if (S_ISDIR(st.st_mode)) PlatformError::raiseErrno(EISDIR, from);
 
-    // The temporary name: beside the target, hidden, unique.
+    // The temporary name: beside the target, hidden, unique, and short, so that
+    // any target name the folder can hold also leaves room for it.
     const qsizetype slash = dst.lastIndexOf('/');
-    QByteArray temp = dst.left(slash + 1) + "." + dst.mid(slash + 1) + ".XXXXXX";
+    QByteArray temp = dst.left(slash + 1) + ".tsumugi-copy.XXXXXX";
     Fd out(::mkostemp(temp.data(), O_CLOEXEC));
     if (out.get() < 0) PlatformError::raiseErrno(errno, to);
     const auto fail = [&](int err) {

@@ -8,8 +8,10 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QProcess>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 #include "platform/PlatformError.h"
 #include "platform/SpecialFolders.h"
@@ -36,11 +38,19 @@ QString iconFor(const QString& recentFolder) {
 }
 
 void writeLauncher(const QString& path, const QByteArray& text) {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+    // Written under a short temporary name beside it and renamed into place:
+    // a temporary name made from the launcher's own would not fit beside a
+    // long one that the folder can still hold.
+    const auto failed = [&path] {
         throw PlatformError(errnum::PathFileAccess, PlatformError::describe(errnum::PathFileAccess) +
                                                         QStringLiteral(" (") + path + QStringLiteral(")"));
-    QFile::setPermissions(path, kLauncherMode);
+    };
+    QTemporaryFile out(QFileInfo(path).absolutePath() + QStringLiteral("/.tsumugi-launcher.XXXXXX"));
+    if (!out.open() || out.write(text) != text.size() || !out.flush()) failed();
+    out.close();
+    if (out.error() != QFileDevice::NoError || !out.setPermissions(kLauncherMode)) failed();
+    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(path).constData()) != 0) failed();
+    out.setAutoRemove(false);
 }
 
 void runQuietly(const QString& program, const QStringList& arguments) {

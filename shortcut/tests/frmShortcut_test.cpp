@@ -144,6 +144,12 @@ protected:
         ASSERT_EQ(::stat(QFile::encodeName(launcher).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0755u);
         EXPECT_FALSE(QFile::exists(recentLauncher()));
+        // no temporary file left beside it or in the recent folder
+        EXPECT_EQ(QDir(QFileInfo(launcher).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QFileInfo(launcher).fileName()});
+        EXPECT_TRUE(QDir(QFileInfo(recentLauncher()).absolutePath())
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .isEmpty());
         EXPECT_EQ(recent.trusted, QStringList{launcher});
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
@@ -292,6 +298,27 @@ TEST_F(ShortcutTest, NameOfBlanksOnlyIsAName) {
     d.cmdMakeShortcut->click();
     const QString launcher = path("/Desktop/   .desktop");
     expectMadeAndClosed(launcher, QStringLiteral("   "), QStringLiteral("「デスクトップ」"));
+}
+
+TEST_F(ShortcutTest, LongestNameAFileNameCanHoldIsMadeOneByteMoreIsRefused) {
+    // 247 bytes and ".desktop" make the 255 bytes a file name can hold.
+    const QString longest = QString(82, QChar(0x3042)) + QStringLiteral("a");
+    ASSERT_EQ(longest.toUtf8().size() + 8, 255);
+    frmShortcut& d = open();
+    d.txtShortcutName->setText(longest);
+    d.cmdMakeShortcut->click();
+    expectMadeAndClosed(path("/Desktop/") + longest + QStringLiteral(".desktop"), longest,
+                        QStringLiteral("「デスクトップ」"));
+
+    boxes.clear();
+    frmShortcut& again = open();
+    again.txtShortcutName->setText(longest + QStringLiteral("a"));
+    again.cmdMakeShortcut->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("ショートカット作成中にエラーが発生しました。") + kCrLf + kCrLf +
+                                             QStringLiteral("> ｴﾗｰｺｰﾄﾞ(")));
+    EXPECT_TRUE(again.isVisible());
+    EXPECT_TRUE(QFile::exists(recentLauncher()));
 }
 
 TEST_F(ShortcutTest, NameIsTakenLiterallyNotAsAPattern) {
