@@ -25,12 +25,8 @@ struct Tables {
   Alphabet A, K, S1, S2, LEAD, N;
   std::array<bool, 256> lead{};
   std::array<uint8_t, 256> leadFlag{};
-  std::array<uint8_t, 16384 / 8> nkExtraBits{};  // bit set when a 14-bit value's unit takes 7 more bits
-  struct NkUnit {
-    uint8_t c[2];
-    uint8_t extra;
-  };
-  std::array<NkUnit, 16384> nk{};  // non-kana unit of a 14-bit value
+  std::array<uint8_t, 16384> nkThree{};  // 1 when a 14-bit value's unit takes 7 more bits
+  std::array<std::array<uint8_t, 2>, 16384> nk{};  // first two characters of a non-kana unit
   // Non-kana decoding: a unit's value is nkFirst[c0] + nkSecond[c0 is ASCII][c1];
   // a character that cannot stand there is kBad (negative).
   std::array<int32_t, 256> nkFirst{};
@@ -56,8 +52,7 @@ struct Tables {
     for (unsigned c = 0; c < 256; ++c) lead[c] = (c >= 0x80 && c <= 0x9F) || (c >= 0xE0 && c <= 0xE9);
     for (unsigned v = 0; v < 8192; ++v) a13[v] = {A.chars[v / 91], A.chars[v % 91]};
     for (unsigned c = 0; c < 256; ++c) leadFlag[c] = lead[c] ? 1 : 0;
-    for (unsigned v = 0; v < 11193; ++v)
-      if (v % 123 >= 91) nkExtraBits[v >> 3] |= static_cast<uint8_t>(1u << (v & 7));
+    for (unsigned v = 0; v < 11193; ++v) nkThree[v] = v % 123 >= 91 ? 1 : 0;
     for (unsigned st0 = 0; st0 < 2; ++st0)
       for (unsigned v = 0; v < 32768; ++v) {
         unsigned st = st0;
@@ -71,8 +66,8 @@ struct Tables {
         sjPair[st0][v] = e | (st << 16);
       }
     for (unsigned v = 0; v < 16384; ++v) {
-      if (v < 11193) nk[v] = {{A.chars[v / 123], N.chars[v % 123]}, static_cast<uint8_t>(v % 123 >= 91)};
-      else nk[v] = {{LEAD.chars[(v - 11193) / 182], S2.chars[(v - 11193) % 182]}, 0};
+      if (v < 11193) nk[v] = {A.chars[v / 123], N.chars[v % 123]};
+      else nk[v] = {LEAD.chars[(v - 11193) / 182], S2.chars[(v - 11193) % 182]};
     }
     for (unsigned c = 0; c < 256; ++c) {
       nkFirst[c] = A.inv[c] >= 0 ? A.inv[c] * 123 : LEAD.inv[c] >= 0 ? LEAD.inv[c] * 182 + 11193 : kBad;
@@ -120,8 +115,8 @@ struct BitWriter {
 };
 
 // Non-kana lines spend 7 bits on every character after the first, so a
-// record is handled as 7-bit groups, one per character position: 8 groups
-// are 7 bytes. Both work on whole octets and touch one byte past them.
+// decoded record is gathered as 7-bit groups, one per character position:
+// 8 groups are 7 bytes. Works on whole octets and writes one byte past them.
 inline void packGroups(const uint8_t* g, uint8_t* out, unsigned octets) {
   for (unsigned k = 0; k < octets; ++k) {
     uint64_t x;
@@ -132,15 +127,10 @@ inline void packGroups(const uint8_t* g, uint8_t* out, unsigned octets) {
     std::memcpy(out + 7 * k, &x, 8);
   }
 }
-inline void unpackGroups(const uint8_t* in, uint8_t* g, unsigned octets) {
-  for (unsigned k = 0; k < octets; ++k) {
-    uint64_t x;
-    std::memcpy(&x, in + 7 * k, 8);
-    x = (x & 0x000000000FFFFFFFull) | ((x << 4) & 0x0FFFFFFF00000000ull);
-    x = (x & 0x00003FFF00003FFFull) | ((x << 2) & 0x3FFF00003FFF0000ull);
-    x = (x & 0x007F007F007F007Full) | ((x << 1) & 0x7F007F007F007F00ull);
-    std::memcpy(g + 8 * k, &x, 8);
-  }
+// 56 bits into four 16-bit lanes of 14.
+inline uint64_t spread14(uint64_t x) {
+  x = (x & 0x000000000FFFFFFFull) | ((x << 4) & 0x0FFFFFFF00000000ull);
+  return (x & 0x00003FFF00003FFFull) | ((x << 2) & 0x3FFF00003FFF0000ull);
 }
 // Bit k of the result: the high bit of byte k of p[0..7].
 inline uint64_t highBits8(const uint8_t* p) {
@@ -220,19 +210,24 @@ unsigned encodeRecord(Coding c, const uint8_t* rec, uint8_t* out) {
       break;
     }
     case Coding::NonKana: {
-      // Group j (1..78) holds the 7 bits of character j. A unit starting at
-      // character j takes groups j, j+1 (its 14-bit value) and, when its
-      // second character is a lead byte, group j+2 as a third character.
-      // Where the units start is the only serial part: it is found from a
-      // mask of "a unit starting here takes three" over all positions.
-      uint8_t g[1 + 80 + 8];
-      g[0] = 0;
-      unpackGroups(buf + 1, g + 1, 10);
-      const uint8_t* ext = t.nkExtraBits.data();
-      auto takesThree = [&](unsigned j) -> uint64_t {
-        const unsigned v = g[j] | (g[j + 1] << 7);
-        return (ext[v >> 3] >> (v & 7)) & 1;
-      };
+      // Character j (1..78) stands for 7 bits at bit 7j+1. A unit starting
+      // at character j takes the 14 bits w[j] there and, when its second
+      // character is a lead byte, the next 7 bits (the low bits of w[j+2])
+      // as a third character. Where the units start is the only serial
+      // part: it follows a mask of "a unit starting here takes three".
+      uint16_t w[1 + 80 + 8];
+      for (unsigned k = 0; k < 10; ++k) {
+        uint64_t x;
+        std::memcpy(&x, buf + 1 + 7 * k, 8);
+        const uint64_t odd = spread14(x & 0x00FFFFFFFFFFFFFFull);
+        const uint64_t even = spread14((x >> 7) & 0x00FFFFFFFFFFFFFFull);
+        for (unsigned m = 0; m < 4; ++m) {
+          w[8 * k + 1 + 2 * m] = static_cast<uint16_t>((odd >> (16 * m)) & 0x3FFF);
+          w[8 * k + 2 + 2 * m] = static_cast<uint16_t>((even >> (16 * m)) & 0x3FFF);
+        }
+      }
+      const uint8_t* three3 = t.nkThree.data();
+      auto takesThree = [&](unsigned j) -> uint64_t { return three3[w[j]]; };
       uint64_t three[2] = {0, 0};
       for (unsigned j = 1; j < 64; ++j) three[0] |= takesThree(j) << j;
       for (unsigned j = 64; j < 77; ++j) three[1] |= takesThree(j) << (j - 64);
@@ -240,19 +235,17 @@ unsigned encodeRecord(Coding c, const uint8_t* rec, uint8_t* out) {
       o[0] = t.N.chars[buf[0]];
       unsigned j = 1;
       auto unit = [&](unsigned e) {
-        const auto& u = t.nk[g[j] | (g[j + 1] << 7)];
-        o[j] = u.c[0];
-        o[j + 1] = u.c[1];
-        o[j + 2] = s2[g[j + 2]];
+        std::memcpy(o + j, t.nk[w[j]].data(), 2);
+        o[j + 2] = s2[w[j + 2] & 0x7F];
         j += 2 + e;
       };
       while (j < 64) unit((three[0] >> j) & 1);
       while (j <= 76) unit((three[1] >> (j - 64)) & 1);
       // 78: five bits left; 77: thirteen (bits past the record are zero)
       if (j == 78) {
-        o[78] = t.N.chars[g[78]];
+        o[78] = t.N.chars[w[78] & 0x7F];
       } else if (j == 77) {
-        const auto& pr = t.a13[(g[77] | (g[78] << 7)) & 0x1FFF];
+        const auto& pr = t.a13[w[77] & 0x1FFF];
         o[77] = pr[0];
         o[78] = pr[1];
       }
