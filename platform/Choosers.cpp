@@ -41,7 +41,9 @@ QStringList qtNameFilters(const QList<FileFilter>& filters) {
 void configureOpenFileDialog(QFileDialog& dialog, const OpenFileRequest& request) {
     dialog.setWindowTitle(request.title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    // The name of a file that does not exist yet is taken too (a new append
+    // file); the callers check what they get.
+    dialog.setFileMode(QFileDialog::AnyFile);
     if (!request.initialFolder.isEmpty()) dialog.setDirectory(request.initialFolder);
     const QStringList filters = qtNameFilters(request.filters);
     if (!filters.isEmpty()) {

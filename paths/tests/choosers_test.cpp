@@ -2,10 +2,12 @@
 // limits, special folders, and how the Qt dialogs are set up.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "paths/basComdlg.h"
 #include "paths/basFoldTree.h"
@@ -129,7 +131,26 @@ TEST(QtFileDialog, FilterItemsBecomeNameFiltersFirstInForce) {
     EXPECT_EQ(dialog.selectedNameFilter(), expected.first());
     EXPECT_EQ(dialog.directory().absolutePath(), QDir(dir.path()).absolutePath());
     EXPECT_EQ(dialog.windowTitle(), r.title);
-    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+}
+
+TEST(QtFileDialog, TypedNameOfAFileNotYetThereIsTaken) {
+    QTemporaryDir dir;
+    platform::OpenFileRequest r;
+    r.initialFolder = dir.path();
+    r.filters = {{QStringLiteral("ISH形式ﾌｧｲﾙ (*.ish)"), QStringLiteral("*.ish")}};
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    platform::configureOpenFileDialog(dialog, r);
+    const QString typed = dir.path() + QStringLiteral("/new.ish");
+    dialog.selectFile(typed);
+    // a refusal would come as a modal notice: close it so the test ends
+    QTimer::singleShot(0, [] {
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    static_cast<QDialog&>(dialog).accept();  // the Open button
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.selectedFiles(), QStringList{typed});
 }
 
 TEST(QtFolderDialog, StartFolderIsShownSelectedInItsParent) {
