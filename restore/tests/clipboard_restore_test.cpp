@@ -2,12 +2,16 @@
 // out of the option, with its questions in order and the temporary file.
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
+#include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "library/testing/ScriptedIshLibrary.h"
 #include "platform/AnsiCodec.h"
@@ -311,6 +315,37 @@ TEST_F(ClipboardRestoreTest, UnwritableTemporaryFileIsReported) {
     EXPECT_EQ(boxes.last().title, QStringLiteral("クリップボード処理エラー"));
     EXPECT_EQ(boxes.last().icon, MsgIcon::Error);
     EXPECT_TRUE(lib.listedPaths.isEmpty());
+}
+
+// The temporary folder may be shared: whatever another user left under the
+// name is refused and left as it is, and nothing blocks.
+TEST_F(ClipboardRestoreTest, PlantedTemporaryFileIsRefusedUntouched) {
+    const QString victim = writeFile(QStringLiteral("victim.txt"), "precious\n");
+    const struct {
+        const char* what;
+        std::function<bool(const QString&)> plant;
+    } rows[] = {
+        {"symbolic link to another file",
+         [&](const QString& p) { return QFile::link(victim, p); }},
+        {"FIFO without a reader",
+         [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0666) == 0; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        form->mTempFile = path(QStringLiteral("~Tsumugi-%1.tmp").arg(&row - rows));
+        ASSERT_TRUE(row.plant(form->mTempFile));
+        clip.put(kIshA);
+        form->chkClipboard->setChecked(true);
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_TRUE(boxes.last().text.startsWith(
+            QStringLiteral("クリップボードから復元オプションによる処理でエラーが発生しました。\r\n\r\n> ｴﾗｰｺｰﾄﾞ(")));
+        EXPECT_EQ(boxes.last().title, QStringLiteral("クリップボード処理エラー"));
+        EXPECT_TRUE(lib.listedPaths.isEmpty());
+        EXPECT_EQ(readFile(victim), QByteArray("precious\n"));
+        EXPECT_TRUE(QFileInfo(form->mTempFile).isSymLink() || QFileInfo(form->mTempFile).exists());
+    }
 }
 
 }  // namespace
