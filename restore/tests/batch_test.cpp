@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QUrl>
@@ -213,6 +214,16 @@ TEST_F(BatchTest, DroppedFilesRunTheBatchAndTheWindowStays) {
     form->Form_OLEDragDrop({});
     EXPECT_TRUE(lib.calls.isEmpty());
     EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(BatchTest, FixedSwitchesWhateverThePanelSays) {
+    ishlib::testing::ScriptedIshLibrary lib;
+    const QString a = writeFile(QStringLiteral("a.ish"), "a");
+    toRestore();
+    form->optSameFile[0]->setChecked(true);
+    form->txtOutputFolder->setText(path(QStringLiteral("elsewhere")));
+    batch({a});
+    EXPECT_EQ(lib.lines, QStringList{a + " /f=" + dir.path() + "/ /q"});
 }
 
 TEST_F(BatchTest, GateRefusalRunsNothing) {

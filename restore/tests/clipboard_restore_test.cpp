@@ -187,13 +187,27 @@ TEST_F(ClipboardRestoreTest, MessagesAsShown) {
     EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("前回の内容確認"));
     EXPECT_EQ(boxes.shown()[1].icon, MsgIcon::Question);
 
+    for (const auto& q : boxes.shown()) EXPECT_EQ(q.defaultButton, MsgResult::Yes) << q.title.toStdString();
+
     boxes.clear();
     clip.put(QStringLiteral("plain"));
     boxes.answer(MsgResult::Yes);
+    // By the time the box shows, the input box is itself again.
+    QString inputAtBox;
+    bool lockedAtBox = true;
+    boxes.onShow = [&](const platform::MessageRequest& r) {
+        if (r.title != QStringLiteral("ISH Not Found")) return;
+        inputAtBox = form->txtInputFile->text();
+        lockedAtBox = form->txtInputFile->isReadOnly();
+    };
     form->chkClipboard->setChecked(true);
+    boxes.onShow = nullptr;
     ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown()[0].defaultButton, MsgResult::Yes);
     EXPECT_EQ(boxes.last().title, QStringLiteral("ISH Not Found"));
     EXPECT_EQ(boxes.last().icon, MsgIcon::Information);
+    EXPECT_EQ(inputAtBox, QString());
+    EXPECT_FALSE(lockedAtBox);
     // The next check with an empty clipboard warns rather than offering the discarded text.
     boxes.clear();
     clip.putNonText();
