@@ -89,6 +89,17 @@ QStringList execArguments(const QString& exec) {
     return args;
 }
 
+// What desktop-file-validate says of a launcher; empty when it accepts it or is not installed.
+QString validatorComplaint(const QString& launcher) {
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty()) return {};
+    QProcess p;
+    p.start(validator, {launcher});
+    if (!p.waitForFinished(10000)) return QStringLiteral("no answer");
+    if (p.exitCode() == 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput()) + QStringLiteral("(exit code %1)").arg(p.exitCode());
+}
+
 class ShortcutTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -140,6 +151,7 @@ protected:
                       MsgIcon::Information, QStringLiteral("ショートカット作成完了"));
         EXPECT_EQ(readLauncher(launcher).value(QStringLiteral("Name")), name);
         EXPECT_EQ(readLauncher(launcher).value(QStringLiteral("Type")), QStringLiteral("Application"));
+        EXPECT_EQ(validatorComplaint(launcher), QString());
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(launcher).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0755u);
@@ -182,6 +194,9 @@ TEST_F(ShortcutTest, LaidOutCentredWithTheDesktopRowAndTheDefaultName) {
     EXPECT_EQ(d.size(), QSize(349, 222));  // 5235 × 3330 twips at 15 a pixel
     EXPECT_EQ(d.pos(), QPoint((1280 * 15 - 5235) / 2 / 15, (1024 * 15 - 3330) / 2 / 15));
     EXPECT_EQ(d.txtShortcutName->text(), QStringLiteral("Tsumugi"));
+    // the name box has the focus, and got it as any box does: its text selected
+    EXPECT_EQ(QApplication::focusWidget(), d.txtShortcutName);
+    EXPECT_EQ(d.txtShortcutName->selectedText(), QStringLiteral("Tsumugi"));
     EXPECT_EQ(d.lblShorcutName->text(), QStringLiteral("ショートカットの名前"));
     EXPECT_EQ(d.fraShortcut->title(), QStringLiteral("作成する場所"));
     EXPECT_EQ(d.optShortcut[1]->text(), QStringLiteral("右クリックメニューの《送る》"));
