@@ -71,6 +71,22 @@ uint16_t crc16Update(uint16_t reg, const uint8_t* p, size_t n) {
   return static_cast<uint16_t>(r);
 }
 
+Crc16Shift::Crc16Shift(size_t n) {
+  uint8_t zeros[64] = {};
+  auto over = [&](uint16_t r) {
+    for (size_t left = n; left; ) {
+      const size_t k = left < sizeof zeros ? left : sizeof zeros;
+      r = crc16Update(r, zeros, k);
+      left -= k;
+    }
+    return r;
+  };
+  for (unsigned b = 0; b < 256; ++b) {
+    hi_[b] = over(static_cast<uint16_t>(b << 8));
+    lo_[b] = over(static_cast<uint16_t>(b));
+  }
+}
+
 uint32_t crc32Update(uint32_t reg, const uint8_t* p, size_t n) {
   const auto& t = tables32().t;
   uint32_t r = reg;

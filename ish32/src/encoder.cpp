@@ -193,6 +193,12 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   unsigned crcDone = 0;
   uint8_t crcBytes[2] = {};
   Crc16 fileCrc;
+  const Crc16Shift shiftP(m.P);
+  uint16_t recordHead[kMaxRecord + 1];  // register after FFFF and the number byte s
+  for (unsigned s = 0; s <= m.P; ++s) {
+    const uint8_t b = static_cast<uint8_t>(s);
+    recordHead[s] = crc16Update(0xFFFF, &b, 1);
+  }
   CheckSums sums(m);
   uint8_t rec[kMaxRecord], vrec[kMaxRecord], drec[kMaxRecord];
   uint64_t recIndex = 0;
@@ -202,13 +208,15 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
       const long r = in(buf.data() + have, ask);
       if (r < 0) return {Status::ReadError, static_cast<int>(-r)};
       if (r == 0) return {Status::ReadError, EIO};  // the file is shorter than it said
-      fileCrc.update(buf.data() + have, static_cast<size_t>(r));
       have += static_cast<size_t>(r);
       readTotal += static_cast<uint64_t>(r);
     }
     if (progress) progress(readTotal, src.size);
-    if (readTotal == src.size) {
+    const bool tail = readTotal == src.size;
+    if (tail) {
       if (crcDone == 0) {
+        // records made so far are in fileCrc; the rest of the file is here
+        fileCrc.update(buf.data(), have);
         const uint16_t c = fileCrc.value();
         crcBytes[0] = static_cast<uint8_t>(c >> 8);
         crcBytes[1] = static_cast<uint8_t>(c);
@@ -224,7 +232,13 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
       const unsigned inBlock = static_cast<unsigned>(std::min<uint64_t>(m.P, records - block * m.P));
       rec[0] = static_cast<uint8_t>(s);
       std::memcpy(rec + 1, buf.data() + i * m.P, m.P);
-      setRecordCrc(rec, m.L);
+      // one CRC pass over the payload serves the record and, before the
+      // tail, the file
+      const uint16_t piece = crc16Update(0, rec + 1, m.P);
+      const uint16_t rc = static_cast<uint16_t>(shiftP(recordHead[s]) ^ piece ^ 0xFFFF);
+      rec[m.L - 2] = static_cast<uint8_t>(rc >> 8);
+      rec[m.L - 1] = static_cast<uint8_t>(rc);
+      if (!tail) fileCrc.append(piece, shiftP);
       sums.addRow(s, rec);
       put(rec, m.coding);
       if (s == inBlock) {
