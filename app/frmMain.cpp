@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -91,7 +92,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     layout()->activate();  // the client area gets its size before the window shows
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    // The children die after this part of the window; their focus changes are no moves.
+    disconnect(focusHook_);
+}
 
 void frmMain::placeTwips(QWidget* control, int left, int top, int width, int height) {
     const QRect twips(left, top, width, height);
@@ -469,6 +473,11 @@ void frmMain::moveEvent(QMoveEvent* event) {
 
 void frmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (!focusHook_ && windowHandle()) {
+        focusChild_ = focusWidget();
+        focusHook_ = connect(windowHandle(), &QWindow::focusObjectChanged, this,
+                             [this](QObject* now) { focusMovedWhileInactive(now); });
+    }
     Form_Resize();
 }
 
@@ -678,6 +687,17 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::focusMovedWhileInactive(QObject* now) {
+    QObject* const before = focusChild_;
+    focusChild_ = now;
+    // While active the focus events carry the move; a window going away is no move.
+    if (isActiveWindow() || !isVisible() || !now || now == before) return;
+    if (before == txtInputFile) txtInputFile_LostFocus();
+    else if (before == txtAppendFile) txtAppendFile_LostFocus();
+    // The LostFocus may have taken the focus elsewhere.
+    if (focusChild_ == now && isSelectAllBox(now)) static_cast<QLineEdit*>(now)->selectAll();
 }
 
 namespace {

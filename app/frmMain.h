@@ -9,6 +9,7 @@
 //   restore/frmMainRestore.cpp clipboard restore, archive list and selection, passed-file batch
 //   paths/frmMainChoosers.cpp  file and folder choosers of the panel
 #include <QMainWindow>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -174,10 +175,16 @@ private:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A focus move by code while the window is not active (a message box or a
+    // chooser has just closed, the window system has yet to give the activation
+    // back) brings no focus events; its LostFocus and GotFocus run from here.
+    void focusMovedWhileInactive(QObject* now);
 
     QWidget* client_ = nullptr;     // the client area, under the menu bar
     QSize frameAccounted_{0, 0};    // frame size (pixels) already in mBase/mTarget
     QPoint centredAt_{-1, -1};      // where start-up centred the window
     QObject* selectOnRelease_ = nullptr;  // box focused by a click: select all after it
+    QPointer<QObject> focusChild_;        // the window's focus widget, active or not
+    QMetaObject::Connection focusHook_;
     bool unloaded_ = false;
 };

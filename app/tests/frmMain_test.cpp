@@ -385,6 +385,48 @@ TEST(frmMainFocus, WindowActivationIsNoFocusChange) {
     EXPECT_FALSE(f.txtOutputFolder->hasSelectedText());
 }
 
+TEST(frmMainFocus, MoveByCodeWhileABoxHoldsTheActivationRunsLostAndGotFocus) {
+    MainFormHarness h;
+    frmMain& f = h.form();
+    const QString input = h.tempDir() + QStringLiteral("/in.txt");
+    QFile file(input);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString out = h.tempDir() + QStringLiteral("/missing");
+    f.txtOutputFolder->setText(out);
+    // A real box takes the activation, and the window system gives it back
+    // only after the box's caller has moved the focus.
+    QWidget other;
+    other.resize(60, 40);
+    h.boxes.onShow = [&](const platform::MessageRequest&) {
+        other.show();
+        other.activateWindow();
+        (void)QTest::qWaitForWindowActive(&other);
+    };
+    f.txtInputFile->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(f.txtInputFile, input);
+    // Ctrl+E from inside the input box; No to making the folder sends the focus to the folder box.
+    h.boxes.answer(platform::MsgResult::No);
+    QTest::keyClick(f.txtInputFile, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(h.boxes.shown().size(), 1);
+    EXPECT_FALSE(f.isActiveWindow());
+    EXPECT_EQ(f.mModeInput[0], input);  // the input box's LostFocus ran
+    EXPECT_EQ(f.txtOutputFolder->selectedText(), out);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_TRUE(f.txtOutputFolder->hasFocus());
+    EXPECT_EQ(f.txtOutputFolder->selectedText(), out);
+    // Back to the same box after a box: no focus move, the caret stays.
+    f.txtOutputFolder->setCursorPosition(2);
+    h.boxes.onShow = nullptr;
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    f.txtOutputFolder->setFocus();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_FALSE(f.txtOutputFolder->hasSelectedText());
+}
+
 TEST(frmMainResize, TheWindowSnapsBackToTheTargetSize) {
     MainFormHarness h;
     frmMain& f = h.form();
