@@ -47,7 +47,8 @@ VolumeBody::VolumeBody(const ModeParams& m, uint64_t bytes, Sink& sink)
       records_(dataRecordCount(bytes, m.P)),
       blocks_(blockCount(records_, m.P)),
       asm_(m),
-      sink_(sink) {
+      sink_(sink),
+      shift_(payloadShift(m)) {
   openBlock();
 }
 
@@ -58,8 +59,8 @@ void VolumeBody::openBlock() {
   sawCheck_ = false;
 }
 
-void VolumeBody::place(unsigned number, const uint8_t* rec) {
-  asm_.put(number, rec);
+void VolumeBody::place(unsigned number, const uint8_t* rec, int payloadCrc) {
+  asm_.put(number, rec, payloadCrc);
   hi_ = std::max(hi_, order(number));
   if (number > m_.P) sawCheck_ = true;
 }
@@ -77,7 +78,9 @@ bool VolumeBody::closeBlock(bool atEnd) {
     unsigned k = 0;
     if (streamPos_ < bytes_) {
       k = static_cast<unsigned>(std::min<uint64_t>(m_.P, bytes_ - streamPos_));
-      crc_.update(p, k);
+      const int piece = asm_.payloadCrc(r);
+      if (k == m_.P && piece >= 0) crc_.append(static_cast<uint16_t>(piece), shift_);
+      else crc_.update(p, k);
       sink_.add(p, k);
     }
     for (; k < m_.P; ++k) {
@@ -102,7 +105,7 @@ bool VolumeBody::closeBlock(bool atEnd) {
   return true;
 }
 
-bool VolumeBody::feed(unsigned number, const uint8_t* rec) {
+bool VolumeBody::feed(unsigned number, const uint8_t* rec, int payloadCrc) {
   if (done_) return true;
   const unsigned o = order(number);
   if (!asm_.empty()) {
@@ -118,7 +121,7 @@ bool VolumeBody::feed(unsigned number, const uint8_t* rec) {
     if (newBlock && !closeBlock(false)) return true;
   }
   if (number <= m_.P && number > asm_.dataRows()) return false;  // no such record in this block
-  place(number, rec);
+  place(number, rec, payloadCrc);
   const bool last = block_ + 1 == blocks_;
   if (number == m_.L || (last && asm_.dataComplete())) {
     if (!closeBlock(false)) return true;
@@ -248,7 +251,7 @@ class Run {
         break;
       }
       data = true;
-      if (body.feed(sc.recordNumber(), sc.record())) break;
+      if (body.feed(sc.recordNumber(), sc.record(), sc.recordPayloadCrc())) break;
     }
     sink.flush();
     FileResult r = body.result();

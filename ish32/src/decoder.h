@@ -36,7 +36,8 @@ class VolumeBody {
  public:
   VolumeBody(const ModeParams& m, uint64_t bytes, Sink& sink);
   // Takes the next good record; true once the stream is complete or failed.
-  bool feed(unsigned number, const uint8_t* rec);
+  // payloadCrc: the register of its payload from zero, or -1 if not known.
+  bool feed(unsigned number, const uint8_t* rec, int payloadCrc = -1);
   // The input ended (or another file began): close what can be closed.
   void finishInput();
   bool done() const { return done_; }
@@ -46,7 +47,7 @@ class VolumeBody {
  private:
   void openBlock();
   bool closeBlock(bool atEnd);  // false: no more blocks expected (or failed)
-  void place(unsigned number, const uint8_t* rec);
+  void place(unsigned number, const uint8_t* rec, int payloadCrc);
   unsigned order(unsigned number) const { return number == m_.L ? m_.n + 1 : number; }
 
   const ModeParams& m_;
@@ -58,6 +59,7 @@ class VolumeBody {
   Sink& sink_;
   uint64_t streamPos_ = 0;
   Crc16 crc_;
+  const Crc16Shift& shift_;
   uint8_t stored_[2] = {};
   bool done_ = false;
   Outcome outcome_ = Outcome::Ok;

@@ -20,6 +20,20 @@ uint32_t getLE(const uint8_t* p, int bytes) {
 
 bool recordCrcOk(const uint8_t* rec, unsigned len) { return crc16Update(0xFFFF, rec, len) == 0x1D0F; }
 
+const Crc16Shift& payloadShift(const ModeParams& m) {
+  static const std::array<Crc16Shift, 4> shifts{
+      Crc16Shift(modeParams(Coding::Jis7).P), Crc16Shift(modeParams(Coding::Jis8).P),
+      Crc16Shift(modeParams(Coding::ShiftJis).P), Crc16Shift(modeParams(Coding::NonKana).P)};
+  return shifts[static_cast<size_t>(m.coding)];
+}
+
+bool recordCrcOk(const uint8_t* rec, const ModeParams& m, uint16_t& payloadCrc) {
+  // record = number byte, P payload bytes, the complemented register
+  payloadCrc = crc16Update(0, rec + 1, m.P);
+  const uint16_t reg = static_cast<uint16_t>(payloadShift(m)(crc16Update(0xFFFF, rec, 1)) ^ payloadCrc);
+  return static_cast<uint16_t>(reg ^ 0xFFFF) == (rec[m.L - 2] << 8 | rec[m.L - 1]);
+}
+
 void setRecordCrc(uint8_t* rec, unsigned len) {
   const uint16_t c = crc16(rec, len - 2);
   rec[len - 2] = static_cast<uint8_t>(c >> 8);
@@ -143,11 +157,12 @@ bool BlockAssembler::sameAs(unsigned number, const uint8_t* rec) const {
   return std::memcmp(have, rec, m_.n) == 0;
 }
 
-bool BlockAssembler::put(unsigned number, const uint8_t* rec) {
+bool BlockAssembler::put(unsigned number, const uint8_t* rec, int payloadCrc) {
   const unsigned sl = slot(number);
   if (present_[sl]) return sameAs(number, rec);
   std::memcpy(number == m_.L ? drec_.data() : row(number), rec, m_.n);
   present_[sl] = true;
+  piece_[sl] = payloadCrc;
   ++count_;
   if (number <= m_.P) --missingData_;
   return true;

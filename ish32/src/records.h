@@ -9,6 +9,7 @@
 
 #include "codec.h"
 #include "coding.h"
+#include "crc.h"
 
 namespace ish32 {
 
@@ -40,6 +41,11 @@ bool parseHeader(const uint8_t* rec, unsigned len, Header& h);
 
 // Record CRC check: the register over the whole record leaves 1D0F.
 bool recordCrcOk(const uint8_t* rec, unsigned len);
+// The same check for a record of the mode, reading the payload once; gives
+// the register of the payload alone from zero, for the file CRC.
+bool recordCrcOk(const uint8_t* rec, const ModeParams& m, uint16_t& payloadCrc);
+// Moves a register over a payload's length of zeros (see Crc16Shift).
+const Crc16Shift& payloadShift(const ModeParams& m);
 void setRecordCrc(uint8_t* rec, unsigned len);
 
 // Number of data records for a stream of `bytes` file bytes (plus their CRC),
@@ -77,9 +83,13 @@ class BlockAssembler {
   unsigned dataRows() const { return m_rows_; }
   // Record numbers: 1..P data, n V, L D.
   bool has(unsigned number) const { return present_[slot(number)]; }
-  // Stores a record (L bytes, CRC already checked). Returns false if the
-  // slot holds a different record already.
-  bool put(unsigned number, const uint8_t* rec);
+  // Stores a record (L bytes, CRC already checked), with the register of
+  // its payload if known (see recordCrcOk). Returns false if the slot holds
+  // a different record already.
+  bool put(unsigned number, const uint8_t* rec, int payloadCrc = -1);
+  // The payload register of data row `row` (0-based) as it came, or -1
+  // (not given, or the row was rebuilt).
+  int payloadCrc(unsigned row) const { return present_[row + 1] ? piece_[row + 1] : -1; }
   bool sameAs(unsigned number, const uint8_t* rec) const;
   bool dataComplete() const { return missingData_ == 0; }
   bool empty() const { return count_ == 0; }
@@ -102,6 +112,7 @@ class BlockAssembler {
   std::vector<uint8_t> rows_;      // n rows (data rows, then V as row n) of n bytes
   std::array<uint8_t, 74> drec_{};  // D record bytes 0..n-1
   std::array<bool, 75> present_{};  // by slot: 1..P data, n V, n+1 D
+  std::array<int32_t, 75> piece_{};  // by slot: payload register or -1
 };
 
 }  // namespace ish32

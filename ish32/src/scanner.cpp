@@ -140,7 +140,7 @@ bool Scanner::tryHeader(const uint8_t* p, size_t len) {
 }
 
 bool Scanner::tryRecord(const ModeParams& m, const uint8_t* p, size_t len) {
-  if (!decodeRecord(m.coding, p, len, rec_) || !recordCrcOk(rec_, m.L)) return false;
+  if (!decodeRecord(m.coding, p, len, rec_) || !recordCrcOk(rec_, m, recPiece_)) return false;
   const unsigned num = rec_[0];
   if (num == 0 || num > m.L || num == m.L - 1) return false;
   recNumber_ = num;

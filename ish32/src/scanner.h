@@ -53,6 +53,8 @@ class Scanner {
   unsigned headerLen() const { return header_.mode ? header_.mode->headerLen : 0; }
   unsigned recordNumber() const { return recNumber_; }
   const uint8_t* record() const { return rec_; }
+  // Register of the record's payload from zero (for the file CRC).
+  uint16_t recordPayloadCrc() const { return recPiece_; }
   // Name from the last opening title line seen ("<<< NAME for ..."), taken
   // (and forgotten) by the caller when a header starts a file.
   std::string takeTitleName();
@@ -70,6 +72,7 @@ class Scanner {
   uint8_t headerRec_[kMaxRecord] = {};
   uint8_t rec_[kMaxRecord] = {};
   unsigned recNumber_ = 0;
+  uint16_t recPiece_ = 0;
   bool pushedHeader_ = false;
   // rest of a line that held more than one record (a lost line break)
   uint8_t* rest_ = nullptr;
