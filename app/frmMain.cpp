@@ -400,7 +400,9 @@ void frmMain::Form_Unload() {
     if (unloaded_) return;
     unloaded_ = true;
     platform::FileSystem& fs = platform::fileSystem();
-    if (mTempFile.isEmpty() || !fs.fileExists(mTempFile)) return;
+    // The temporary folder may be shared: a file of that name that another user
+    // (or a link) put there is not ours to delete.
+    if (mTempFile.isEmpty() || !fs.fileExists(mTempFile) || !fs.isOwnFile(mTempFile)) return;
     try {
         fs.deleteFile(mTempFile);
     } catch (const platform::PlatformError& e) {

@@ -53,6 +53,13 @@ void FileSystem::makeFolder(const QString& path) {
     if (::mkdir(native.constData(), 0777) != 0) PlatformError::raiseErrno(errno, path);
 }
 
+bool FileSystem::isOwnFile(const QString& path) const {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    return !path.isEmpty() && ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid == ::geteuid();
+}
+
 void FileSystem::deleteFile(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     if (::unlink(native.constData()) != 0) PlatformError::raiseErrno(errno, path);

@@ -17,6 +17,8 @@ public:
     virtual bool folderExists(const QString& path) const;
     // Makes one folder level; raises PlatformError on failure.
     virtual void makeFolder(const QString& path);
+    // True for a regular file (not a link to one) that belongs to this user.
+    virtual bool isOwnFile(const QString& path) const;
     // Deletes a file; raises PlatformError on failure.
     virtual void deleteFile(const QString& path);
     // The short (8.3) form of a path: there are none here, so the path itself.

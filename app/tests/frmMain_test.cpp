@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -461,6 +462,21 @@ TEST(frmMainExit, UnloadDeletesTheTemporaryFile) {
     f.cmdExit->click();
     EXPECT_FALSE(QFile::exists(f.mTempFile));
     EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(h.boxes.shown().isEmpty());
+}
+
+TEST(frmMainExit, UnloadLeavesWhatIsNotItsOwnTemporaryFile) {
+    // A shared temporary folder may hold a link or another user's file of that name.
+    MainFormHarness h;
+    frmMain& f = h.form();
+    QFile target(h.tempDir() + QStringLiteral("/kept.txt"));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("not ours");
+    target.close();
+    ASSERT_TRUE(QFile::link(target.fileName(), f.mTempFile));
+    f.cmdExit->click();
+    EXPECT_TRUE(QFileInfo(f.mTempFile).isSymLink());
+    EXPECT_TRUE(QFile::exists(target.fileName()));
     EXPECT_TRUE(h.boxes.shown().isEmpty());
 }
 

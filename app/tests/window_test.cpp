@@ -287,4 +287,17 @@ TEST_F(RealProgram, WindowIsCentredWithTheClientAreaOfEachMode) {
     EXPECT_FALSE(QFile::exists(leftover.fileName()));
 }
 
+TEST_F(RealProgram, EndedByTheSystemItStillDeletesItsTemporaryFile) {
+    QFile leftover(tmp_ + QStringLiteral("/~Tsumugi.tmp"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    QProcess& program = startProgram();
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Tsumugi")));
+    program.terminate();  // SIGTERM, as at the end of the session
+    ASSERT_TRUE(program.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(leftover.fileName()));
+}
+
 }  // namespace
