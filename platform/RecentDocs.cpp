@@ -60,6 +60,21 @@ void runQuietly(const QString& program, const QStringList& arguments) {
     if (!p.waitForFinished(3000)) p.kill();
     p.waitForFinished(500);
 }
+
+// The general escapes of a desktop-entry string value.
+QString escapeString(const QString& text) {
+    QString value;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': value += QStringLiteral("\\\\"); break;
+        case '\n': value += QStringLiteral("\\n"); break;
+        case '\t': value += QStringLiteral("\\t"); break;
+        case '\r': value += QStringLiteral("\\r"); break;
+        default: value += c; break;
+        }
+    }
+    return value;
+}
 }  // namespace
 
 QString desktopExecArgument(const QString& argument) {
@@ -74,30 +89,11 @@ QString desktopExecArgument(const QString& argument) {
     quoted += QLatin1Char('"');
     // The general escape rule of string values comes first at reading, so the
     // backslashes of the quoting are doubled for it.
-    QString value;
-    for (const QChar c : quoted) {
-        switch (c.unicode()) {
-        case '\\': value += QStringLiteral("\\\\"); break;
-        case '\n': value += QStringLiteral("\\n"); break;
-        case '\t': value += QStringLiteral("\\t"); break;
-        case '\r': value += QStringLiteral("\\r"); break;
-        default: value += c; break;
-        }
-    }
-    return value;
+    return escapeString(quoted);
 }
 
 QString desktopStringValue(const QString& text) {
-    QString value;
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\': value += QStringLiteral("\\\\"); break;
-        case '\n': value += QStringLiteral("\\n"); break;
-        case '\t': value += QStringLiteral("\\t"); break;
-        case '\r': value += QStringLiteral("\\r"); break;
-        default: value += c; break;
-        }
-    }
+    QString value = escapeString(text);
     qsizetype lead = 0;
     while (lead < value.size() && value[lead] == QLatin1Char(' ')) ++lead;
     if (lead == value.size()) return QStringLiteral("\\s").repeated(lead);
