@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/testing/XServer.h"
+
 namespace {
 
 constexpr int kTimeoutMs = 20000;
@@ -38,49 +40,6 @@ bool waitUntil(const std::function<bool()>& ready, int timeoutMs = kTimeoutMs) {
 struct Geometry {
     QRect window;  // on the screen
     QRect client;  // the client area under the menu bar, relative to the window
-};
-
-class XServer {
-public:
-    bool start(QString* error) {
-        xvfb_.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
-        // -displayfd: the server picks a free display and writes its number to stdout.
-        xvfb_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-dpi"),
-                            QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
-        xvfb_.start();
-        if (!xvfb_.waitForStarted(kTimeoutMs)) {
-            *error = QStringLiteral("Xvfb did not start");
-            return false;
-        }
-        QByteArray out;
-        const bool got = waitUntil([&] {
-            xvfb_.waitForReadyRead(50);
-            out += xvfb_.readAllStandardOutput();
-            return out.contains('\n') || xvfb_.state() != QProcess::Running;
-        });
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (!got || !ok) {
-            *error = QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(xvfb_.readAllStandardError());
-            return false;
-        }
-        display_ = QStringLiteral(":%1").arg(number);
-        return true;
-    }
-    ~XServer() {
-        if (xvfb_.state() != QProcess::NotRunning) {
-            xvfb_.terminate();
-            if (!xvfb_.waitForFinished(5000)) xvfb_.kill();
-            xvfb_.waitForFinished(5000);
-        }
-    }
-    const QString& display() const { return display_; }
-
-private:
-    QProcess xvfb_;
-    QString display_;
 };
 
 class RealProgram : public ::testing::Test {
@@ -110,8 +69,7 @@ protected:
     }
 
     QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), x_.display());
+        QProcessEnvironment env = x_.environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
         env.insert(QStringLiteral("TMPDIR"), tmp_);
@@ -200,7 +158,7 @@ protected:
     QString clipboard() const { return tool(QStringLiteral(CLIPBOARD_PROBE), {}); }
 
     QTemporaryDir home_;
-    XServer x_;
+    platform::testing::XServer x_;
     QString runtime_;
     QString tmp_;
     std::vector<std::unique_ptr<QProcess>> programs_;

@@ -12,40 +12,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "platform/testing/XServer.h"
+
 namespace {
-
-class XServer {
-public:
-    ~XServer() {
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.terminate();
-            if (!proc_.waitForFinished(5000)) proc_.kill();
-            proc_.waitForFinished(5000);
-        }
-    }
-    // Xvfb picks a free display and writes its number to stdout.
-    bool start() {
-        proc_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                              QStringLiteral("tcp")});
-        if (!proc_.waitForStarted(10000)) return false;
-        QByteArray out;
-        const QDeadlineTimer deadline(30000);
-        while (!out.contains('\n') && !deadline.hasExpired() && proc_.state() == QProcess::Running) {
-            proc_.waitForReadyRead(200);
-            out += proc_.readAllStandardOutput();
-        }
-        if (!out.contains('\n')) return false;
-        display_ = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-        return true;
-    }
-    const QString& display() const { return display_; }
-
-private:
-    QProcess proc_;
-    QString display_;
-};
 
 class ProgramBatchTest : public ::testing::Test {
 protected:
@@ -55,13 +24,13 @@ protected:
         ASSERT_TRUE(work.isValid() && runtime.isValid() && tmp.isValid());
         QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ExeOwner);
-        ASSERT_TRUE(x.start());
+        QString error;
+        ASSERT_TRUE(x.start(&error)) << error.toStdString();
     }
 
     QStringList xdo(const QStringList& args) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), x.display());
+        QProcessEnvironment env = x.environment();
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("xdotool"), args);
         p.waitForFinished(20000);
@@ -99,8 +68,7 @@ protected:
     }
 
     void startProgram(QProcess& app, const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), x.display());
+        QProcessEnvironment env = x.environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("TMPDIR"), tmp.path());
@@ -117,7 +85,7 @@ protected:
     }
 
     QTemporaryDir work, runtime, tmp;
-    XServer x;
+    platform::testing::XServer x;
     QStringList seen;
 };
 

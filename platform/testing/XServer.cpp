@@ -1,0 +1,148 @@
+#include "platform/testing/XServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform::testing {
+
+namespace {
+constexpr int kStartMs = 20000;
+constexpr int kAttempts = 3;  // servers that start but cannot be reached
+constexpr int kFirstDisplay = 20;
+constexpr int kSpread = 400;
+constexpr int kCandidates = 200;
+}  // namespace
+
+XServer::~XServer() { stop(); }
+
+bool XServer::start(QString* error) {
+    // Xvfb replaces the socket file of a display in use wherever the abstract
+    // socket namespace does not keep servers apart, and -displayfd takes no
+    // lock at all. So tests running side by side claim display numbers under
+    // a lock of ours, held for the server's life.
+    const int first = kFirstDisplay + static_cast<int>(QCoreApplication::applicationPid() % kSpread);
+    QString reasons;
+    int failures = 0;
+    for (int number = first; number < first + kCandidates && failures < kAttempts; ++number) {
+        QString why;
+        bool taken = !claim(number);
+        if (!taken && startOnce(number, &taken, &why) && reachable(&why)) return true;
+        stop();
+        if (taken) continue;  // another server has it: the next number
+        ++failures;
+        reasons += QStringLiteral(":%1: %2\n").arg(number).arg(why);
+    }
+    *error = reasons.isEmpty() ? QStringLiteral("no free display") : reasons;
+    return false;
+}
+
+bool XServer::startOnce(int number, bool* taken, QString* error) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (program.isEmpty()) {
+        *error = QStringLiteral("Xvfb is not installed");
+        return false;
+    }
+    // -displayfd: the server writes the number once it listens. -noreset: a
+    // client leaving must not make it start over while the next one connects.
+    xvfb_.setProgram(program);
+    xvfb_.setArguments({QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"), QStringLiteral("1"),
+                        QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                        QStringLiteral("-dpi"), QStringLiteral("96"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
+    xvfb_.start();
+    if (!xvfb_.waitForStarted(kStartMs)) {
+        *error = QStringLiteral("Xvfb did not start: ") + xvfb_.errorString();
+        return false;
+    }
+    QByteArray out;
+    const QDeadlineTimer deadline(kStartMs);
+    while (!out.contains('\n') && !deadline.hasExpired() && xvfb_.state() == QProcess::Running) {
+        xvfb_.waitForReadyRead(100);
+        out += xvfb_.readAllStandardOutput();
+    }
+    bool ok = false;
+    const int given = out.trimmed().toInt(&ok);
+    if (!out.contains('\n') || !ok || given != number) {
+        xvfb_.waitForFinished(2000);  // a server that refused the display is on its way out
+        const QByteArray log = xvfb_.readAllStandardError();
+        *taken =
+            xvfb_.state() != QProcess::Running && (log.contains("already active") || log.contains("already running"));
+        *error = QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(log);
+        return false;
+    }
+    display_ = QStringLiteral(":%1").arg(number);
+    return true;
+}
+
+// One byte of a shared file per display number, under an open-file lock: it
+// goes with the descriptor, so a killed test leaves nothing claimed.
+bool XServer::claim(int number) {
+    const int fd = ::open("/tmp/.tsumugi-test-displays", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return true;  // another user's file: Xvfb alone has to tell
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = number;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        ::close(fd);
+        return false;
+    }
+    claim_ = fd;
+    return true;
+}
+
+// A client must get through before the test relies on the server.
+bool XServer::reachable(QString* error) {
+    const QString probe = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+    if (probe.isEmpty()) {
+        *error = QStringLiteral("xwininfo is not installed");
+        return false;
+    }
+    const QDeadlineTimer deadline(kStartMs);
+    QString last;
+    do {
+        if (xvfb_.state() != QProcess::Running) {
+            *error = QStringLiteral("Xvfb on %1 ended: ").arg(display_) +
+                     QString::fromLocal8Bit(xvfb_.readAllStandardError());
+            return false;
+        }
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(probe, {QStringLiteral("-root")});
+        if (p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return true;
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished();
+        }
+        last = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    *error = QStringLiteral("no client reached %1: %2").arg(display_, last);
+    return false;
+}
+
+QProcessEnvironment XServer::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    return env;
+}
+
+void XServer::stop() {
+    if (xvfb_.state() != QProcess::NotRunning) {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(5000)) xvfb_.kill();
+        xvfb_.waitForFinished(5000);
+    }
+    display_.clear();
+    if (claim_ >= 0) ::close(claim_);
+    claim_ = -1;
+}
+
+}  // namespace platform::testing
