@@ -60,8 +60,9 @@
 // callback says yes. The text is written to a temporary file in the target
 // folder and renamed into place, so a failure leaves any old file as it was.
 //
-// Restore: every ISH text in the input (mails, logs, several texts) is
-// restored into the /f= folder or else the input's folder, under the name
+// Restore: every ISH text in the input (mails, logs, several texts; lines
+// ending in LF, CR LF or CR; quoted in a reply or indented, when its header
+// line carries the same prefix as its other lines) is restored into the /f= folder or else the input's folder, under the name
 // of its header (made safe: no file is ever written outside the folder). A
 // file is renamed into place only after its CRC checked good.
 //

@@ -99,6 +99,9 @@ namespace {
 
 inline bool isJunk(uint8_t c) { return c <= 0x20 || c == 0x7F; }
 
+inline bool isQuoteMark(uint8_t c) { return c == '>' || c == '|' || c == ':' || c == '}' || c == ' ' || c == '\t'; }
+constexpr size_t kMaxQuotePrefix = 16;
+
 size_t trimRight(const uint8_t* p, size_t len) {
   while (len && isJunk(p[len - 1])) --len;
   return len;
@@ -159,6 +162,54 @@ void Scanner::noteTitle(const uint8_t* p, size_t len) {
   title_.assign(head.substr(0, forAt));
 }
 
+Scanner::Kind Scanner::classify(const ModeParams* mode, uint8_t* p, size_t& len) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const uint8_t c = p[0];
+    Kind k = Kind::Other;
+    size_t used = 0;
+    if (c == '!' || c == '#') {
+      if (tryHeader(p, len)) {
+        k = Kind::Header;
+        used = modeParams(header_.mode->headerCoding).lineChars;
+      }
+    } else if (mode && len >= mode->lineChars) {
+      if (tryRecord(*mode, p, len)) {
+        k = Kind::Record;
+        used = mode->lineChars;
+      }
+    }
+    if (k != Kind::Other) {
+      // A lost line break: the rest of the line may be the next record.
+      if (len - used >= (mode ? mode->lineChars : 78)) {
+        rest_ = p + used;
+        restLen_ = len - used;
+      }
+      return k;
+    }
+    if (attempt == 0 && hasControl(p, len)) {
+      len = dropControls(p, len);
+      if (len == 0) break;
+      continue;
+    }
+    break;
+  }
+  return Kind::Other;
+}
+
+// Where a header starts behind a quote prefix ("> ", ">> ", "| ", leading
+// blanks ...), or 0. Mail replies quote the ISH text they answer.
+size_t Scanner::quotedHeaderAt(const uint8_t* p, size_t len) {
+  for (size_t i = 0; i < len && i <= kMaxQuotePrefix; ++i) {
+    const uint8_t c = p[i];
+    if ((c == '!' || c == '#') && i > 0) {
+      if (tryHeader(p + i, len - i)) return i;
+      return 0;
+    }
+    if (!isQuoteMark(c)) return 0;
+  }
+  return 0;
+}
+
 Scanner::Kind Scanner::next(const ModeParams* mode) {
   if (pushedHeader_) {
     pushedHeader_ = false;
@@ -176,37 +227,24 @@ Scanner::Kind Scanner::next(const ModeParams* mode) {
       len = trimRight(p, len);
     }
     if (len == 0) continue;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      const uint8_t c = p[0];
-      Kind k = Kind::Other;
-      size_t used = 0;
-      if (c == '!' || c == '#') {
-        if (tryHeader(p, len)) {
-          k = Kind::Header;
-          used = modeParams(header_.mode->headerCoding).lineChars;
-        }
-      } else if (mode && len >= mode->lineChars) {
-        if (tryRecord(*mode, p, len)) {
-          k = Kind::Record;
-          used = mode->lineChars;
-        }
-      }
-      if (k != Kind::Other) {
-        // A lost line break: the rest of the line may be the next record.
-        if (len - used >= (mode ? mode->lineChars : 78)) {
-          rest_ = p + used;
-          restLen_ = len - used;
-        }
-        return k;
-      }
-      if (attempt == 0 && hasControl(p, len)) {
-        len = dropControls(p, len);
-        if (len == 0) break;
-        continue;
-      }
-      break;
+    // A quoted text: its lines carry the prefix its header was found behind.
+    uint8_t* q = p;
+    size_t qlen = len;
+    const size_t plen = prefix_.size();
+    if (plen && len > plen && std::memcmp(p, prefix_.data(), plen) == 0) {
+      q += plen;
+      qlen -= plen;
     }
-    if (len && (p[0] == '<' || p[0] == '[' || p[0] == 0x1B)) noteTitle(p, len);
+    const Kind k = classify(mode, q, qlen);
+    if (k != Kind::Other) {
+      if (k == Kind::Header && q == p) prefix_.clear();
+      return k;
+    }
+    if (const size_t at = quotedHeaderAt(p, static_cast<size_t>(q - p) + qlen)) {
+      prefix_.assign(reinterpret_cast<const char*>(p), at);
+      return Kind::Header;
+    }
+    if (qlen && (q[0] == '<' || q[0] == '[' || q[0] == 0x1B)) noteTitle(q, qlen);
   }
 }
 

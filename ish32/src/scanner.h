@@ -63,6 +63,9 @@ class Scanner {
   int readError() const { return lines_.error(); }
 
  private:
+  // What the line is; control bytes may be dropped from it, shortening len.
+  Kind classify(const ModeParams* mode, uint8_t* p, size_t& len);
+  size_t quotedHeaderAt(const uint8_t* p, size_t len);
   bool tryHeader(const uint8_t* p, size_t len);
   bool tryRecord(const ModeParams& m, const uint8_t* p, size_t len);
   void noteTitle(const uint8_t* p, size_t len);
@@ -78,6 +81,7 @@ class Scanner {
   uint8_t* rest_ = nullptr;
   size_t restLen_ = 0;
   std::string title_;
+  std::string prefix_;  // quote prefix of the lines of the current text
 };
 
 }  // namespace ish32

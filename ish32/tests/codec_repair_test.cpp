@@ -43,6 +43,10 @@ struct Text {
   }
 };
 
+void prefixAll(Text& t, const std::string& prefix) {
+  for (auto& l : t.lines) l.insert(0, prefix);
+}
+
 struct Case {
   std::string name;
   Coding coding;
@@ -52,6 +56,8 @@ struct Case {
   unsigned repaired;
   std::string lineEnd = "\n";
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class RepairTest : public testing::TestWithParam<Case> {};
 
@@ -100,6 +106,31 @@ INSTANTIATE_TEST_SUITE_P(
                for (auto& l : t.lines) l += "   \t ";
              },
              Outcome::Ok, 0},
+        // quoted in a mail reply, or indented: the prefix of the header line is dropped from every line
+        Case{"QuotedReply", Coding::Jis7, 8000, [](Text& t) { prefixAll(t, "> "); }, Outcome::Ok, 0},
+        Case{"QuotedTwice", Coding::ShiftJis, 8000, [](Text& t) { prefixAll(t, ">> "); }, Outcome::Ok, 0},
+        Case{"QuotedWithoutBlank", Coding::Jis8, 8000, [](Text& t) { prefixAll(t, ">"); }, Outcome::Ok, 0},
+        Case{"LeadingBlank", Coding::NonKana, 8000, [](Text& t) { prefixAll(t, " "); }, Outcome::Ok, 0},
+        Case{"QuotedAndOneLost", Coding::Jis7, 8000,
+             [](Text& t) {
+               t.erase({t.line(0, 40)});
+               prefixAll(t, "| ");
+             },
+             Outcome::Repaired, 1},
+        Case{"QuotedButOneLineNot", Coding::Jis8, 8000,
+             [](Text& t) {
+               const std::string bare = t.lines[t.line(0, 5)];
+               prefixAll(t, "> ");
+               t.lines[t.line(0, 5)] = bare;
+             },
+             Outcome::Ok, 0},
+        // a line that only looks quoted is not a record behind a prefix
+        Case{"QuotedLineGarbled", Coding::Jis7, 8000,
+             [](Text& t) {
+               prefixAll(t, "> ");
+               t.garble(t.line(0, 7));
+             },
+             Outcome::Repaired, 1},
         // more damage the check records cover
         Case{"OneLostInEveryBlock", Coding::Jis7, 20000,
              [](Text& t) {
@@ -168,6 +199,20 @@ TEST(Repair, SeveralTextsInOneMailAndASecondHeaderEndsACutText) {
   const auto files = decodeBytes(joinLines(mail, "\r\n"));
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].result.outcome, Outcome::Truncated);
+  EXPECT_EQ(files[1].result.outcome, Outcome::Ok);
+  EXPECT_TRUE(files[1].data == b.data);
+}
+
+TEST(Repair, AQuotedTextAndAnUnquotedOneInOneMail) {
+  Text a(Coding::Jis7, 3000), b(Coding::Jis8, 5000);
+  std::vector<std::string> mail = {"Subject: Re: files", "", "Tanaka wrote:"};
+  for (const auto& l : a.lines) mail.push_back("> " + l);
+  mail.insert(mail.end(), {">", "Here is mine:", ""});
+  mail.insert(mail.end(), b.lines.begin(), b.lines.end());
+  const auto files = decodeBytes(joinLines(mail, "\r\n"));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].result.outcome, Outcome::Ok);
+  EXPECT_TRUE(files[0].data == a.data);
   EXPECT_EQ(files[1].result.outcome, Outcome::Ok);
   EXPECT_TRUE(files[1].data == b.data);
 }
