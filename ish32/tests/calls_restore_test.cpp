@@ -66,6 +66,24 @@ TEST_F(CallsRestore, EveryTextRestoresIntoTheInputsFolder) {
   }
 }
 
+TEST_F(CallsRestore, AQuotedReplyListsAndRestores) {
+  // the damaged mail of the vectors, quoted line by line in an answer
+  std::string reply = "Subject: Re: rand64k\r\n\r\nSuzuki wrote:\r\n";
+  const std::string mail = readFile(vectorPath("damaged/D4-mail-crlf.txt"));
+  for (size_t at = 0; at < mail.size();) {
+    const size_t end = std::min(mail.find('\n', at), mail.size() - 1) + 1;
+    reply += "> " + mail.substr(at, end - at);
+    at = end;
+  }
+  const std::string text = path("reply.txt");
+  writeFile(text, reply);
+  std::vector<char> list(4096, ' ');
+  ASSERT_EQ(IshFileList(text.c_str(), list.data(), static_cast<int>(list.size())), ISH32_OK);
+  EXPECT_NE(std::string(list.data()).find("\nrand64k.bin\n"), std::string::npos) << list.data();
+  ASSERT_EQ(Ish(0, (text + " /q").c_str()), ISH32_OK);
+  EXPECT_EQ(readFile(path("rand64k.bin")), readFile(vectorPath("inputs/rand64k.bin")));
+}
+
 TEST_F(CallsRestore, SeveralTextsAndTheSlashFFolder) {
   std::string text = placeText("encoded/pair.jis7.unix.ish", "pair.txt");
   std::string out = mkdirIn("out dir");
