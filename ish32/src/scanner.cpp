@@ -210,6 +210,53 @@ size_t Scanner::quotedHeaderAt(const uint8_t* p, size_t len) {
   return 0;
 }
 
+// A text that was re-wrapped at a fixed column (a terminal log, a board that
+// breaks long lines) has its lines in pieces. Consecutive short lines are
+// joined again; what they make counts only if its CRC says so.
+Scanner::Kind Scanner::joinPiece(const ModeParams* mode, const uint8_t* q, size_t qlen, bool stripped) {
+  if (qlen >= kMaxLine) {
+    dropPieces();
+    return Kind::Other;
+  }
+  if (pieces_ == kMaxPieces) dropFirstPiece();
+  std::memcpy(join_ + joinLen_, q, qlen);
+  joinLen_ += qlen;
+  pieceLen_[pieces_++] = qlen;
+  const size_t need = mode ? mode->lineChars : kMinLine;
+  while (joinLen_ >= need) {
+    uint8_t line[kJoinMax];
+    std::memcpy(line, join_, joinLen_);
+    size_t len = joinLen_;
+    const Kind k = classify(mode, line, len);
+    if (k != Kind::Other) {
+      // The rest of the last piece begins the next line (classify pointed
+      // it into our copy, which is gone on return).
+      const size_t used = k == Kind::Header ? modeParams(header_.mode->headerCoding).lineChars : mode->lineChars;
+      rest_ = nullptr;
+      if (k == Kind::Header && !stripped) prefix_.clear();
+      if (len == joinLen_ && used < joinLen_) {
+        std::memmove(join_, join_ + used, joinLen_ - used);
+        joinLen_ -= used;
+        pieces_ = 1;
+        pieceLen_[0] = joinLen_;
+      } else {
+        dropPieces();
+      }
+      return k;
+    }
+    dropFirstPiece();
+  }
+  return Kind::Other;
+}
+
+void Scanner::dropFirstPiece() {
+  const size_t n = pieceLen_[0];
+  std::memmove(join_, join_ + n, joinLen_ - n);
+  joinLen_ -= n;
+  std::memmove(pieceLen_, pieceLen_ + 1, (pieces_ - 1) * sizeof pieceLen_[0]);
+  --pieces_;
+}
+
 Scanner::Kind Scanner::next(const ModeParams* mode) {
   if (pushedHeader_) {
     pushedHeader_ = false;
@@ -238,12 +285,15 @@ Scanner::Kind Scanner::next(const ModeParams* mode) {
     const Kind k = classify(mode, q, qlen);
     if (k != Kind::Other) {
       if (k == Kind::Header && q == p) prefix_.clear();
+      dropPieces();
       return k;
     }
     if (const size_t at = quotedHeaderAt(p, static_cast<size_t>(q - p) + qlen)) {
       prefix_.assign(reinterpret_cast<const char*>(p), at);
+      dropPieces();
       return Kind::Header;
     }
+    if (const Kind joined = joinPiece(mode, q, qlen, q != p); joined != Kind::Other) return joined;
     if (qlen && (q[0] == '<' || q[0] == '[' || q[0] == 0x1B)) noteTitle(q, qlen);
   }
 }

@@ -67,6 +67,10 @@ class Scanner {
   Kind classify(const ModeParams* mode, uint8_t* p, size_t& len);
   size_t quotedHeaderAt(const uint8_t* p, size_t len);
   bool tryHeader(const uint8_t* p, size_t len);
+  // `stripped`: the piece came behind the quote prefix.
+  Kind joinPiece(const ModeParams* mode, const uint8_t* q, size_t qlen, bool stripped);
+  void dropFirstPiece();
+  void dropPieces() { joinLen_ = pieces_ = 0; }
   bool tryRecord(const ModeParams& m, const uint8_t* p, size_t len);
   void noteTitle(const uint8_t* p, size_t len);
 
@@ -82,6 +86,14 @@ class Scanner {
   size_t restLen_ = 0;
   std::string title_;
   std::string prefix_;  // quote prefix of the lines of the current text
+  // consecutive short lines, perhaps the pieces of a broken line
+  static constexpr size_t kMinLine = 78;  // the shortest line of any coding
+  static constexpr size_t kMaxPieces = 8;
+  static constexpr size_t kJoinMax = 2 * kMaxLine;
+  uint8_t join_[kJoinMax] = {};
+  size_t joinLen_ = 0;
+  size_t pieceLen_[kMaxPieces] = {};
+  size_t pieces_ = 0;
 };
 
 }  // namespace ish32

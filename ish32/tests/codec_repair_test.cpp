@@ -47,6 +47,14 @@ void prefixAll(Text& t, const std::string& prefix) {
   for (auto& l : t.lines) l.insert(0, prefix);
 }
 
+// Every line cut into pieces of `width` characters, as a wrapping terminal or board does.
+void breakAll(Text& t, size_t width) {
+  std::vector<std::string> pieces;
+  for (const auto& l : t.lines)
+    for (size_t at = 0; at < l.size(); at += width) pieces.push_back(l.substr(at, width));
+  t.lines = pieces;
+}
+
 struct Case {
   std::string name;
   Coding coding;
@@ -130,6 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
                prefixAll(t, "> ");
                t.garble(t.line(0, 7));
              },
+             Outcome::Repaired, 1},
+        // lines broken at a fixed column: joined again
+        Case{"BrokenAt40", Coding::Jis7, 8000, [](Text& t) { breakAll(t, 40); }, Outcome::Ok, 0},
+        Case{"BrokenAt20", Coding::NonKana, 8000, [](Text& t) { breakAll(t, 20); }, Outcome::Ok, 0},
+        Case{"BrokenAt72AndOneLost", Coding::Jis8, 8000,
+             [](Text& t) {
+               t.erase({t.line(0, 9)});
+               breakAll(t, 72);
+             },
+             Outcome::Repaired, 1},
+        Case{"BrokenShiftJis", Coding::ShiftJis, 8000, [](Text& t) { breakAll(t, 50); }, Outcome::Ok, 0},
+        Case{"LostLineBreakThenBroken", Coding::Jis7, 3000,
+             [](Text& t) {
+               t.lines[12] += t.lines[13];
+               t.lines.erase(t.lines.begin() + 13);
+               breakAll(t, 60);
+             },
+             Outcome::Ok, 0},
+        // a line cut short is not joined with the good line after it
+        Case{"OneLineCutShort", Coding::Jis7, 8000, [](Text& t) { t.lines[t.line(0, 8)].resize(40); },
              Outcome::Repaired, 1},
         // more damage the check records cover
         Case{"OneLostInEveryBlock", Coding::Jis7, 20000,
