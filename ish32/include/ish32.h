@@ -63,9 +63,9 @@
 // Restore: every ISH text in the input (mails, logs, several texts; lines
 // ending in LF, CR LF or CR; lines broken at a fixed column; quoted in a
 // reply or indented, when its header line carries the same prefix as its
-// other lines) is restored into the /f= folder or else the input's folder, under the name
-// of its header (made safe: no file is ever written outside the folder). A
-// file is renamed into place only after its CRC checked good.
+// other lines) is restored into the /f= folder or else the input's folder,
+// under the name of its header (made safe: no file is ever written outside
+// the folder). A file is renamed into place only after its CRC checked good.
 //
 // Without a question callback the library never replaces an existing file
 // and never waits for anyone.
