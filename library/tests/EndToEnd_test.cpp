@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -14,6 +15,7 @@
 #include "app/frmMain.h"
 #include "library/tests/QtPrinters.h"
 #include "platform/testing/MainFormHarness.h"
+#include "platform/testing/ScriptedClipboard.h"
 
 using platform::MsgIcon;
 using platform::MsgResult;
@@ -33,6 +35,7 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 
 class EndToEnd : public ::testing::Test {
 protected:
+    platform::testing::ScriptedClipboard clip;  // before the window, which reads it
     platform::testing::MainFormHarness h;
     QTemporaryDir dir;
     frmMain& f() { return h.form(); }
@@ -113,6 +116,38 @@ TEST_F(EndToEnd, AppendedTextsRestoreEveryFile) {
     ASSERT_EQ(restored.size(), 2) << restored.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(ReadAll(at("out/") + restored[0]), QByteArray("first file\r\n"));
     EXPECT_EQ(ReadAll(at("out/") + restored[1]), QByteArray("second file\r\n"));
+}
+
+TEST_F(EndToEnd, AMailReplyQuotingTheTextRestoresFromTheClipboard) {
+    QByteArray original;
+    for (int i = 0; i < 3000; ++i) original.append(static_cast<char>(QRandomGenerator::global()->bounded(256)));
+    WriteAll(at("memo.bin"), original);
+    f().txtInputFile->setText(at("memo.bin"));
+    execute();
+    ASSERT_EQ(h.boxes.last().title, QStringLiteral("Tsumugi 正常終了")) << h.boxes.last().text.toStdString();
+
+    // The answer to the mail that carried it, copied from the mail program.
+    QString reply = QStringLiteral("Re: memo\r\n\r\n鈴木さん、こう書きました:\r\n");
+    for (const QByteArray& line : ReadAll(at("memo.ish")).split('\n'))
+        reply += QStringLiteral("> ") + QString::fromLatin1(line.trimmed()) + QStringLiteral("\r\n");
+    reply += QStringLiteral("\r\n受け取りました。\r\n");
+    clip.put(reply);
+
+    f().optSyori[1]->click();
+    h.boxes.clear();
+    f().chkClipboard->setChecked(true);
+    EXPECT_TRUE(h.boxes.shown().isEmpty()) << h.boxes.last().text.toStdString();
+    ASSERT_TRUE(f().chkClipboard->isChecked());
+    f().chkDecodeFile->setChecked(true);
+    ASSERT_EQ(f().lstDecodeFile->count(), 1);
+    EXPECT_EQ(f().lstDecodeFile->item(0)->text().toLower(), QStringLiteral("memo.bin"));
+
+    f().txtOutputFolder->setText(at("out"));
+    execute({MsgResult::Yes});
+    EXPECT_EQ(h.boxes.last().title, QStringLiteral("Tsumugi 正常終了")) << h.boxes.last().text.toStdString();
+    const QStringList restored = QDir(at("out")).entryList(QDir::Files);
+    ASSERT_EQ(restored.size(), 1) << restored.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(ReadAll(at("out/") + restored[0]), original);
 }
 
 }  // namespace
