@@ -162,25 +162,23 @@ void Scanner::noteTitle(const uint8_t* p, size_t len) {
   title_.assign(head.substr(0, forAt));
 }
 
+size_t Scanner::charsOf(Kind k, const ModeParams* mode) const {
+  return k == Kind::Header ? modeParams(header_.mode->headerCoding).lineChars : mode->lineChars;
+}
+
 Scanner::Kind Scanner::classify(const ModeParams* mode, uint8_t* p, size_t& len) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const uint8_t c = p[0];
     Kind k = Kind::Other;
-    size_t used = 0;
     if (c == '!' || c == '#') {
-      if (tryHeader(p, len)) {
-        k = Kind::Header;
-        used = modeParams(header_.mode->headerCoding).lineChars;
-      }
+      if (tryHeader(p, len)) k = Kind::Header;
     } else if (mode && len >= mode->lineChars) {
-      if (tryRecord(*mode, p, len)) {
-        k = Kind::Record;
-        used = mode->lineChars;
-      }
+      if (tryRecord(*mode, p, len)) k = Kind::Record;
     }
     if (k != Kind::Other) {
       // A lost line break: the rest of the line may be the next record.
-      if (len - used >= (mode ? mode->lineChars : 78)) {
+      const size_t used = charsOf(k, mode);
+      if (len - used >= (mode ? mode->lineChars : kMinLine)) {
         rest_ = p + used;
         restLen_ = len - used;
       }
@@ -231,7 +229,7 @@ Scanner::Kind Scanner::joinPiece(const ModeParams* mode, const uint8_t* q, size_
     if (k != Kind::Other) {
       // The rest of the last piece begins the next line (classify pointed
       // it into our copy, which is gone on return).
-      const size_t used = k == Kind::Header ? modeParams(header_.mode->headerCoding).lineChars : mode->lineChars;
+      const size_t used = charsOf(k, mode);
       rest_ = nullptr;
       if (k == Kind::Header && !stripped) prefix_.clear();
       if (len == joinLen_ && used < joinLen_) {

@@ -65,6 +65,8 @@ class Scanner {
  private:
   // What the line is; control bytes may be dropped from it, shortening len.
   Kind classify(const ModeParams* mode, uint8_t* p, size_t& len);
+  // Characters of the header or record line just found.
+  size_t charsOf(Kind k, const ModeParams* mode) const;
   size_t quotedHeaderAt(const uint8_t* p, size_t len);
   bool tryHeader(const uint8_t* p, size_t len);
   // `stripped`: the piece came behind the quote prefix.

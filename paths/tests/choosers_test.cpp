@@ -12,6 +12,7 @@
 #include "paths/basComdlg.h"
 #include "paths/basFoldTree.h"
 #include "platform/Choosers.h"
+#include "platform/testing/ScopedEnvironment.h"
 #include "platform/testing/ScriptedChoosers.h"
 
 using platform::AnsiCodePage;
@@ -230,28 +231,8 @@ TEST(FolderBrowser, ChosenPathMustFitThePathBuffer) {
 
 class SpecialFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR"})
-            saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DESKTOP_DIR", (home.path() + QStringLiteral("/デスクトップ")).toUtf8());
-    }
-    void TearDown() override {
-        for (const auto& s : saved) {
-            if (s.set) qputenv(s.name, s.value);
-            else qunsetenv(s.name);
-        }
-    }
-    struct Saved {
-        const char* name;
-        QByteArray value;
-        bool set;
-    };
-    QList<Saved> saved;
-    QTemporaryDir home;
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
+    platform::testing::TemporaryHome home{QStringLiteral("デスクトップ")};
 };
 
 TEST_F(SpecialFolderTest, MapsTheFourNumbersAndMakesThem) {
@@ -268,7 +249,7 @@ TEST_F(SpecialFolderTest, MapsTheFourNumbersAndMakesThem) {
 }
 
 TEST_F(SpecialFolderTest, DesktopFromUserDirsWhenNotInTheEnvironment) {
-    qunsetenv("XDG_DESKTOP_DIR");
+    home.environment().unset("XDG_DESKTOP_DIR");
     ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/config")));
     QFile dirs(home.path() + QStringLiteral("/config/user-dirs.dirs"));
     ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));

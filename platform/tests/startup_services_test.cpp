@@ -14,6 +14,7 @@
 #include "platform/Screen.h"
 #include "platform/SingleInstance.h"
 #include "platform/TempFolder.h"
+#include "platform/testing/ScopedEnvironment.h"
 #include "platform/testing/ScriptedPlatform.h"
 
 using platform::testing::ScriptedScreen;
@@ -38,21 +39,6 @@ TEST(Screen, TurnsTwipsIntoPixelsAtTheLogicalDpi) {
     EXPECT_EQ(&platform::screen(), &s);
 }
 
-namespace {
-// Sets or clears TMPDIR for a scope.
-class TmpDirVariable {
-public:
-    explicit TmpDirVariable(const char* value) : had_(qEnvironmentVariableIsSet("TMPDIR")), old_(qgetenv("TMPDIR")) {
-        if (value) qputenv("TMPDIR", value); else qunsetenv("TMPDIR");
-    }
-    ~TmpDirVariable() { if (had_) qputenv("TMPDIR", old_); else qunsetenv("TMPDIR"); }
-
-private:
-    bool had_;
-    QByteArray old_;
-};
-}  // namespace
-
 TEST(TempFolder, IsTmpDirElseTmpWithOneTrailingSlash) {
     struct Row { const char* env; QString folder; };
     const Row rows[] = {
@@ -62,7 +48,9 @@ TEST(TempFolder, IsTmpDirElseTmpWithOneTrailingSlash) {
     };
     const platform::TempFolder real;
     for (const Row& r : rows) {
-        TmpDirVariable v(r.env);
+        platform::testing::ScopedEnvironment v;
+        if (r.env) v.set("TMPDIR", r.env);
+        else v.unset("TMPDIR");
         EXPECT_EQ(real.folder(), r.folder) << (r.env ? r.env : "(unset)");
     }
 }

@@ -26,6 +26,7 @@
 #include "platform/RecentDocs.h"
 #include "platform/testing/ScriptedChoosers.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
+#include "platform/testing/ScopedEnvironment.h"
 #include "platform/testing/ScriptedPlatform.h"
 #include "shortcut/frmShortcut.h"
 
@@ -104,12 +105,6 @@ class ShortcutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR", "XDG_CURRENT_DESKTOP"})
-            saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DESKTOP_DIR", (home.path() + QStringLiteral("/Desktop")).toUtf8());
         program = home.path() + QStringLiteral("/my apps/tsumugi");
         QDir().mkpath(home.path() + QStringLiteral("/my apps"));
         QFile p(program);
@@ -123,10 +118,6 @@ protected:
     void TearDown() override {
         dialog.reset();
         platform::setProgramFilePath(QString());
-        for (const auto& s : saved) {
-            if (s.set) qputenv(s.name, s.value);
-            else qunsetenv(s.name);
-        }
     }
 
     frmShortcut& open() {
@@ -169,13 +160,7 @@ protected:
         EXPECT_EQ(waitingAtBox, QList<bool>{false});
     }
 
-    struct Saved {
-        const char* name;
-        QByteArray value;
-        bool set;
-    };
-    QList<Saved> saved;
-    QTemporaryDir home;
+    platform::testing::TemporaryHome home;
     QString program;
     ScriptedMessageBoxes boxes;
     RecordingCursor cursor;
@@ -391,7 +376,7 @@ TEST_F(ShortcutTest, EmptyTargetFolder) {
     QFile blocker(path("/blocked"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    qputenv("XDG_DESKTOP_DIR", path("/blocked/Desktop").toUtf8());
+    home.environment().set("XDG_DESKTOP_DIR", path("/blocked/Desktop").toUtf8());
     d.optShortcut[0]->click();
     d.cmdClose->setFocus();
     d.cmdMakeShortcut->click();
