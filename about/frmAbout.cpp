@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "app/AppLook.h"
-#include "app/Globals.h"
+#include "platform/Globals.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
 

@@ -28,7 +28,7 @@
 #include "about/frmAbout.h"
 #include "app/AppLook.h"
 #include "app/CommandLineParse.h"
-#include "app/Globals.h"
+#include "platform/Globals.h"
 #include "app/LineControl.h"
 #include "app/TempFilePath.h"
 #include "library/IshErrorText.h"

@@ -5,7 +5,7 @@
 //
 // The members are defined by subsystem:
 //   app/frmMain.cpp            construction, start-up, menus, mode switching, panel events, exit
-//   library/frmMainRun.cpp     command builder, gate and run, execute, folder making
+//   app/frmMainRun.cpp         command builder, execute; the run itself is library/IshRun
 //   restore/frmMainRestore.cpp clipboard restore, archive list and selection, passed-file batch
 //   paths/frmMainChoosers.cpp  file and folder choosers of the panel
 #include <QMainWindow>
@@ -13,6 +13,8 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include "library/IshRun.h"
 
 class QAction;
 class QDragMoveEvent;
@@ -29,7 +31,7 @@ class QPushButton;
 class QRadioButton;
 class LineControl;
 
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow, private library::RunWindow {
     Q_OBJECT
 
 public:
@@ -59,7 +61,8 @@ public:
     // Window handle handed to the library (32 bits).
     quint32 windowHandle32() const;
 
-    // ---- library/frmMainRun.cpp -------------------------------------------
+    // ---- app/frmMainRun.cpp -------------------------------------------------
+    // The gate, the run, the list fetch and the folder making forward to library/IshRun.
     QString BuildCommandLine(QString& folder);
     QString GetCommandPath(const QString& path);
     bool CheckIshLibrary();
@@ -179,6 +182,10 @@ private:
     // chooser has just closed, the window system has yet to give the activation
     // back) brings no focus events; its LostFocus and GotFocus run from here.
     void focusMovedWhileInactive(QObject* now);
+    // library::RunWindow
+    quint32 handle() const override;
+    bool createMode() const override;
+    void runSucceeded() override;
 
     QWidget* client_ = nullptr;     // the client area, under the menu bar
     QSize frameAccounted_{0, 0};    // frame size (pixels) already in mBase/mTarget

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/Globals.h"
+#include "platform/Globals.h"
 #include "platform/Cursor.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"

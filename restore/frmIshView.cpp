@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "app/Globals.h"
+#include "platform/Globals.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"

@@ -7,8 +7,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/Globals.h"
+#include "platform/Globals.h"
 #include "app/frmMain.h"
+#include "library/IshRun.h"
 #include "paths/basTsumugi.h"
 #include "platform/AnsiCodec.h"
 #include "platform/Clipboard.h"
@@ -32,8 +33,6 @@ void setInputBoxLook(QLineEdit* box, bool clipboard) {
     box->setPalette(pal);
     box->setAutoFillBackground(true);
 }
-
-QString libraryHead() { return gAppName + QStringLiteral(" Ver") + gAppVersion + kCrLf + kCrLf; }
 }  // namespace
 
 // ---- clipboard restore ----------------------------------------------------
@@ -260,14 +259,11 @@ void frmMain::ProcessPassedFiles(int count, const QString& text) {
             },
             [](const QString& p) { return GetShortPath(p); });
     } catch (const platform::PlatformError& e) {
-        gMsg = libraryHead() + QStringLiteral("ISH32.DLL へのアクセスに失敗しました。") + kCrLf +
-               QStringLiteral("ISH32.DLL が SYSTEMフォルダに存在しているかを確認してください。") + kCrLf +
-               kCrLf + platform::trappedErrorLine(e);
-        platform::showMessage(gMsg, MsgIcon::Error, gAppName + QStringLiteral(" 実行時エラー"));
+        library::ReportAccessFailure(e);
         return;
     }
 
-    gMsg = libraryHead() + QStringLiteral("引き渡されたファイルに以下の処理を行います。") + kCrLf +
+    gMsg = library::LibraryHead() + QStringLiteral("引き渡されたファイルに以下の処理を行います。") + kCrLf +
            PassedFilePlanLines(plan);
     platform::MessageRequest question;
     question.text = gMsg;
@@ -287,7 +283,7 @@ void frmMain::ProcessPassedFiles(int count, const QString& text) {
         if (!RunIshCommand(line, QString())) return;
     }
 
-    gMsg = libraryHead() + QStringLiteral("処理が正常に終了しました。") + kCrLf +
+    gMsg = library::LibraryHead() + QStringLiteral("処理が正常に終了しました。") + kCrLf +
            QStringLiteral("下記のフォルダを確認してください。") + kCrLf + kCrLf + plan.folder;
     platform::showMessage(gMsg, MsgIcon::Information, gAppName + QStringLiteral(" 正常終了"));
 }

@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "app/AppLook.h"
-#include "app/Globals.h"
+#include "platform/Globals.h"
 #include "paths/basFoldTree.h"
 #include "paths/basTsumugi.h"
 #include "platform/Clock.h"

@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "about/frmAbout.h"
-#include "app/Globals.h"
+#include "platform/Globals.h"
 #include "app/frmMain.h"
 #include "platform/testing/MainFormHarness.h"
 #include "platform/testing/ScriptedMessageBoxes.h"

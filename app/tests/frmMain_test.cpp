@@ -21,7 +21,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "app/Globals.h"
+#include "platform/Globals.h"
 #include "app/LineControl.h"
 #include "app/frmMain.h"
 #include "platform/testing/MainFormHarness.h"

@@ -2,7 +2,7 @@
 // page, and the library's question.
 #include <gtest/gtest.h>
 
-#include "app/Globals.h"
+#include "platform/Globals.h"
 #include "library/IshLibrary.h"
 #include "library/tests/QtPrinters.h"
 #include "platform/PlatformError.h"

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "app/Globals.h"
+#include "platform/Globals.h"
 #include "platform/testing/ScriptedClipboard.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "restore/frmIshView.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/Globals.h"
+#include "platform/Globals.h"
 #include "library/testing/ScriptedIshLibrary.h"
 #include "restore/tests/MainFormFixture.h"
 

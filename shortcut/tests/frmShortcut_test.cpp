@@ -21,7 +21,7 @@
 
 #include <sys/stat.h>
 
-#include "app/Globals.h"
+#include "platform/Globals.h"
 #include "platform/ProgramFile.h"
 #include "platform/RecentDocs.h"
 #include "platform/testing/ScriptedChoosers.h"

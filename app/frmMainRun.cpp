@@ -1,18 +1,16 @@
-// frmMain's library-run members: command builder, gate and run, execute.
+// frmMain's library-run members: command builder, execute, and the forwarders to the run engine.
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/Globals.h"
 #include "app/frmMain.h"
 #include "library/CommandBuilder.h"
-#include "library/IshErrorText.h"
-#include "library/IshLibrary.h"
+#include "library/IshRun.h"
 #include "paths/basTsumugi.h"
 #include "platform/AnsiCodec.h"
-#include "platform/Cursor.h"
 #include "platform/FileSystem.h"
+#include "platform/Globals.h"
 #include "platform/MessageBox.h"
 #include "platform/PlatformError.h"
 
@@ -23,22 +21,6 @@ using platform::PlatformError;
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-// The first line of every message about the library, and the empty line after it.
-QString LibraryHead() { return gAppName + QStringLiteral(" Ver") + gAppVersion + kCrLf + kCrLf; }
-
-// Hundredths as "0.00", in whole numbers so no rounding can creep in.
-QString VersionText(short hundredths) {
-    const int v = hundredths;
-    const int magnitude = v < 0 ? -v : v;
-    return (v < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
-           QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
-
-// The folder test: a folder or a normal file of that name.
-bool FolderTest(const QString& path) {
-    return platform::fileSystem().folderExists(path) || platform::fileSystem().fileExists(path);
-}
 
 bool FileTest(const QString& path) { return platform::fileSystem().fileExists(path); }
 
@@ -83,111 +65,17 @@ QString frmMain::GetCommandPath(const QString& path) {
     return cmdline::CommandPath(path, platform::AnsiCodePage::system());
 }
 
-short frmMain::GetIshFileList(const QString& path, QString& list) {
-    list = QString(1024, QLatin1Char(' '));
-    platform::WaitCursor wait;  // the default pointer again also when the call raises
-    return IshFileList(path, list, 1023);
-}
-
-bool frmMain::CheckIshLibrary() {
-    try {
-        const short v = IshGetVersion();
-        if (v < 36 || v > 37) {
-            gMsg = gAppName + QStringLiteral(" Ver") + gAppVersion + kCrLf + kCrLf +
-                   QStringLiteral("ISH32.DLLのバージョンがちがいます。") + kCrLf + kCrLf +
-                   QStringLiteral("・現在の「") + gAppName +
-                   QStringLiteral("」が対応しているバージョンは ") + VersionText(36) +
-                   QStringLiteral("～") + VersionText(37) + QStringLiteral("です。") + kCrLf +
-                   QStringLiteral("・インストールされている「ISH32.DLL」のバージョンは ") +
-                   VersionText(v) + QStringLiteral("です。") + kCrLf + kCrLf +
-                   QStringLiteral("処理結果に責任は持てませんが、実行しますか？");
-            if (platform::askYesNo(gMsg, gAppName + QStringLiteral(" ISH32.DLLのバージョン不一致"),
-                                   MsgResult::No) != MsgResult::Yes) {
-                return false;
-            }
-        }
-        if (IshGetRunning() != 0) {
-            gMsg = LibraryHead() + QStringLiteral("現在ISH32.DLLは、他で使用中です。");
-            platform::showMessage(gMsg, MsgIcon::Error, gAppName + QStringLiteral(" 実行時エラー"));
-            return false;
-        }
-        return true;
-    } catch (const PlatformError& e) {
-        gMsg = LibraryHead() + QStringLiteral("ISH32.DLL へのアクセスに失敗しました。") + kCrLf +
-               QStringLiteral("ISH32.DLL が SYSTEMフォルダに存在しているかを確認してください。") +
-               kCrLf + kCrLf + platform::trappedErrorLine(e);
-        platform::showMessage(gMsg, MsgIcon::Error, gAppName + QStringLiteral(" 実行時エラー"));
-        return false;
-    }
-}
-
+short frmMain::GetIshFileList(const QString& path, QString& list) { return library::GetIshFileList(path, list); }
+bool frmMain::CheckIshLibrary() { return library::CheckIshLibrary(); }
 bool frmMain::RunIshCommand(const QString& line, const QString& folder) {
-    try {
-        short r;
-        {
-            platform::WaitCursor wait;
-            r = Ish(windowHandle32(), line);
-        }
-        const QString prefix = LibraryHead() + (optSyori[0]->isChecked()
-                                                    ? QStringLiteral("ＩＳＨファイルの作成")
-                                                    : QStringLiteral("ＩＳＨファイルから復元"));
-        if (r != 0) {
-            gMsg = prefix + QStringLiteral("が正常に終了していません。") + kCrLf;
-            const bool warning = r < -32750;
-            // The slot of the code, in 16-bit arithmetic: codes of 5 and up overflow.
-            const int index = r + 32763;
-            if (index > 32767) throw PlatformError(platform::errnum::Overflow, QString());
-            if (index < 0 || index >= kIshErrorTextCount)
-                throw PlatformError(platform::errnum::SubscriptOutOfRange, QString());
-            gMsg += QStringLiteral("ISH32.DLL ") +
-                    (warning ? QStringLiteral("Warning") : QStringLiteral("Error")) + kCrLf +
-                    kCrLf + QStringLiteral("CODE=") +
-                    QStringLiteral("%1").arg(static_cast<quint16>(r), 4, 16, QLatin1Char('0')).toUpper() +
-                    QStringLiteral(" : ") + gIshErrorText[index];
-            platform::showMessage(gMsg, warning ? MsgIcon::Warning : MsgIcon::Error,
-                                  gAppName + QStringLiteral(" Error Or Warning"));
-            return false;
-        }
-        if (!folder.isEmpty()) {
-            gMsg = prefix + QStringLiteral("が正常に終了しました。") + kCrLf +
-                   QStringLiteral("下記のフォルダを確認してください。") + kCrLf + kCrLf + folder;
-            platform::showMessage(gMsg, MsgIcon::Information, gAppName + QStringLiteral(" 正常終了"));
-        }
-        mListedFile.clear();
-        return true;
-    } catch (const PlatformError& e) {
-        platform::cursor().showDefault();
-        gMsg = QStringLiteral("ISH32.DLL へのアクセスに失敗しました。") + kCrLf +
-               QStringLiteral("ISH32.DLL が SYSTEMフォルダに存在しているかを確認してください。") +
-               kCrLf + kCrLf + platform::trappedErrorLine(e);
-        platform::showMessage(gMsg, MsgIcon::Error, QStringLiteral("実行時エラー"));
-        return false;
-    }
+    return library::RunIshCommand(*this, line, folder);
 }
+bool frmMain::MakeFolderPath(const QString& path) { return library::MakeFolderPath(path); }
 
-bool frmMain::MakeFolderPath(const QString& path) {
-    const QChar sep = PathSeparator();
-    QString full = path;
-    if (!full.endsWith(sep)) full += sep;
-    // Positions count from 1. The root stands where a drive root would: it is
-    // neither tested nor made.
-    qsizetype start = full.size() > 1 && full.startsWith(sep) ? 2 : 1;
-    QString level;
-    try {
-        while (start < full.size()) {
-            const qsizetype p = full.indexOf(sep, start - 1) + 1;
-            level = full.left(p - 1);
-            if (!FolderTest(level)) platform::fileSystem().makeFolder(level);
-            start = p + 1;
-        }
-        return true;
-    } catch (const PlatformError& e) {
-        gMsg = QStringLiteral("新しいフォルダ ") + level + QStringLiteral("の作成に失敗しました。") +
-               kCrLf + kCrLf + platform::trappedErrorLine(e);
-        platform::showMessage(gMsg, MsgIcon::Error, QStringLiteral("フォルダ作成エラー"));
-        return false;
-    }
-}
+// What a run reads of the window.
+quint32 frmMain::handle() const { return windowHandle32(); }
+bool frmMain::createMode() const { return optSyori[0]->isChecked(); }
+void frmMain::runSucceeded() { mListedFile.clear(); }
 
 void frmMain::cmdExcute_Click() {
     const QString inputCaption = lblInputFile->text();
@@ -230,7 +118,7 @@ void frmMain::cmdExcute_Click() {
             } else {
                 marker = QStringLiteral("ofn");
                 const QString out = txtOutputFolder->text();
-                if (!FolderTest(out)) {
+                if (!library::FolderTest(out)) {
                     gMsg = QStringLiteral("「") + outputCaption + QStringLiteral("」") + out +
                            QStringLiteral("が見つかりません。") + kCrLf + kCrLf +
                            QStringLiteral("新しく作成しますか？");
@@ -261,7 +149,7 @@ void frmMain::cmdExcute_Click() {
                 }
                 // The file itself is made by the library; only its folder is made here.
                 const QString folder = GetFolderPart(appendText);
-                if (!FolderTest(folder) && !MakeFolderPath(folder)) {
+                if (!library::FolderTest(folder) && !MakeFolderPath(folder)) {
                     txtAppendFile->setFocus();
                     return;
                 }

@@ -1,5 +1,6 @@
 #pragma once
-// Project-wide values shared by every window.
+// Project-wide values shared by every window. They sit at the bottom of the
+// program so that every part reads the same ones.
 #include <QString>
 
 extern QString gMsg;         // the text of the next message box

@@ -1,0 +1,45 @@
+#pragma once
+// The library run without a window: the version and busy gate, one run with
+// its result report, the archive-list fetch and the folder making. Messages go
+// through the platform's message boxes, so all of it is tested without widgets.
+#include <QString>
+#include <QtGlobal>
+
+namespace platform { class PlatformError; }
+
+namespace library {
+
+// What a run needs of the window that starts it, read at the time of the run.
+class RunWindow {
+public:
+    virtual ~RunWindow() = default;
+    // The window handle handed to the library (32 bits).
+    virtual quint32 handle() const = 0;
+    // True in create mode: the report speaks of making, else of restoring.
+    virtual bool createMode() const = 0;
+    // A run succeeded: a restore-file list filled before is stale now.
+    virtual void runSucceeded() = 0;
+};
+
+// gAppName + " Ver" + gAppVersion and an empty line: the head of every message about the library.
+QString LibraryHead();
+// The words for a library that cannot be reached, closed by the trapped error's line.
+QString AccessFailureText(const platform::PlatformError& e);
+// The access failure with the head, as the gate and the batch report it.
+void ReportAccessFailure(const platform::PlatformError& e);
+
+// True when a run may go on; otherwise the user has been told why.
+bool CheckIshLibrary();
+// Runs one command line and reports its outcome; folder is named after a
+// success, an empty one asks for no success message.
+bool RunIshCommand(RunWindow& window, const QString& line, const QString& folder);
+// The archive list of an ISH text into a 1024-blank buffer (1023 usable); the
+// library's result code. What the call raises goes on to the caller.
+short GetIshFileList(const QString& path, QString& list);
+// The folder test: a folder or a normal file of that name.
+bool FolderTest(const QString& path);
+// Makes every missing level of a folder path; false once the user has been
+// told that a level could not be made.
+bool MakeFolderPath(const QString& path);
+
+}  // namespace library
