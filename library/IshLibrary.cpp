@@ -30,7 +30,7 @@ using ShortFn = std::int16_t (*)();
 using FileListFn = std::int16_t (*)(const char*, char*, std::int32_t);
 using QuestionFn = int (*)(const char*, void*);
 using SetQuestionFn = void (*)(QuestionFn, void*);
-using ProgressFn = void (*)(std::uint64_t, std::uint64_t, void*);
+using ProgressFn = int (*)(std::uint64_t, std::uint64_t, void*);
 using SetProgressFn = void (*)(ProgressFn, void*);
 
 }  // namespace
@@ -66,12 +66,14 @@ struct DynamicIshApi::Impl {
 
     // Keeps the window painted during a long call; input waits for the end of
     // the call, as the call is synchronous.
-    static void progress(std::uint64_t, std::uint64_t, void* user) {
+    // Answers "go on": the program has no way to stop a call yet.
+    static int progress(std::uint64_t, std::uint64_t, void* user) {
         auto* self = static_cast<Impl*>(user);
-        if (self->sinceRepaint.isValid() && self->sinceRepaint.elapsed() < 100) return;
+        if (self->sinceRepaint.isValid() && self->sinceRepaint.elapsed() < 100) return 1;
         self->sinceRepaint.start();
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return 1;
     }
 };
 

@@ -121,6 +121,10 @@ extern "C" {
 #define ISH32_NOT_SUPPORT       ((int16_t)0x8023) /* e.g. files of 4 GiB or more */
 #define ISH32_CANNOT_CREATE     ((int16_t)0x8030) /* the ISH file cannot be made */
 #define ISH32_CANNOT_OPEN_INPUT ((int16_t)0x8031) /* a file cannot be opened while creating */
+/* The progress callback asked to stop. Far from the codes above on purpose:
+ * a host that tells its user about those codes by a table can test for this
+ * one first, as the user's own choice and not a failure. */
+#define ISH32_CANCELLED         ((int16_t)0x8100)
 
 /* Runs one command line (grammar above). hwnd is accepted and not used. */
 ISH32_API int16_t Ish(uint32_t hwnd, const char* line);
@@ -160,9 +164,19 @@ ISH32_API int16_t IshCheckArchive(const char* path, int32_t mode);
 typedef int (*IshQuestionCallback)(const char* text, void* user);
 ISH32_API void IshSetQuestionCallback(IshQuestionCallback callback, void* user);
 
-/* Told how far a call has got: bytes of the input done, of total (0 when
- * not known). Called from the thread that runs the call. NULL removes it. */
-typedef void (*IshProgressCallback)(uint64_t done, uint64_t total, void* user);
+/* Told how far a call has got, by every call that reads an input (Ish,
+ * IshFileList, IshCheckArchive): bytes of the input done, of total (0 when
+ * not known). done rises from call to call and the last call of a call that
+ * read its input to the end has done == total. Called about once per MiB,
+ * never per line, from the thread that runs the call.
+ *
+ * Answer non-zero to go on, 0 to stop the call. A stopped call ends soon
+ * after (at the next MiB at most) with ISH32_CANCELLED and leaves every file
+ * as it was before the call: no new file, no temporary file, a replaced or
+ * appended-to file byte for byte as it was, with its name and times; files
+ * a restore had already put into place are taken back. IshCheckArchive
+ * answers 0 when stopped. NULL removes the callback. */
+typedef int (*IshProgressCallback)(uint64_t done, uint64_t total, void* user);
 ISH32_API void IshSetProgressCallback(IshProgressCallback callback, void* user);
 
 /* The text of a result code ("" for a code without one, "OK" for 0), as

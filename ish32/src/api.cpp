@@ -18,6 +18,7 @@
 #include "listtext.h"
 #include "placement.h"
 #include "results.h"
+#include "rollback.h"
 #include "running.h"
 
 namespace ish32 {
@@ -44,9 +45,14 @@ bool ask(const Callbacks& cb, const std::string& text) {
   return cb.question && cb.question(text.c_str(), cb.questionUser) != 0;
 }
 
+// The host's answer: go on (true) or stop.
+bool tell(const Callbacks& cb, uint64_t done, uint64_t total) {
+  return !cb.progress || cb.progress(done, total, cb.progressUser) != 0;
+}
+
 Progress progressOf(const Callbacks& cb) {
   if (!cb.progress) return {};
-  return [cb](uint64_t done, uint64_t total) { cb.progress(done, total, cb.progressUser); };
+  return [cb](uint64_t done, uint64_t total) { return tell(cb, done, total); };
 }
 
 int16_t codeForErrno(int err, Job job) {
@@ -242,13 +248,27 @@ class RestoreHandler : public DecodeHandler {
         note(code_, ISH32_CANNOT_CORRECT);
       return;
     }
+    // A call that may be stopped keeps the old file until it ends, so that
+    // a stop can bring it back.
+    if (replace_ && cb_.progress) {
+      if (int err = rollback_.keepAside(target_); err != 0) {
+        temp_.discard();
+        note(code_, codeForErrno(err, Job::Restore));
+        return;
+      }
+    }
     int err = temp_.commit(target_, replace_, defaultFileMode(), mtime_, replace_);
     if (err == EEXIST) note(code_, ISH32_ALREADY_EXIST);
     else if (err != 0) note(code_, codeForErrno(err, Job::Restore));
+    else rollback_.placed(target_);
   }
 
-  void progress(uint64_t done, uint64_t total) override {
-    if (cb_.progress) cb_.progress(done, total, cb_.progressUser);
+  bool progress(uint64_t done, uint64_t total) override { return tell(cb_, done, total); }
+
+  // The call ends: stopped, everything goes back; else what was placed stays.
+  void finish(bool stopped) {
+    temp_.discard();
+    if (stopped) rollback_.undo(); else rollback_.keep();
   }
 
   int16_t code() const { return code_; }
@@ -263,6 +283,7 @@ class RestoreHandler : public DecodeHandler {
   std::optional<time_t> mtime_;
   bool replace_ = false;
   TempFile temp_;
+  Rollback rollback_;
   Writer writer_;
   int16_t code_ = ISH32_OK;
   unsigned matched_ = 0;
@@ -283,6 +304,8 @@ int16_t runRestore(const Command& cmd, const Callbacks& cb, const std::string& c
   DecodeOptions opts;
   opts.charset = charset.c_str();
   Result r = decodePath(cmd.input, handler, opts);
+  handler.finish(r.status == Status::Cancelled);
+  if (r.status == Status::Cancelled) return ISH32_CANCELLED;
   if (!r.ok()) {
     int16_t c = restoreInputCode(r);
     note(c, handler.code());
@@ -298,7 +321,7 @@ int16_t runRestore(const Command& cmd, const Callbacks& cb, const std::string& c
 
 class ListHandler : public DecodeHandler {
  public:
-  explicit ListHandler(std::string charset) : charset_(std::move(charset)) {}
+  ListHandler(std::string charset, const Callbacks& cb) : charset_(std::move(charset)), cb_(cb) {}
   bool begin(const FileInfo& info) override {
     ListEntry e;
     e.name = safeFileName(info.localName(), charset_);
@@ -316,10 +339,12 @@ class ListHandler : public DecodeHandler {
                            : result.outcome == Outcome::Repaired ? FileState::Repairable
                                                                  : FileState::Damaged;
   }
+  bool progress(uint64_t done, uint64_t total) override { return tell(cb_, done, total); }
   std::vector<ListEntry> entries;
 
  private:
   std::string charset_;
+  Callbacks cb_;
 };
 
 }  // namespace
@@ -356,11 +381,12 @@ ISH32_API int16_t IshFileList(const char* path, char* buffer, int32_t length) {
   RunningLock running;
   std::string charset = localeCharset();
   try {
-    ListHandler handler(charset);
+    ListHandler handler(charset, currentCallbacks());
     DecodeOptions opts;
     opts.listOnly = true;
     opts.charset = charset.c_str();
     Result r = decodePath(path, handler, opts);
+    if (r.status == Status::Cancelled) return ISH32_CANCELLED;
     if (!r.ok()) return restoreInputCode(r);
     std::optional<std::string> text = buildListText(path, handler.entries, size_t(length) - 1, charset);
     if (!text) return ISH32_MORE_HEAP_MEMORY;
@@ -383,7 +409,7 @@ ISH32_API int16_t IshCheckArchive(const char* path, int32_t /*mode*/) {
   if (!path || !*path) return 0;
   RunningLock running;
   try {
-    ListHandler handler(localeCharset());
+    ListHandler handler(localeCharset(), currentCallbacks());
     DecodeOptions opts;
     opts.listOnly = true;
     Result r = decodePath(path, handler, opts);

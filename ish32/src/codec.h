@@ -64,7 +64,7 @@ inline constexpr std::string_view kOwnSignature = "ish32 Ver0.37";
 //   WriteError        0x8013           0x8030   (any other writer errno)
 //   TooLarge          0x8023           0x8023   (files of 4 GiB or more)
 //   BadParameter      0x801C           0x801C
-//   Cancelled         0x8020           0x8020   (the handler asked to stop)
+//   Cancelled         0x8100           0x8100   (the progress asked to stop)
 enum class Status {
   Ok,
   NoIshData,
@@ -95,7 +95,8 @@ using Reader = std::function<long(uint8_t* buf, size_t n)>;
 using Writer = std::function<int(const uint8_t* data, size_t n)>;
 // Progress in bytes: for encoding, input bytes read of the file size; for
 // decoding, input text bytes consumed of the text's size (0 if unknown).
-using Progress = std::function<void(uint64_t done, uint64_t total)>;
+// Answers whether to go on: false ends the call with Status::Cancelled.
+using Progress = std::function<bool(uint64_t done, uint64_t total)>;
 
 Reader fdReader(int fd);  // read(2) with EINTR retried
 Writer fdWriter(int fd);  // write(2) until all is written, EINTR retried
@@ -256,7 +257,9 @@ class DecodeHandler {
   virtual void end(const FileInfo& info, const FileResult& result) = 0;
   // Checked after each file: true stops the decode with Status::Cancelled.
   virtual bool stopRequested() { return false; }
-  virtual void progress(uint64_t /*done*/, uint64_t /*total*/) {}
+  // About once per MiB of the input and at its end. False stops the decode
+  // at once with Status::Cancelled; a file it was in ends as Truncated.
+  virtual bool progress(uint64_t /*done*/, uint64_t /*total*/) { return true; }
 };
 
 struct DecodeOptions {

@@ -203,6 +203,7 @@ class Run {
     for (;;) {
       const Scanner::Kind k = sc.next(nullptr);
       tick(sc);
+      if (stop_) return {Status::Cancelled, 0};
       if (k == Scanner::Kind::End) break;
       if (k != Scanner::Kind::Header) continue;
       found = true;
@@ -215,9 +216,9 @@ class Run {
       } else {
         multi(sc, hdr, hrec, info);
       }
-      if (h_.stopRequested()) return {Status::Cancelled, 0};
+      if (stop_ || h_.stopRequested()) return {Status::Cancelled, 0};
     }
-    h_.progress(sc.consumed(), total_);
+    if (!h_.progress(sc.consumed(), total_)) return {Status::Cancelled, 0};
     if (sc.readError()) return {Status::ReadError, sc.readError()};
     return {found ? Status::Ok : Status::NoIshData, 0};
   }
@@ -226,7 +227,7 @@ class Run {
   void tick(const Scanner& sc) {
     if (sc.consumed() - lastTick_ >= (1u << 20)) {
       lastTick_ = sc.consumed();
-      h_.progress(lastTick_, total_);
+      if (!h_.progress(lastTick_, total_)) stop_ = true;
     }
   }
 
@@ -240,7 +241,7 @@ class Run {
     for (;;) {
       const Scanner::Kind k = sc.next(hdr.mode);
       if (mainScanner) tick(sc);
-      if (k == Scanner::Kind::End) {
+      if (k == Scanner::Kind::End || stop_) {
         body.finishInput();
         break;
       }
@@ -382,6 +383,7 @@ class Run {
   const std::string* path_;
   uint64_t total_;
   uint64_t lastTick_ = 0;
+  bool stop_ = false;  // the progress asked to stop
   std::vector<SetKey> done_;
 };
 

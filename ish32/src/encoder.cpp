@@ -211,7 +211,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
       have += static_cast<size_t>(r);
       readTotal += static_cast<uint64_t>(r);
     }
-    if (progress) progress(readTotal, src.size);
+    if (progress && !progress(readTotal, src.size)) return {Status::Cancelled, 0};
     const bool tail = readTotal == src.size;
     if (tail) {
       if (crcDone == 0) {

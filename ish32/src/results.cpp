@@ -43,6 +43,7 @@ constexpr Entry kTexts[] = {
     {ISH32_NOT_SUPPORT, "NOT_SUPPORT"},
     {ISH32_CANNOT_CREATE, "ISHファイルが作成できません"},
     {ISH32_CANNOT_OPEN_INPUT, "ファイルがオープンできない(作成時)"},
+    {ISH32_CANCELLED, "ユーザーによって中止されました"},
 };
 }  // namespace
 
@@ -69,7 +70,7 @@ int16_t codeForStatus(const Result& r, Job job) {
       return create ? ISH32_CANNOT_CREATE : ISH32_CANNOT_WRITE;
     case Status::TooLarge: return ISH32_NOT_SUPPORT;
     case Status::BadParameter: return ISH32_COMMAND_NAME;
-    case Status::Cancelled: return ISH32_USER_CANCEL;
+    case Status::Cancelled: return ISH32_CANCELLED;
   }
   return create ? ISH32_CANNOT_CREATE : ISH32_CANNOT_WRITE;
 }

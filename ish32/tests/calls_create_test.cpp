@@ -192,7 +192,7 @@ TEST_F(CallsCreate, ProgressReachesTheWholeInput) {
   static int calls;
   lastDone = lastTotal = 0;
   calls = 0;
-  IshSetProgressCallback([](uint64_t d, uint64_t t, void*) { lastDone = d; lastTotal = t; ++calls; }, nullptr);
+  IshSetProgressCallback([](uint64_t d, uint64_t t, void*) { lastDone = d; lastTotal = t; ++calls; return 1; }, nullptr);
   EXPECT_EQ(Ish(0, (in + " /n").c_str()), ISH32_OK);
   IshSetProgressCallback(nullptr, nullptr);
   EXPECT_GT(calls, 0);

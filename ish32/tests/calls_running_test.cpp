@@ -26,11 +26,12 @@ struct Seen {
   int otherProcess = -1;
 };
 
-void lookFromInside(uint64_t, uint64_t, void* user) {
+int lookFromInside(uint64_t, uint64_t, void* user) {
   Seen* seen = static_cast<Seen*>(user);
-  if (seen->calls++ > 0) return;
+  if (seen->calls++ > 0) return 1;
   seen->inProcess = IshGetRunning() != 0;
   seen->otherProcess = runningSeenByAnotherProcess();
+  return 1;
 }
 
 class CallsRunning : public CallsTest {
@@ -78,6 +79,7 @@ TEST_F(CallsRunning, AKilledHolderLeavesNothingBusy) {
     IshSetProgressCallback([](uint64_t, uint64_t, void*) {
       char c = 'x';
       if (write(fd, &c, 1) == 1) pause();  // stays inside the call until killed
+      return 1;
     }, nullptr);
     Ish(0, (in + " /n /m /s7").c_str());
     _exit(0);

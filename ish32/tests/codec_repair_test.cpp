@@ -291,10 +291,11 @@ TEST(Handler, SkipListAndWriteFailure) {
 
   struct ProgressHandler : CountingHandler {
     uint64_t done = 0, total = 0;
-    void progress(uint64_t d, uint64_t t) override {
+    bool progress(uint64_t d, uint64_t t) override {
       EXPECT_GE(d, done);
       done = d;
       total = t;
+      return true;
     }
   } progress;
   decodeStream(memReader(text), text.size(), progress);

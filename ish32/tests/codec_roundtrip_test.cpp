@@ -148,6 +148,7 @@ TEST(Encoder, WriterFailureComesBackWithItsErrno) {
                         [&](uint64_t d, uint64_t t) {
                           EXPECT_EQ(t, data.size());
                           seen = d;
+                          return true;
                         })
                   .ok());
   EXPECT_EQ(seen, data.size());

@@ -1,0 +1,182 @@
+// The progress callback of every call, and a stop through it: the call
+// answers ISH32_CANCELLED and the folder is as it was before the call.
+#include <fcntl.h>
+
+#include <functional>
+#include <map>
+
+#include "calls_support.h"
+#include "ish32.h"
+
+namespace ish32 {
+namespace {
+
+using namespace ish32::testing;
+
+// Counts the calls and answers "stop" at the stopAt-th (0: never).
+struct Stopper {
+  int calls = 0;
+  int stopAt = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> seen;
+  static int callback(uint64_t done, uint64_t total, void* user) {
+    auto* self = static_cast<Stopper*>(user);
+    self->seen.emplace_back(done, total);
+    return ++self->calls == self->stopAt ? 0 : 1;
+  }
+};
+
+// Everything a folder shows: names, bytes, mode and modification time.
+struct Entry {
+  std::string bytes;
+  mode_t mode;
+  int64_t mtimeNs;
+  bool operator==(const Entry&) const = default;
+};
+using Snapshot = std::map<std::string, Entry>;
+
+Snapshot snapshot(const std::string& dir) {
+  Snapshot s;
+  for (const std::string& n : entriesOf(dir)) {
+    struct stat st{};
+    lstat((dir + "/" + n).c_str(), &st);
+    s[n] = {readFile(dir + "/" + n), st.st_mode, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  }
+  return s;
+}
+
+std::string noise(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    s[i] = char(seed);
+  }
+  return s;
+}
+
+class CallsCancel : public CallsTest {
+ protected:
+  void TearDown() override {
+    IshSetProgressCallback(nullptr, nullptr);
+    IshSetQuestionCallback(nullptr, nullptr);
+    CallsTest::TearDown();
+  }
+  // An ISH text (UNIX, jis7) of `bytes` under `name`, made in a scratch folder.
+  std::string ishTextOf(const std::string& name, const std::string& bytes) {
+    std::string scratch = mkdirIn("scratch");
+    writeFile(scratch + "/" + name, bytes);
+    EXPECT_EQ(Ish(0, (scratch + "/" + name + " /u /t0").c_str()), ISH32_OK);
+    std::string base = name.substr(0, name.rfind('.'));
+    std::string text = readFile(scratch + "/" + base + ".ish");
+    removeTree(scratch);
+    return text;
+  }
+};
+
+TEST_F(CallsCancel, ListingReportsRisingProgressUpToTheTotal) {
+  // three files, more than 2 MiB of text
+  std::string text = ishTextOf("a.bin", noise(900 << 10, 1)) + ishTextOf("b.bin", noise(900 << 10, 2)) +
+                     ishTextOf("c.bin", noise(100, 3));
+  writeFile(path("all.ish"), text);
+  for (const char* call : {"IshFileList", "IshCheckArchive"}) {
+    SCOPED_TRACE(call);
+    Stopper s;
+    IshSetProgressCallback(&Stopper::callback, &s);
+    if (call[3] == 'F') {
+      std::vector<char> buffer(4096);
+      ASSERT_EQ(IshFileList(path("all.ish").c_str(), buffer.data(), int32_t(buffer.size())), ISH32_OK);
+      EXPECT_NE(std::string(buffer.data()).find("\nc.bin\n"), std::string::npos);
+    } else {
+      EXPECT_NE(IshCheckArchive(path("all.ish").c_str(), 0), 0);
+    }
+    ASSERT_GE(s.seen.size(), 3u);
+    for (size_t i = 0; i < s.seen.size(); ++i) {
+      EXPECT_EQ(s.seen[i].second, text.size());
+      if (i > 0) {
+        EXPECT_GT(s.seen[i].first, s.seen[i - 1].first);
+      }
+    }
+    EXPECT_EQ(s.seen.back().first, text.size());
+  }
+  // a stop ends the listing with the cancel code, and nothing in the buffer
+  Stopper s{0, 2, {}};
+  IshSetProgressCallback(&Stopper::callback, &s);
+  std::vector<char> buffer(4096, 'x');
+  EXPECT_EQ(IshFileList(path("all.ish").c_str(), buffer.data(), int32_t(buffer.size())), ISH32_CANCELLED);
+  EXPECT_EQ(buffer[0], '\0');
+  EXPECT_EQ(s.calls, 2);
+  s = Stopper{0, 1, {}};
+  EXPECT_EQ(IshCheckArchive(path("all.ish").c_str(), 0), 0);
+  EXPECT_STRNE(IshGetResultText(ISH32_CANCELLED), "");
+}
+
+TEST_F(CallsCancel, AStopAnywhereLeavesTheFolderAsItWas) {
+  const std::string big = noise(3 << 20, 7);
+  const std::string work = path("w");
+  const std::string twoFiles = ishTextOf("one.bin", noise(1300 << 10, 8)) + ishTextOf("two.bin", noise(1300 << 10, 9));
+  const std::string oneText = ishTextOf("one.bin", noise(3 << 20, 10));
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;  // fills the work folder
+    std::string line;
+    bool yes;  // the answer to a replace question
+  };
+  auto put = [&](const std::string& name, const std::string& bytes, time_t mtime) {
+    writeFile(work + "/" + name, bytes);
+    struct timespec ts[2] = {{mtime, 0}, {mtime, 123456789}};
+    utimensat(AT_FDCWD, (work + "/" + name).c_str(), ts, 0);
+  };
+  const Case kCases[] = {
+      {"create", [&] { put("big.bin", big, 1600000000); }, work + "/big.bin /u", false},
+      {"create over an old text",
+       [&] { put("big.bin", big, 1600000000); put("big.ish", "old text\n", 1500000000); },
+       work + "/big.bin /u", true},
+      {"append", [&] { put("big.bin", big, 1600000000); put("all.ish", twoFiles, 1500000000); },
+       work + "/big.bin /u /YA " + work + "/all.ish", false},
+      {"restore two files", [&] { put("mail.txt", twoFiles, 1600000000); }, work + "/mail.txt /q", false},
+      {"restore replacing both",
+       [&] {
+         put("mail.txt", twoFiles, 1600000000);
+         put("one.bin", "old one", 1400000000);
+         put("two.bin", "old two", 1400000001);
+       },
+       work + "/mail.txt /a", false},
+      {"restore replacing one, asked",
+       [&] { put("mail.txt", twoFiles, 1600000000); put("two.bin", "old two", 1400000001); },
+       work + "/mail.txt /q", true},
+      {"restore one large file", [&] { put("mail.txt", oneText, 1600000000); }, work + "/mail.txt /q", false},
+  };
+  static bool answer;
+  IshSetQuestionCallback([](const char*, void*) { return answer ? 1 : 0; }, nullptr);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    answer = c.yes;
+    // a run to the end changes the folder, and tells how many calls there are
+    removeTree(work);
+    mkdirIn("w");
+    c.setUp();
+    const Snapshot before = snapshot(work);
+    Stopper all;
+    IshSetProgressCallback(&Stopper::callback, &all);
+    ASSERT_EQ(Ish(0, c.line.c_str()), ISH32_OK);
+    EXPECT_NE(snapshot(work), before);
+    ASSERT_GE(all.calls, 3);
+    std::set<int> points = {1, 2, all.calls / 2, all.calls - 1, all.calls};
+    for (int at : points) {
+      SCOPED_TRACE("stopped at call " + std::to_string(at) + " of " + std::to_string(all.calls));
+      removeTree(work);
+      mkdirIn("w");
+      c.setUp();
+      const Snapshot again = snapshot(work);
+      Stopper s{0, at, {}};
+      IshSetProgressCallback(&Stopper::callback, &s);
+      EXPECT_EQ(Ish(0, c.line.c_str()), ISH32_CANCELLED);
+      EXPECT_EQ(s.calls, at);  // no call after the stop
+      EXPECT_EQ(snapshot(work), again);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ish32
