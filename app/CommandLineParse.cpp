@@ -1,7 +1,7 @@
 #include "app/CommandLineParse.h"
 
-PassedFiles ParseCommandLine(const QString& argumentText) {
-    PassedFiles out;
+PassedFileList ParseCommandLine(const QString& argumentText) {
+    PassedFileList out;
     const QString text = argumentText + QLatin1Char(' ');
     const QString quoteSeparator = QStringLiteral("\" ");
     const QString blankSeparator = QStringLiteral(" ");

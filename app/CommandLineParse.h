@@ -2,7 +2,8 @@
 // The parse of the argument text into the passed-file list.
 #include <QString>
 
-struct PassedFiles {
+// The passed-file list: a count and a text of paths, each followed by one NUL.
+struct PassedFileList {
     int count = 0;
     QString text;  // each path followed by one NUL
 };
@@ -11,4 +12,4 @@ struct PassedFiles {
 // next double quote followed by a blank. Empty tokens and those that begin with
 // "-" are skipped ("/" begins every absolute path here); the opening quote of
 // a token is dropped.
-PassedFiles ParseCommandLine(const QString& argumentText);
+PassedFileList ParseCommandLine(const QString& argumentText);

@@ -1,13 +1,16 @@
 #pragma once
 // The main window: start-up object, option panel of the two jobs, hub of every
-// other window. Controls and module state are public, as the other subsystems
-// (library run, restore side, choosers) read and set them.
+// other window. It wires the subsystems: the run engine (library/IshRun), the
+// restore side (restore/ClipboardRestore, SelectionList, BatchRunner) and the
+// choosers' rules (paths/PanelChoosers); they read the panel through the
+// interfaces it implements. Controls and module state are public for the tests.
 //
-// The members are defined by subsystem:
-//   app/frmMain.cpp            construction, start-up, menus, mode switching, panel events, exit
-//   app/frmMainRun.cpp         command builder, execute; the run itself is library/IshRun
-//   restore/frmMainRestore.cpp clipboard restore, archive list and selection, passed-file batch
-//   paths/frmMainChoosers.cpp  file and folder choosers of the panel
+// The members are defined in app/ only:
+//   frmMain.cpp          start-up, size, mode switching, panel events, menus, focus and drops, exit
+//   frmMainBuild.cpp     the controls and menus, and their events
+//   frmMainRun.cpp       command builder, execute, and the forwarders to the run engine
+//   frmMainRestore.cpp   clipboard restore, selection panel, list dialog, passed-file batch
+//   frmMainChoosers.cpp  file and folder choosers of the panel
 #include <QMainWindow>
 #include <QPointer>
 #include <QSize>
@@ -15,6 +18,10 @@
 #include <QStringList>
 
 #include "library/IshRun.h"
+#include "paths/PanelChoosers.h"
+#include "restore/ClipboardRestore.h"
+#include "restore/RestorePanel.h"
+#include "restore/SelectionList.h"
 
 class QAction;
 class QDragMoveEvent;
@@ -31,66 +38,43 @@ class QPushButton;
 class QRadioButton;
 class LineControl;
 
-class frmMain : public QMainWindow, private library::RunWindow {
+class frmMain : public QMainWindow, private library::RunWindow, private restore::RestorePanel {
     Q_OBJECT
 
 public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // ---- app/frmMain.cpp -------------------------------------------------
     // The Load event: start-up steps 1 to 15. Returns false when the program is
     // to end at once without showing the window (second instance, passed files).
     bool Form_Load();
-    // The Unload event: deletes the temporary file. The caller ends the program.
-    void Form_Unload();
-    // The resize rule: holds the window to mTargetWidth × mTargetHeight.
-    void Form_Resize();
-    void SetSyoriMode(short mode);
-    void SetAppendFileVisible();
-    void optSyori_Click(int index);
-    void chkAppendFile_Click();
-    void chkClipboard_Click();
-    void chkDecodeFile_Click();
-    void txtInputFile_Change();
-    void cmdExit_Click();
-    void mnuFileSelection_Click(short index);
-    void mnuToolSelection_Click(short index);
-    void mnuHelpSelection_Click(short index);
-
+    // The drop of files on the window, in the order the drop carries them.
+    void Form_OLEDragDrop(const QStringList& files);
     // Window handle handed to the library (32 bits).
     quint32 windowHandle32() const;
 
-    // ---- app/frmMainRun.cpp -------------------------------------------------
-    // The gate, the run, the list fetch and the folder making forward to library/IshRun.
+    // What the other parts call.
+    void SetSyoriMode(short mode);
     QString BuildCommandLine(QString& folder);
     QString GetCommandPath(const QString& path);
     bool CheckIshLibrary();
     bool RunIshCommand(const QString& line, const QString& folder);
     short GetIshFileList(const QString& path, QString& list);
     bool MakeFolderPath(const QString& path);
-    void cmdExcute_Click();
-    void cmdCmdLine_Click();
-
-    // ---- restore/frmMainRestore.cpp ---------------------------------------
     void ApplyClipboardRestore();
     void UpdateDecodeFilePanel();
-    void EditDecodeFile();
+    void ProcessPassedFiles(int count, const QString& text);
+
+    // Handlers the tests raise directly.
+    // The resize rule: holds the window to mTargetWidth × mTargetHeight.
+    void Form_Resize();
+    void mnuToolSelection_Click(short index);
+    void cmdExcute_Click();
     void txtInputFile_LostFocus();
-    void lstDecodeFile_Click();
     void cmdIshView_Click();
     // keyCode as Qt::Key, shift as the Qt keyboard modifiers
     void txtDecodeFile_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
     void txtDecodeFile_DblClick();
-    void ProcessPassedFiles(int count, const QString& text);
-    // The drop of files on the window, in the order the drop carries them.
-    void Form_OLEDragDrop(const QStringList& files);
-
-    // ---- paths/frmMainChoosers.cpp ----------------------------------------
-    void cmdBrowseFile_Click();
-    void cmdAppendFile_Click();
-    void txtAppendFile_LostFocus();
-    void cmdBrowseFolder_Click();
 
     // ---- controls ---------------------------------------------------------
     // objectName of each is its name, with the index for arrays ("optOS(3)").
@@ -149,11 +133,10 @@ public:
     qint32 mBaseHeight = 0;
     qint32 mTargetWidth = 0;
     qint32 mTargetHeight = 0;
-    QString mFileList;
-    QString mListedFile;
-    QString mClipboardText;
-    QString mClipboardCurrent;
-    QString mSavedFileList;
+    // The restore side's state: mFileList and mListedFile, mClipboardText,
+    // mClipboardCurrent and mSavedFileList.
+    restore::SelectionList selectionList;
+    restore::ClipboardRestore clipboardRestore{selectionList};
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -163,6 +146,47 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The Unload event: deletes the temporary file. The caller ends the program.
+    void Form_Unload();
+    void SetAppendFileVisible();
+    void optSyori_Click(int index);
+    void chkAppendFile_Click();
+    void chkClipboard_Click();
+    void chkDecodeFile_Click();
+    void txtInputFile_Change();
+    void cmdExit_Click();
+    void mnuFileSelection_Click(short index);
+    void mnuHelpSelection_Click(short index);
+    void cmdCmdLine_Click();
+    void lstDecodeFile_Click();
+    void EditDecodeFile();
+    void cmdBrowseFile_Click();
+    void cmdAppendFile_Click();
+    void txtAppendFile_LostFocus();
+    void cmdBrowseFolder_Click();
+
+    // library::RunWindow
+    quint32 handle() const override;
+    bool createMode() const override;
+    void runSucceeded() override;
+    // restore::RestorePanel
+    bool restoreMode() const override;
+    bool clipboardChecked() const override;
+    QString inputText() const override;
+    QString inputCaption() const override;
+    QString clipboardLabel() const override;
+    QString tempFile() const override;
+    QString modeInput(int mode) const override;
+    void setModeInput(int mode, const QString& text) override;
+    void showInput(const QString& text, bool clipboard) override;
+    void setInputText(const QString& text) override;
+    void focusInput() override;
+    void setBrowseFileEnabled(bool enabled) override;
+    void uncheckClipboard() override;
+    void closeDecodeFilePanel() override;
+    // What the choosers read of the panel.
+    paths::ChooserPanel chooserPanel() const;
+
     void buildControls();
     void buildMenus();
     void connectEvents();
@@ -182,10 +206,6 @@ private:
     // chooser has just closed, the window system has yet to give the activation
     // back) brings no focus events; its LostFocus and GotFocus run from here.
     void focusMovedWhileInactive(QObject* now);
-    // library::RunWindow
-    quint32 handle() const override;
-    bool createMode() const override;
-    void runSucceeded() override;
 
     QWidget* client_ = nullptr;     // the client area, under the menu bar
     QSize frameAccounted_{0, 0};    // frame size (pixels) already in mBase/mTarget
@@ -193,5 +213,6 @@ private:
     QObject* selectOnRelease_ = nullptr;  // box focused by a click: select all after it
     QPointer<QObject> focusChild_;        // the window's focus widget, active or not
     QMetaObject::Connection focusHook_;
+    paths::PanelChoosers choosers_{this};
     bool unloaded_ = false;
 };

@@ -75,7 +75,7 @@ bool frmMain::MakeFolderPath(const QString& path) { return library::MakeFolderPa
 // What a run reads of the window.
 quint32 frmMain::handle() const { return windowHandle32(); }
 bool frmMain::createMode() const { return optSyori[0]->isChecked(); }
-void frmMain::runSucceeded() { mListedFile.clear(); }
+void frmMain::runSucceeded() { selectionList.RunSucceeded(); }
 
 void frmMain::cmdExcute_Click() {
     const QString inputCaption = lblInputFile->text();

@@ -13,11 +13,12 @@
 #include "about/frmAbout.h"
 #include "platform/Globals.h"
 #include "app/frmMain.h"
-#include "platform/testing/MainFormHarness.h"
+#include "app/testing/MainFormHarness.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "platform/testing/ScriptedPlatform.h"
 
 using namespace platform::testing;
+using app::testing::MainFormHarness;
 
 namespace {
 

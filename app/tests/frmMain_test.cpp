@@ -24,9 +24,9 @@
 #include "platform/Globals.h"
 #include "app/LineControl.h"
 #include "app/frmMain.h"
-#include "platform/testing/MainFormHarness.h"
+#include "app/testing/MainFormHarness.h"
 
-using platform::testing::MainFormHarness;
+using app::testing::MainFormHarness;
 
 namespace {
 
@@ -331,14 +331,14 @@ TEST(frmMainMode, RestoreInputEnablesTheSelectionAndEmptyDisablesIt) {
         const QSignalBlocker quiet(f.chkDecodeFile);  // the selection panel is not under test here
         f.chkDecodeFile->setChecked(true);
     }
-    f.mFileList = QStringLiteral("listed");
+    f.selectionList.mFileList = QStringLiteral("listed");
     f.txtInputFile->selectAll();
     QTest::keyClick(f.txtInputFile, Qt::Key_Delete);
     EXPECT_TRUE(f.txtInputFile->text().isEmpty());
     EXPECT_FALSE(f.chkDecodeFile->isEnabled());
     EXPECT_FALSE(f.cmdIshView->isEnabled());
     EXPECT_FALSE(f.chkDecodeFile->isChecked());
-    EXPECT_TRUE(f.mFileList.isEmpty());
+    EXPECT_TRUE(f.selectionList.mFileList.isEmpty());
 }
 
 TEST(frmMainFocus, EachBoxSelectsAllOfItsTextOnFocus) {

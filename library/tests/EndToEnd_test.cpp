@@ -14,7 +14,7 @@
 
 #include "app/frmMain.h"
 #include "library/tests/QtPrinters.h"
-#include "platform/testing/MainFormHarness.h"
+#include "app/testing/MainFormHarness.h"
 #include "platform/testing/ScriptedClipboard.h"
 
 using platform::MsgIcon;
@@ -36,7 +36,7 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 class EndToEnd : public ::testing::Test {
 protected:
     platform::testing::ScriptedClipboard clip;  // before the window, which reads it
-    platform::testing::MainFormHarness h;
+    app::testing::MainFormHarness h;
     QTemporaryDir dir;
     frmMain& f() { return h.form(); }
     QString at(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }

@@ -16,7 +16,7 @@
 #include "library/tests/QtPrinters.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
-#include "platform/testing/MainFormHarness.h"
+#include "app/testing/MainFormHarness.h"
 
 using platform::MsgButtons;
 using platform::MsgIcon;
@@ -71,7 +71,7 @@ const QString kOutputCaption = QStringLiteral("作成先フォルダ（省略可
 class ExecuteTest : public ::testing::Test {
 protected:
     ishlib::testing::ScriptedIshLibrary ish;
-    platform::testing::MainFormHarness h;
+    app::testing::MainFormHarness h;
     RecordingFileSystem fs;
     QTemporaryDir dir;
 

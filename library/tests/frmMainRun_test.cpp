@@ -14,7 +14,7 @@
 #include "library/testing/ScriptedIshLibrary.h"
 #include "library/tests/QtPrinters.h"
 #include "platform/PlatformError.h"
-#include "platform/testing/MainFormHarness.h"
+#include "app/testing/MainFormHarness.h"
 
 using platform::MsgButtons;
 using platform::MsgIcon;
@@ -26,25 +26,25 @@ namespace {
 class RunWindowTest : public ::testing::Test {
 protected:
     ishlib::testing::ScriptedIshLibrary ish;  // before the window: start-up may ask it
-    platform::testing::MainFormHarness h;
+    app::testing::MainFormHarness h;
     frmMain& f() { return h.form(); }
 };
 
 // ---- what a run reads of the window ------------------------------------------
 
 TEST_F(RunWindowTest, RunGetsTheWindowHandleSpeaksOfTheModeAndEmptiesTheListedFile) {
-    f().mListedFile = QStringLiteral("/d/news.txt");
+    f().selectionList.mListedFile = QStringLiteral("/d/news.txt");
     EXPECT_TRUE(f().RunIshCommand(QStringLiteral("/d/a.txt /n"), QStringLiteral("/d/")));
     EXPECT_EQ(ish.handles, QList<quint32>{f().windowHandle32()});
     EXPECT_TRUE(h.boxes.last().text.contains(QStringLiteral("ＩＳＨファイルの作成が正常に終了しました。")));
-    EXPECT_TRUE(f().mListedFile.isEmpty());
+    EXPECT_TRUE(f().selectionList.mListedFile.isEmpty());
 
     f().optSyori[1]->click();
-    f().mListedFile = QStringLiteral("/kept");
+    f().selectionList.mListedFile = QStringLiteral("/kept");
     ish.ishResults = {static_cast<short>(0x8019)};
     EXPECT_FALSE(f().RunIshCommand(QStringLiteral("x"), QStringLiteral("/d/")));
     EXPECT_TRUE(h.boxes.last().text.contains(QStringLiteral("ＩＳＨファイルから復元が正常に終了していません。")));
-    EXPECT_EQ(f().mListedFile, QStringLiteral("/kept"));
+    EXPECT_EQ(f().selectionList.mListedFile, QStringLiteral("/kept"));
 }
 
 // ---- command-line box and the builder's members -------------------------------

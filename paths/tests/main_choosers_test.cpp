@@ -13,10 +13,10 @@
 
 #include "app/frmMain.h"
 #include "paths/basComdlg.h"
-#include "platform/testing/MainFormHarness.h"
+#include "app/testing/MainFormHarness.h"
 #include "platform/testing/ScriptedChoosers.h"
 
-using platform::testing::MainFormHarness;
+using app::testing::MainFormHarness;
 using platform::testing::ScriptedChoosers;
 
 namespace {

@@ -62,7 +62,7 @@ protected:
         form->chkClipboard->setChecked(true);
         ASSERT_TRUE(form->chkClipboard->isChecked());
         form->chkClipboard->setChecked(false);
-        ASSERT_EQ(form->mClipboardText, text);
+        ASSERT_EQ(form->clipboardRestore.mClipboardText, text);
         boxes.clear();
     }
     bool tempExists() const { return QFile::exists(form->mTempFile); }
@@ -94,17 +94,17 @@ TEST_F(ClipboardRestoreTest, SwitchingOnAdoptsTheClipboardText) {
     form->chkClipboard->setChecked(true);
     EXPECT_TRUE(boxes.shown().isEmpty());
     expectOn();
-    EXPECT_EQ(form->mClipboardText, kIshA);
+    EXPECT_EQ(form->clipboardRestore.mClipboardText, kIshA);
     EXPECT_EQ(temp(), ansi(kIshA));  // exactly the text, in the code page, no line end added
     ASSERT_EQ(lib.listedPaths, QStringList{form->mTempFile});
     EXPECT_EQ(lib.seen.value(0), ansi(kIshA));  // written before it was listed
-    EXPECT_TRUE(form->mFileList.startsWith(QStringLiteral("list of ")));
+    EXPECT_TRUE(form->selectionList.mFileList.startsWith(QStringLiteral("list of ")));
 
     // Off again: the input as it was, the temporary file stays for later.
     form->chkClipboard->setChecked(false);
     EXPECT_TRUE(boxes.shown().isEmpty());
     expectOff(QString());
-    EXPECT_EQ(form->mClipboardText, kIshA);
+    EXPECT_EQ(form->clipboardRestore.mClipboardText, kIshA);
     EXPECT_TRUE(tempExists());
 }
 
@@ -153,7 +153,7 @@ TEST_F(ClipboardRestoreTest, StateTable) {
         EXPECT_EQ(boxes.texts(), row.messages);
         EXPECT_EQ(boxes.unanswered(), 0);
         if (row.endsOn) expectOn(); else expectOff(QString());
-        EXPECT_EQ(form->mClipboardText, row.kept);
+        EXPECT_EQ(form->clipboardRestore.mClipboardText, row.kept);
         if (row.tempHolds) EXPECT_EQ(temp(), ansi(*row.tempHolds));
         else EXPECT_FALSE(tempExists());
         EXPECT_EQ(clip.writes().mid(writesBefore), row.clipboardWrites);
@@ -219,15 +219,15 @@ TEST_F(ClipboardRestoreTest, InputListIsSetAsideAndGivenBack) {
     const QString input = writeFile(QStringLiteral("mail.txt"), "<<< in.txt >>>");
     form->txtInputFile->setText(input);
     form->txtInputFile_LostFocus();
-    const QString inputList = form->mFileList;
+    const QString inputList = form->selectionList.mFileList;
     ASSERT_TRUE(inputList.startsWith(QStringLiteral("list of <<< in.txt")));
 
     clip.put(kIshA);
     form->chkClipboard->setChecked(true);
-    EXPECT_TRUE(form->mFileList.startsWith(QStringLiteral("list of <<< a.txt")));
+    EXPECT_TRUE(form->selectionList.mFileList.startsWith(QStringLiteral("list of <<< a.txt")));
     form->chkClipboard->setChecked(false);
     expectOff(input);
-    EXPECT_EQ(form->mFileList, inputList);
+    EXPECT_EQ(form->selectionList.mFileList, inputList);
 
     // On, a visit to create mode, back with other ISH text adopted, then off:
     // still the input's own list, not the first clipboard text's.
@@ -240,9 +240,9 @@ TEST_F(ClipboardRestoreTest, InputListIsSetAsideAndGivenBack) {
     EXPECT_EQ(boxes.texts(), QStringList{kChanged});
     expectOn();
     EXPECT_EQ(temp(), ansi(kIshB));
-    EXPECT_TRUE(form->mFileList.startsWith(QStringLiteral("list of <<< b.txt")));
+    EXPECT_TRUE(form->selectionList.mFileList.startsWith(QStringLiteral("list of <<< b.txt")));
     form->chkClipboard->setChecked(false);
-    EXPECT_EQ(form->mFileList, inputList);
+    EXPECT_EQ(form->selectionList.mFileList, inputList);
 }
 
 TEST_F(ClipboardRestoreTest, TogglingClosesTheSelectionPanel) {

@@ -54,7 +54,7 @@ TEST_F(SelectionTest, LeavingTheInputBoxListsTheFile) {
     EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_EQ(lib.listedPaths, QStringList{first});
     EXPECT_EQ(form->mModeInput[1], first);
-    EXPECT_TRUE(form->mFileList.startsWith(lib.listText));
+    EXPECT_TRUE(form->selectionList.mFileList.startsWith(lib.listText));
     EXPECT_TRUE(form->chkDecodeFile->isEnabled());
     EXPECT_TRUE(form->cmdIshView->isEnabled());
 }
@@ -83,7 +83,7 @@ TEST_F(SelectionTest, LeavingWithMissingOrPlainFile) {
     EXPECT_TRUE(form->txtInputFile->hasFocus());
     EXPECT_FALSE(form->chkDecodeFile->isEnabled());
     EXPECT_FALSE(form->cmdIshView->isEnabled());
-    EXPECT_TRUE(form->mFileList.isEmpty());
+    EXPECT_TRUE(form->selectionList.mFileList.isEmpty());
 }
 
 TEST_F(SelectionTest, LibraryErrorOnLeavingIsReported) {
@@ -107,7 +107,7 @@ TEST_F(SelectionTest, PanelPicksPatternsAndKeepsThemUntilARun) {
     EXPECT_EQ(form->mTargetHeight, form->mBaseHeight + 300);
     EXPECT_EQ(closedHeight, form->mBaseHeight - 400);
     EXPECT_EQ(listItems(), (QStringList{"a.txt", "b.txt", "c.txt"}));
-    EXPECT_EQ(form->mListedFile, first);
+    EXPECT_EQ(form->selectionList.mListedFile, first);
 
     form->lstDecodeFile->item(0)->setSelected(true);
     form->lstDecodeFile->item(2)->setSelected(true);
@@ -130,7 +130,7 @@ TEST_F(SelectionTest, PanelPicksPatternsAndKeepsThemUntilARun) {
     form->cmdExcute_Click();
     ASSERT_EQ(lib.lines.size(), 1);
     EXPECT_EQ(lib.lines[0], first + QStringLiteral(" /q /Y b.txt"));
-    EXPECT_TRUE(form->mListedFile.isEmpty());
+    EXPECT_TRUE(form->selectionList.mListedFile.isEmpty());
     enterInput(first);  // same input: listed again, the panel stays open
     EXPECT_TRUE(form->chkDecodeFile->isChecked());
     form->chkDecodeFile->setChecked(false);

@@ -1,11 +1,11 @@
-#include "platform/testing/MainFormHarness.h"
+#include "app/testing/MainFormHarness.h"
 
 #include <QApplication>
 #include <QTest>
 
 #include "app/frmMain.h"
 
-namespace platform::testing {
+namespace app::testing {
 
 MainFormHarness::MainFormHarness() : MainFormHarness(Options{}) {}
 
@@ -38,4 +38,4 @@ void MainFormHarness::show() {
     QApplication::processEvents();
 }
 
-}  // namespace platform::testing
+}  // namespace app::testing

@@ -1,4 +1,4 @@
-#include "restore/PassedFiles.h"
+#include "restore/BatchPlan.h"
 
 #include "paths/basTsumugi.h"
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "restore/PassedFiles.h"
+#include "restore/BatchPlan.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main window under test, with the whole platform scripted.
 //
-//   platform::testing::MainFormHarness h;          // constructs, loads, shows
+//   app::testing::MainFormHarness h;          // constructs, loads, shows
 //   h.form().optSyori[1]->click();                 // drive the real widgets
 //   EXPECT_EQ(h.boxes.last().title, ...);          // what message boxes showed
 //   h.boxes.answer(platform::MsgResult::No);       // script the next answer
@@ -29,7 +29,14 @@
 
 class frmMain;
 
-namespace platform::testing {
+namespace app::testing {
+
+using platform::testing::RecordingCursor;
+using platform::testing::ScriptedArguments;
+using platform::testing::ScriptedMessageBoxes;
+using platform::testing::ScriptedScreen;
+using platform::testing::ScriptedSingleInstance;
+using platform::testing::ScriptedTempFolder;
 
 class MainFormHarness {
 public:
@@ -69,4 +76,4 @@ private:
     bool loaded_ = false;
 };
 
-}  // namespace platform::testing
+}  // namespace app::testing

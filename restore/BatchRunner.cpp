@@ -1,0 +1,65 @@
+#include "restore/BatchRunner.h"
+
+#include "library/CommandBuilder.h"
+#include "library/IshRun.h"
+#include "paths/basTsumugi.h"
+#include "platform/AnsiCodec.h"
+#include "platform/Globals.h"
+#include "platform/MessageBox.h"
+#include "platform/PlatformError.h"
+
+using platform::MsgIcon;
+using platform::MsgResult;
+
+namespace restore {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+}
+
+void BatchRunner::ProcessPassedFiles(int count, const QString& text) {
+    QStringList paths = SplitPassedFiles(text);
+    if (count < paths.size()) paths = paths.mid(0, std::max(count, 0));
+    if (paths.isEmpty()) return;
+
+    PassedFilePlan plan;
+    try {
+        plan = PlanPassedFiles(
+            paths,
+            [](const QString& path) {
+                QString list;
+                return library::GetIshFileList(path, list) == 0;
+            },
+            [](const QString& p) { return GetShortPath(p); });
+    } catch (const platform::PlatformError& e) {
+        library::ReportAccessFailure(e);
+        return;
+    }
+
+    gMsg = library::LibraryHead() + QStringLiteral("引き渡されたファイルに以下の処理を行います。") + kCrLf +
+           PassedFilePlanLines(plan);
+    platform::MessageRequest question;
+    question.text = gMsg;
+    question.title = gAppName + QStringLiteral(" ドラッグファイルの処理");
+    question.icon = MsgIcon::Question;
+    question.buttons = platform::MsgButtons::YesNo;
+    question.defaultButton = MsgResult::Yes;
+    question.systemModal = true;
+    if (platform::messageBoxes().show(question) != MsgResult::Yes) return;
+
+    if (!library::CheckIshLibrary()) return;
+
+    const auto commandPath = [](const QString& p) {
+        return cmdline::CommandPath(p, platform::AnsiCodePage::system());
+    };
+    for (int j = 0; j < plan.files.size(); ++j) {
+        const QString line = PassedFileCommandLine(plan, j, commandPath, switches_);
+        if (!library::RunIshCommand(window_, line, QString())) return;
+    }
+
+    gMsg = library::LibraryHead() + QStringLiteral("処理が正常に終了しました。") + kCrLf +
+           QStringLiteral("下記のフォルダを確認してください。") + kCrLf + kCrLf + plan.folder;
+    platform::showMessage(gMsg, MsgIcon::Information, gAppName + QStringLiteral(" 正常終了"));
+}
+
+}  // namespace restore
