@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -46,39 +47,46 @@ VolumeBody::VolumeBody(const ModeParams& m, uint64_t bytes, Sink& sink)
       bytes_(bytes),
       records_(dataRecordCount(bytes, m.P)),
       blocks_(blockCount(records_, m.P)),
-      asm_(m),
+      win_{BlockAssembler(m), BlockAssembler(m)},
       sink_(sink),
       shift_(payloadShift(m)) {
-  openBlock();
+  win_[0].start(rowsIn(0));
+  if (blocks_ > 1) win_[1].start(rowsIn(1));
 }
 
-void VolumeBody::openBlock() {
-  const uint64_t left = records_ - block_ * m_.P;
-  asm_.start(static_cast<unsigned>(std::min<uint64_t>(m_.P, left)));
-  hi_ = 0;
-  sawCheck_ = false;
+unsigned VolumeBody::rowsIn(uint64_t block) const {
+  return static_cast<unsigned>(std::min<uint64_t>(m_.P, records_ - block * m_.P));
 }
 
-void VolumeBody::place(unsigned number, const uint8_t* rec, int payloadCrc) {
-  asm_.put(number, rec, payloadCrc);
-  hi_ = std::max(hi_, order(number));
-  if (number > m_.P) sawCheck_ = true;
+int64_t VolumeBody::placeOf(uint64_t block, unsigned number) const {
+  const unsigned rows = rowsIn(block);
+  const int64_t base = static_cast<int64_t>(block * (m_.P + 2));
+  if (number == m_.n) return base + rows;
+  if (number == m_.L) return base + rows + 1;
+  return number <= rows ? base + number - 1 : -1;
 }
 
-bool VolumeBody::closeBlock(bool atEnd) {
+bool VolumeBody::readyToClose(uint64_t block) {
+  // Nothing more is needed, or the text has gone on well past the block's
+  // end, so no stray line of it is still to come.
+  return open(block).dataComplete() || reached_ > placeOf(block, m_.L) + 2;
+}
+
+bool VolumeBody::closeFirst(bool atEnd) {
+  BlockAssembler& a = open(first_);
   unsigned rebuilt = 0;
-  if (!asm_.finish(rebuilt)) {
+  if (!a.finish(rebuilt)) {
     outcome_ = atEnd ? Outcome::Truncated : Outcome::Damaged;
     done_ = true;
     return false;
   }
   repaired_ += rebuilt;
-  for (unsigned r = 0; r < asm_.dataRows(); ++r) {
-    const uint8_t* p = asm_.payload(r);
+  for (unsigned r = 0; r < a.dataRows(); ++r) {
+    const uint8_t* p = a.payload(r);
     unsigned k = 0;
     if (streamPos_ < bytes_) {
       k = static_cast<unsigned>(std::min<uint64_t>(m_.P, bytes_ - streamPos_));
-      const int piece = asm_.payloadCrc(r);
+      const int piece = a.payloadCrc(r);
       if (k == m_.P && piece >= 0) crc_.append(static_cast<uint16_t>(piece), shift_);
       else crc_.update(p, k);
       sink_.add(p, k);
@@ -96,51 +104,65 @@ bool VolumeBody::closeBlock(bool atEnd) {
     done_ = true;
     return false;
   }
-  if (++block_ == blocks_) {
+  if (++first_ == blocks_) {
     done_ = true;
     outcome_ = crc_.value() == storedCrc() ? (repaired_ ? Outcome::Repaired : Outcome::Ok) : Outcome::CrcMismatch;
     return false;
   }
-  openBlock();
+  // the written block's room takes the block after the next
+  if (first_ + 1 < blocks_) a.start(rowsIn(first_ + 1));
+  front_ ^= 1;
   return true;
 }
 
 bool VolumeBody::feed(unsigned number, const uint8_t* rec, int payloadCrc) {
   if (done_) return true;
-  const unsigned o = order(number);
-  if (!asm_.empty()) {
-    bool newBlock = false;
-    if (asm_.has(number)) {
-      if (asm_.sameAs(number, rec)) return false;  // a line written twice
-      newBlock = true;
-    } else if (o < hi_) {
-      // A small step back to a missing number before the check records is a
-      // swap of neighbouring lines; anything else starts the next block.
-      newBlock = sawCheck_ || hi_ - o > 2;
+  // The places this number has in the blocks around the one the text has
+  // got to, nearest first (the earlier block on a tie).
+  const int64_t want = reached_ + 1;
+  const uint64_t per = m_.P + 2;
+  const uint64_t at = std::min<uint64_t>(static_cast<uint64_t>(want) / per, blocks_ - 1);
+  struct Place {
+    int64_t at;
+    uint64_t block;
+  } places[3];
+  unsigned count = 0;
+  for (uint64_t b = at == 0 ? 0 : at - 1; b <= at + 1 && b < blocks_; ++b)
+    if (const int64_t p = placeOf(b, number); p >= 0) places[count++] = {p, b};
+  auto dist = [want](const Place& p) { return p.at > want ? p.at - want : want - p.at; };
+  std::stable_sort(places, places + count, [&](const Place& x, const Place& y) { return dist(x) < dist(y); });
+
+  for (unsigned i = 0; i < count; ++i) {
+    const Place& p = places[i];
+    if (p.block < first_) return false;  // a stray copy of a block already written
+    if (p.block > first_ + 1) {
+      if (i > 0) break;
+      while (p.block > first_ + 1)
+        if (!closeFirst(false)) return true;
     }
-    if (newBlock && !closeBlock(false)) return true;
+    BlockAssembler& a = open(p.block);
+    if (a.has(number)) {
+      if (a.sameAs(number, rec)) {  // a line written twice
+        reached_ = std::max(reached_, p.at);
+        break;
+      }
+      continue;  // the place is taken: perhaps the same number of another block
+    }
+    a.put(number, rec, payloadCrc);
+    reached_ = std::max(reached_, p.at);
+    break;
   }
-  if (number <= m_.P && number > asm_.dataRows()) return false;  // no such record in this block
-  place(number, rec, payloadCrc);
-  const bool last = block_ + 1 == blocks_;
-  if (number == m_.L || (last && asm_.dataComplete())) {
-    if (!closeBlock(false)) return true;
-  }
+  while (!done_ && readyToClose(first_))
+    if (!closeFirst(false)) break;
   return done_;
 }
 
 void VolumeBody::finishInput() {
-  if (done_) return;
-  if (asm_.empty() || !closeBlock(true)) {
-    if (!done_) {
-      outcome_ = Outcome::Truncated;
-      done_ = true;
-    }
-    return;
+  while (!done_) {
+    // Failing in a block whose end the text never reached: it was cut short.
+    const bool cut = reached_ < placeOf(first_, m_.L);
+    if (!closeFirst(cut)) break;
   }
-  // blocks are still missing
-  outcome_ = Outcome::Truncated;
-  done_ = true;
 }
 
 FileResult VolumeBody::result() const {
@@ -205,8 +227,12 @@ class Run {
       tick(sc);
       if (stop_) return {Status::Cancelled, 0};
       if (k == Scanner::Kind::End) break;
-      if (k != Scanner::Kind::Header) continue;
+      if (k != Scanner::Kind::Header) {
+        justEnded_ = false;
+        continue;
+      }
       found = true;
+      if (strayCopy(sc)) continue;
       const Header hdr = sc.header();
       uint8_t hrec[kMaxRecord];
       std::memcpy(hrec, sc.headerRecord(), sc.headerLen());
@@ -224,6 +250,16 @@ class Run {
   }
 
  private:
+  // Copies of a header that strayed behind the data of a file so small that
+  // it was done by then: not the start of another file.
+  bool strayCopy(const Scanner& sc) {
+    const bool stray = justEnded_ && last_.copies < 3 && last_.data <= 2 && sc.headerLen() == last_.len &&
+                       std::memcmp(sc.headerRecord(), last_.rec, last_.len) == 0;
+    justEnded_ = stray;  // the next may be a stray copy too
+    if (stray) ++last_.copies;
+    return stray;
+  }
+
   void tick(const Scanner& sc) {
     if (sc.consumed() - lastTick_ >= (1u << 20)) {
       lastTick_ = sc.consumed();
@@ -236,7 +272,8 @@ class Run {
   FileResult runBody(Scanner& sc, const Header& hdr, const uint8_t* hrec, uint64_t bytes, Sink& sink,
                      bool mainScanner) {
     VolumeBody body(*hdr.mode, bytes, sink);
-    bool data = false;
+    unsigned data = 0;    // records fed
+    unsigned copies = 1;  // copies of this header seen
     const unsigned hl = hdr.mode->headerLen;
     for (;;) {
       const Scanner::Kind k = sc.next(hdr.mode);
@@ -246,13 +283,28 @@ class Run {
         break;
       }
       if (k == Scanner::Kind::Header) {
-        if (!data && sc.headerLen() == hl && std::memcmp(sc.headerRecord(), hrec, hl) == 0) continue;
+        // A copy of this header: before the data, or a third copy that
+        // strayed a line or two into it. Later it starts the file again.
+        if (sc.headerLen() == hl && std::memcmp(sc.headerRecord(), hrec, hl) == 0 &&
+            (data == 0 || (copies < 3 && data <= 2))) {
+          ++copies;
+          continue;
+        }
         sc.pushBackHeader();
         body.finishInput();
         break;
       }
-      data = true;
-      if (body.feed(sc.recordNumber(), sc.record(), sc.recordPayloadCrc())) break;
+      ++data;
+      if (body.feed(sc.recordNumber(), sc.record(), sc.recordPayloadCrc())) {
+        if (mainScanner) {
+          justEnded_ = true;
+          last_.len = hl;
+          std::memcpy(last_.rec, hrec, hl);
+          last_.copies = copies;
+          last_.data = data;
+        }
+        break;
+      }
     }
     sink.flush();
     FileResult r = body.result();
@@ -385,6 +437,12 @@ class Run {
   uint64_t lastTick_ = 0;
   bool stop_ = false;  // the progress asked to stop
   std::vector<SetKey> done_;
+  // the header of the file that was done at the last record read
+  struct {
+    uint8_t rec[kMaxRecord];
+    unsigned len = 0, copies = 0, data = 0;
+  } last_;
+  bool justEnded_ = false;
 };
 
 }  // namespace

@@ -30,8 +30,13 @@ class Sink {
   Crc32 crc32_;
 };
 
-// The records of one data stream (one file, or one volume of a set), in the
-// order they come, placed into blocks, rebuilt and written to the sink.
+// The records of one data stream (one file, or one volume of a set), placed
+// into blocks, rebuilt and written to the sink in order.
+//
+// A record's number says where in its block it goes, not which block: that is
+// the block whose place for the number lies nearest to where the text has got
+// to. So a swapped, late or repeated line lands where it belongs, and two
+// blocks stay open at a time for the lines that stray across a block's end.
 class VolumeBody {
  public:
   VolumeBody(const ModeParams& m, uint64_t bytes, Sink& sink);
@@ -45,17 +50,21 @@ class VolumeBody {
   uint16_t storedCrc() const { return static_cast<uint16_t>(stored_[0] << 8 | stored_[1]); }
 
  private:
-  void openBlock();
-  bool closeBlock(bool atEnd);  // false: no more blocks expected (or failed)
-  void place(unsigned number, const uint8_t* rec, int payloadCrc);
-  unsigned order(unsigned number) const { return number == m_.L ? m_.n + 1 : number; }
+  unsigned rowsIn(uint64_t block) const;
+  // Place of record `number` of `block` in the text's order of records, or -1
+  // when that block has no such record.
+  int64_t placeOf(uint64_t block, unsigned number) const;
+  BlockAssembler& open(uint64_t block) { return win_[(front_ + (block - first_)) & 1]; }
+  // Writes out the first open block; false when the stream ended or failed.
+  bool closeFirst(bool atEnd);
+  bool readyToClose(uint64_t block);
 
   const ModeParams& m_;
   uint64_t bytes_, records_, blocks_;
-  uint64_t block_ = 0;
-  BlockAssembler asm_;
-  unsigned hi_ = 0;
-  bool sawCheck_ = false;
+  uint64_t first_ = 0;  // the first open block; first_ + 1 is open too
+  BlockAssembler win_[2];
+  unsigned front_ = 0;  // win_[front_] holds block first_
+  int64_t reached_ = -1;  // the furthest place a record came from
   Sink& sink_;
   uint64_t streamPos_ = 0;
   Crc16 crc_;
