@@ -183,6 +183,50 @@ ISH32_API void IshSetProgressCallback(IshProgressCallback callback, void* user);
  * the result-code table words it. The pointer stays valid. */
 ISH32_API const char* IshGetResultText(int16_t code);
 
+/* Runs a command line as Ish() does, with open descriptors of the host in
+ * place of files; -1 for either means the file, as with Ish().
+ *   input:  the input is read from here, from where it stands to its end,
+ *           as it comes (a pipe or a terminal too). The line's input path is
+ *           not opened; it still names the input: for create the name in the
+ *           header, and with the output, the default output folder; for
+ *           restore the default folder. Create needs a regular file here, as
+ *           the size goes into the header first; its time stamp is the
+ *           descriptor's. A multi-volume set read from a descriptor restores
+ *           only when its volumes follow one another, in order.
+ *   output: create only: the ISH text goes to here as it is made. Nothing is
+ *           placed, asked or replaced, and a line with /f= or /YA is
+ *           refused. A failed or stopped call may have written part of it.
+ * Neither descriptor is closed. */
+ISH32_API int16_t IshStreams(int input, int output, const char* line);
+
+/* One file of an ISH text, as IshListFiles tells it. The strings are in the
+ * locale's character set and valid during the callback only. */
+#define ISH32_STATE_INTACT     0 /* every record as written */
+#define ISH32_STATE_REPAIRABLE 1 /* lost records, rebuilt; the file restores */
+#define ISH32_STATE_DAMAGED    2 /* cannot be restored */
+typedef struct IshFileEntry {
+  uint32_t struct_size;      /* sizeof of the library's form: fields are only ever added at the end */
+  const char* name;          /* the name it restores under, made safe (the name of IshFileList) */
+  const char* header_name;   /* the 8.3 name of the header, as stored */
+  const char* long_name;     /* from the opening title line; "" when there is none */
+  uint64_t size;             /* bytes of the whole file */
+  int32_t has_time;          /* non-zero when the header carries a time stamp */
+  int64_t mtime;             /* that time, in seconds since 1970-01-01 UTC */
+  uint32_t os;               /* target byte of the header (0x00 MS-DOS, 0x30 UNIX, ...) */
+  const char* system;        /* its name as IshFileList shows it: "MS-DOS", "UNIX", ... */
+  const char* coding;        /* "jis7", "jis8", "shift_jis" or "non-kana" */
+  uint32_t volumes;          /* 1 for a single text, else the number of volumes of its set */
+  int32_t state;             /* ISH32_STATE_* */
+  uint32_t repaired_records; /* records the error correction rebuilt */
+} IshFileEntry;
+/* Answer non-zero to go on, 0 to stop the listing (ISH32_CANCELLED). */
+typedef int (*IshFileEntryCallback)(const IshFileEntry* entry, void* user);
+
+/* Tells each file of the ISH texts at path (fd -1), or read from the
+ * descriptor fd as it comes (path not used), in order, once its state is
+ * known. Results as IshFileList, which lists the same files. */
+ISH32_API int16_t IshListFiles(const char* path, int fd, IshFileEntryCallback entry, void* user);
+
 #ifdef __cplusplus
 }
 #endif

@@ -81,15 +81,57 @@ std::string formatTime(time_t t) {
 // ---------------------------------------------------------------------------
 // Create
 
-int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& charset) {
-  int in = open(cmd.input.c_str(), O_RDONLY | O_CLOEXEC);
+// The code of a failed encode.
+int16_t encodeFailure(const Result& r) {
+  if (r.status == Status::DiskFull || r.status == Status::WriteError)
+    return codeForErrno(r.sysErrno, Job::Create);
+  return codeForStatus(r, Job::Create);
+}
+
+// given, output: descriptors of the host in place of the input file and of
+// the placed output, or -1.
+int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& charset, int given,
+                  int output) {
+  int in = given >= 0 ? given : open(cmd.input.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return ISH32_CANNOT_OPEN_INPUT;
   struct Closer {
     int fd;
-    ~Closer() { close(fd); }
-  } closeIn{in};
+    ~Closer() { if (fd >= 0) close(fd); }
+  } closeIn{given >= 0 ? -1 : in};
   struct stat inSt{};
   if (fstat(in, &inSt) != 0 || !S_ISREG(inSt.st_mode)) return ISH32_CANNOT_OPEN_INPUT;
+  uint64_t size = uint64_t(inSt.st_size);
+  if (given >= 0) {
+    // A given descriptor is read from where it stands.
+    off_t at = lseek(in, 0, SEEK_CUR);
+    if (at > 0) size = uint64_t(at) < size ? size - uint64_t(at) : 0;
+  }
+
+  auto encodeTo = [&](int out) {
+    HeaderName hn = makeHeaderName(baseName(cmd.input), charset.c_str());
+    EncodeSource src;
+    src.headerName = hn.packed;
+    src.titleName = hn.titleName;
+    src.size = size;
+    src.stamp = dosStampFromTime(inSt.st_mtime);
+    EncodeParams params;
+    params.coding = cmd.coding;
+    params.os = cmd.os;
+    params.titleInterval = cmd.titleInterval;
+    params.escape = cmd.escape;
+    Encoder enc(fdWriter(out), params);
+    return enc.encode(src, fdReader(in), progressOf(cb));
+  };
+
+  if (output >= 0) {
+    // Straight out as it is made: nothing to place, nothing to replace.
+    if (cmd.folder || cmd.appendTo) return ISH32_COMMAND_NAME;
+    struct stat outSt{};
+    if (fstat(output, &outSt) == 0 && outSt.st_dev == inSt.st_dev && outSt.st_ino == inSt.st_ino)
+      return ISH32_CANNOT_CREATE;
+    Result r = encodeTo(output);
+    return r.ok() ? ISH32_OK : encodeFailure(r);
+  }
 
   const bool append = cmd.appendTo.has_value();
   std::string target = append ? *cmd.appendTo
@@ -140,26 +182,8 @@ int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& ch
     if (int err = copyAll(old, temp.fd()); err != 0) return codeForErrno(err, Job::Create);
   }
 
-  HeaderName hn = makeHeaderName(baseName(cmd.input), charset.c_str());
-  EncodeSource src;
-  src.headerName = hn.packed;
-  src.titleName = hn.titleName;
-  src.size = uint64_t(inSt.st_size);
-  src.stamp = dosStampFromTime(inSt.st_mtime);
-
-  EncodeParams params;
-  params.coding = cmd.coding;
-  params.os = cmd.os;
-  params.titleInterval = cmd.titleInterval;
-  params.escape = cmd.escape;
-
-  Encoder enc(fdWriter(temp.fd()), params);
-  Result r = enc.encode(src, fdReader(in), progressOf(cb));
-  if (!r.ok()) {
-    if (r.status == Status::DiskFull || r.status == Status::WriteError)
-      return codeForErrno(r.sysErrno, Job::Create);
-    return codeForStatus(r, Job::Create);
-  }
+  Result r = encodeTo(temp.fd());
+  if (!r.ok()) return encodeFailure(r);
   if (int err = temp.commit(target, exists, mode, std::nullopt, exists); err != 0)
     return err == EEXIST ? ISH32_ALREADY_EXIST : codeForErrno(err, Job::Create);
   return ISH32_OK;
@@ -297,13 +321,29 @@ int16_t restoreInputCode(const Result& r) {
   }
 }
 
-int16_t runRestore(const Command& cmd, const Callbacks& cb, const std::string& charset) {
+// The file at path, or a descriptor the host gave (given >= 0), read as it
+// comes from where it stands.
+Result decodeInput(const char* path, int given, DecodeHandler& handler, const DecodeOptions& opts) {
+  if (given < 0) return decodePath(path, handler, opts);
+  struct stat st{};
+  if (fstat(given, &st) != 0) return {Status::OpenInputFailed, errno};
+  if (S_ISDIR(st.st_mode)) return {Status::OpenInputFailed, EISDIR};
+  uint64_t total = 0;
+  if (S_ISREG(st.st_mode)) {
+    off_t at = lseek(given, 0, SEEK_CUR);
+    total = uint64_t(st.st_size);
+    if (at > 0) total = uint64_t(at) < total ? total - uint64_t(at) : 0;
+  }
+  return decodeStream(fdReader(given), total, handler, opts);
+}
+
+int16_t runRestore(const Command& cmd, const Callbacks& cb, const std::string& charset, int given) {
   std::string folder = cmd.folder ? *cmd.folder : folderOf(cmd.input);
   if (!isFolder(folder)) return ISH32_DIRECTORY;
   RestoreHandler handler(cmd, cb, folder, charset);
   DecodeOptions opts;
   opts.charset = charset.c_str();
-  Result r = decodePath(cmd.input, handler, opts);
+  Result r = decodeInput(cmd.input.c_str(), given, handler, opts);
   handler.finish(r.status == Status::Cancelled);
   if (r.status == Status::Cancelled) return ISH32_CANCELLED;
   if (!r.ok()) {
@@ -319,9 +359,12 @@ int16_t runRestore(const Command& cmd, const Callbacks& cb, const std::string& c
 // ---------------------------------------------------------------------------
 // Listing
 
+// Keeps the entries, or (with a callback) tells each one as it is known.
 class ListHandler : public DecodeHandler {
  public:
-  ListHandler(std::string charset, const Callbacks& cb) : charset_(std::move(charset)), cb_(cb) {}
+  ListHandler(std::string charset, const Callbacks& cb, IshFileEntryCallback each = nullptr,
+              void* eachUser = nullptr)
+      : charset_(std::move(charset)), cb_(cb), each_(each), eachUser_(eachUser) {}
   bool begin(const FileInfo& info) override {
     ListEntry e;
     e.name = safeFileName(info.localName(), charset_);
@@ -333,18 +376,48 @@ class ListHandler : public DecodeHandler {
     return true;
   }
   int write(const uint8_t*, size_t) override { return 0; }
-  void end(const FileInfo&, const FileResult& result) override {
+  void end(const FileInfo& info, const FileResult& result) override {
     if (entries.empty()) return;
-    entries.back().state = result.outcome == Outcome::Ok         ? FileState::Intact
-                           : result.outcome == Outcome::Repaired ? FileState::Repairable
-                                                                 : FileState::Damaged;
+    ListEntry& e = entries.back();
+    e.state = result.outcome == Outcome::Ok         ? FileState::Intact
+              : result.outcome == Outcome::Repaired ? FileState::Repairable
+                                                    : FileState::Damaged;
+    if (each_) {
+      tellEntry(info, result, e);
+      entries.clear();
+    }
   }
+  bool stopRequested() override { return stop_; }
   bool progress(uint64_t done, uint64_t total) override { return tell(cb_, done, total); }
   std::vector<ListEntry> entries;
 
  private:
+  void tellEntry(const FileInfo& info, const FileResult& result, const ListEntry& e) {
+    const std::string headerName = convertText(info.name, "CP932", charset_.c_str(), '_');
+    IshFileEntry out{};
+    out.struct_size = sizeof out;
+    out.name = e.name.c_str();
+    out.header_name = headerName.c_str();
+    out.long_name = info.longName.c_str();
+    out.size = e.size;
+    out.has_time = e.mtime ? 1 : 0;
+    out.mtime = e.mtime ? int64_t(*e.mtime) : 0;
+    out.os = info.os;
+    out.system = e.system.c_str();
+    out.coding = e.coding.c_str();
+    out.volumes = info.volume ? info.volumeCount : 1;
+    out.state = e.state == FileState::Intact       ? ISH32_STATE_INTACT
+                : e.state == FileState::Repairable ? ISH32_STATE_REPAIRABLE
+                                                   : ISH32_STATE_DAMAGED;
+    out.repaired_records = result.repairedRecords;
+    if (each_(&out, eachUser_) == 0) stop_ = true;
+  }
+
   std::string charset_;
   Callbacks cb_;
+  IshFileEntryCallback each_;
+  void* eachUser_;
+  bool stop_ = false;
 };
 
 }  // namespace
@@ -354,15 +427,18 @@ using namespace ish32;
 
 extern "C" {
 
-ISH32_API int16_t Ish(uint32_t /*hwnd*/, const char* line) {
+ISH32_API int16_t Ish(uint32_t /*hwnd*/, const char* line) { return IshStreams(-1, -1, line); }
+
+ISH32_API int16_t IshStreams(int input, int output, const char* line) {
   if (!line) return ISH32_COMMAND_NAME;
   std::optional<Command> cmd = parseCommandLine(line);
-  if (!cmd) return ISH32_COMMAND_NAME;
+  if (!cmd || (output >= 0 && !cmd->create)) return ISH32_COMMAND_NAME;
   RunningLock running;
   Callbacks cb = currentCallbacks();
   std::string charset = localeCharset();
   try {
-    return cmd->create ? runCreate(*cmd, cb, charset) : runRestore(*cmd, cb, charset);
+    return cmd->create ? runCreate(*cmd, cb, charset, input, output)
+                       : runRestore(*cmd, cb, charset, input);
   } catch (const std::bad_alloc&) {
     return ISH32_ENOUGH_MEMORY;
   } catch (...) {
@@ -393,6 +469,26 @@ ISH32_API int16_t IshFileList(const char* path, char* buffer, int32_t length) {
     std::memcpy(buffer, text->data(), text->size());
     buffer[text->size()] = '\0';
     return ISH32_OK;
+  } catch (const std::bad_alloc&) {
+    return ISH32_ENOUGH_MEMORY;
+  } catch (...) {
+    return ISH32_CANNOT_READ;
+  }
+}
+
+ISH32_API int16_t IshListFiles(const char* path, int fd, IshFileEntryCallback entry, void* user) {
+  if (!entry) return ISH32_COMMAND_NAME;
+  if ((!path || !*path) && fd < 0) return ISH32_COMMAND_NAME;
+  RunningLock running;
+  std::string charset = localeCharset();
+  try {
+    ListHandler handler(charset, currentCallbacks(), entry, user);
+    DecodeOptions opts;
+    opts.listOnly = true;
+    opts.charset = charset.c_str();
+    Result r = decodeInput(fd >= 0 ? nullptr : path, fd, handler, opts);
+    if (r.status == Status::Cancelled) return ISH32_CANCELLED;
+    return r.ok() ? ISH32_OK : restoreInputCode(r);
   } catch (const std::bad_alloc&) {
     return ISH32_ENOUGH_MEMORY;
   } catch (...) {
