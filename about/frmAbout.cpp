@@ -8,18 +8,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "app/AppLook.h"
+#include "ui/AppLook.h"
 #include "platform/Globals.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
+#include "ui/FormKit.h"
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(platform::screen().twipsToPixels(QRect(left, top, width, height)));
-}
+using platform::kCrLf;
 
 QFont serif(double points, bool bold, bool italic) {
     QFont f;
@@ -54,7 +51,7 @@ QLabel* label(QWidget* parent, const char* name, int left, int top, int width, i
     l->setObjectName(QLatin1String(name));
     l->setToolTip(tip);
     l->setAttribute(Qt::WA_TranslucentBackground);
-    place(l, left, top, width, height);
+    ui::PlaceTwips(l, left, top, width, height);
     return l;
 }
 
@@ -97,17 +94,13 @@ void ShowAboutBox(QWidget* owner) {
     dialog.exec();
 }
 
-frmAbout::frmAbout(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
-    setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("バージョン情報"));
-    setFont(UiFont());
-    setFixedSize(platform::screen().twipsToPixels(QSize(kClientWidth, kClientHeight)));
+frmAbout::frmAbout(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags) {
+    ui::SetUpFixedDialog(this, QStringLiteral("frmAbout"), QStringLiteral("バージョン情報"),
+                         QSize(kClientWidth, kClientHeight));
 
     picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
-    const QIcon icon = AppIcon();
+    const QIcon icon = ui::AppIcon();
     const QPixmap pix = (icon.isNull() ? QApplication::windowIcon() : icon).pixmap(QSize(32, 32));
     picIcon->setPixmap(pix);
     picIcon->setGeometry(QRect(platform::screen().twipsToPixelsX(420), platform::screen().twipsToPixelsY(120),
@@ -126,7 +119,7 @@ frmAbout::frmAbout(QWidget* owner)
     lblBox->setObjectName(QStringLiteral("lblBox"));
     lblBox->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblBox->setLineWidth(1);
-    place(lblBox, 360, 660, 2775, 795);
+    ui::PlaceTwips(lblBox, 360, 660, 2775, 795);
 
     // The project is the contact, not a person: it keeps no mail address of its own.
     lblMail = label(this, "lblMail", 480, 720, 2535, 255, QStringLiteral("E-mail : なし（課題へ） "),
@@ -156,25 +149,21 @@ frmAbout::frmAbout(QWidget* owner)
     txtIshInfo->setReadOnly(true);
     txtIshInfo->setToolTip(QStringLiteral("ISH32.DLLのある場所を示しています"));
     txtIshInfo->setPlainText(IshLibraryNotes().replace(kCrLf, QStringLiteral("\n")));
-    place(txtIshInfo, 120, 1860, 5895, 2115);
+    ui::PlaceTwips(txtIshInfo, 120, 1860, 5895, 2115);
     txtIshInfo->installEventFilter(this);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setToolTip(QStringLiteral("バージョン情報ダイアログを閉じます"));
     cmdOK->setDefault(true);
-    place(cmdOK, 4800, 1140, 1095, 315);
+    ui::PlaceTwips(cmdOK, 4800, 1140, 1095, 315);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     cmdOK->setFocus(Qt::OtherFocusReason);
 }
 
 void frmAbout::Form_Load() {
-    // 1. centred by the outer size, in whole twips, halves truncated toward zero
-    const platform::Screen& s = platform::screen();
-    const QSize outer = s.pixelsToTwips(frameGeometry().size());
-    const int left = (s.widthTwips() - outer.width()) / 2;
-    const int top = (s.heightTwips() - outer.height()) / 2;
-    move(s.twipsToPixelsX(left), s.twipsToPixelsY(top));
+    // 1. centred by the outer size
+    ui::CentreOnScreen(this, ui::OuterSizeTwips(this));
     // 2.
     lblAppName->setText(gAppName);
     // 3.

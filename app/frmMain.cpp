@@ -26,7 +26,8 @@
 #include <cstdlib>
 
 #include "about/frmAbout.h"
-#include "app/AppLook.h"
+#include "ui/AppLook.h"
+#include "ui/FormKit.h"
 #include "app/CommandLineParse.h"
 #include "app/LineControl.h"
 #include "app/TempFilePath.h"
@@ -42,11 +43,6 @@
 #include "platform/TempFolder.h"
 #include "shortcut/frmShortcut.h"
 
-namespace {
-bool isWindowFocusReason(Qt::FocusReason reason) {
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-}
-}  // namespace
 
 // ---- start-up and exit ------------------------------------------------------
 
@@ -84,7 +80,7 @@ bool frmMain::Form_Load() {
     for (QWidget* w : {static_cast<QWidget*>(fraSameFile), static_cast<QWidget*>(chkClipboard),
                        static_cast<QWidget*>(chkDecodeFile), static_cast<QWidget*>(fraDecodeFile),
                        static_cast<QWidget*>(cmdIshView)})
-        moveTwips(w, 0, -kRestoreLayoutOffset);
+        ui::MoveTwips(w, 0, -kRestoreLayoutOffset);
     // 9.
     cmdIshView->setEnabled(false);
     // 10. centred, in whole twips, halves truncated toward zero
@@ -138,13 +134,7 @@ quint32 frmMain::windowHandle32() const { return static_cast<quint32>(winId()); 
 
 // ---- size of the window ----------------------------------------------------
 
-void frmMain::centre() {
-    const platform::Screen& s = platform::screen();
-    const int left = (s.widthTwips() - mBaseWidth) / 2;
-    const int top = (s.heightTwips() - mBaseHeight) / 2;
-    centredAt_ = QPoint(s.twipsToPixelsX(left), s.twipsToPixelsY(top));
-    move(centredAt_);
-}
+void frmMain::centre() { centredAt_ = ui::CentreOnScreen(this, QSize(mBaseWidth, mBaseHeight)); }
 
 void frmMain::accountFrame() {
     if (mBaseWidth <= 0) return;
@@ -197,38 +187,54 @@ void frmMain::showEvent(QShowEvent* event) {
 
 // ---- mode switching ----------------------------------------------------------
 
+namespace {
+// What the panel says in each mode: row 0 create, row 1 restore.
+struct ModeTexts {
+    const char16_t* option;
+    const char16_t* inputLabel;
+    const char16_t* outputLabel;
+    const char16_t* inputTip;
+    const char16_t* outputTip;
+    const char16_t* browseFileTip;
+    const char16_t* browseFolderTip;
+    const char16_t* execute;
+    const char16_t* executeTip;
+    const char16_t* menuBrowseFile;
+    const char16_t* menuBrowseFolder;
+    const char16_t* menuExecute;
+};
+const ModeTexts kModeTexts[2] = {
+    {u"作成オプション", u"ISHを作成するファイル", u"作成先フォルダ（省略可）", u"ISHを作成するファイルを指定します",
+     u"作成先フォルダを指定します", u"ISHを作成するファイルを参照します", u"作成先フォルダを参照します",
+     u"作成実行", u"指定されたファイルから、ISH形式テキストファイルを作成します",
+     u"ISHを作成するファイルを参照(&F)...", u"作成先フォルダを参照(&W)...", u"ISH形式ファイルの作成を実行"},
+    {u"復元オプション", u"ISH形式を含むファイル", u"復元先フォルダ（省略可）", u"ISH形式を含むファイルを指定します",
+     u"復元先フォルダを指定します", u"ISH形式を含むファイルを参照します", u"復元先フォルダを参照します",
+     u"復元実行", u"ISH形式を含むテキストファイルから、元ファイルを復元します",
+     u"ISH形式を含むファイルを参照(&F)...", u"復元先フォルダを参照(&W)...", u"ISH形式ファイルから復元を実行"},
+};
+}  // namespace
+
 void frmMain::SetSyoriMode(short mode) {
     const bool restore = mode != 0;
+    const ModeTexts& t = kModeTexts[restore ? 1 : 0];
+    lblOption->setText(QString::fromUtf16(t.option));
+    lblInputFile->setText(QString::fromUtf16(t.inputLabel));
+    lblOutputFolder->setText(QString::fromUtf16(t.outputLabel));
+    txtInputFile->setToolTip(QString::fromUtf16(t.inputTip));
+    txtOutputFolder->setToolTip(QString::fromUtf16(t.outputTip));
+    cmdBrowseFile->setToolTip(QString::fromUtf16(t.browseFileTip));
+    cmdBrowseFolder->setToolTip(QString::fromUtf16(t.browseFolderTip));
+    cmdExcute->setText(QString::fromUtf16(t.execute));
+    cmdExcute->setToolTip(QString::fromUtf16(t.executeTip));
+    mnuFileSelection[0]->setText(QString::fromUtf16(t.menuBrowseFile));
+    mnuFileSelection[1]->setText(QString::fromUtf16(t.menuBrowseFolder));
+    mnuFileSelection[3]->setText(QString::fromUtf16(t.menuExecute));
+    mTargetWidth = mBaseWidth;
     if (restore) {
-        lblOption->setText(QStringLiteral("復元オプション"));
-        lblInputFile->setText(QStringLiteral("ISH形式を含むファイル"));
-        lblOutputFolder->setText(QStringLiteral("復元先フォルダ（省略可）"));
-        txtInputFile->setToolTip(QStringLiteral("ISH形式を含むファイルを指定します"));
-        txtOutputFolder->setToolTip(QStringLiteral("復元先フォルダを指定します"));
-        cmdBrowseFile->setToolTip(QStringLiteral("ISH形式を含むファイルを参照します"));
-        cmdBrowseFolder->setToolTip(QStringLiteral("復元先フォルダを参照します"));
-        cmdExcute->setText(QStringLiteral("復元実行"));
-        cmdExcute->setToolTip(QStringLiteral("ISH形式を含むテキストファイルから、元ファイルを復元します"));
-        mnuFileSelection[0]->setText(QStringLiteral("ISH形式を含むファイルを参照(&F)..."));
-        mnuFileSelection[1]->setText(QStringLiteral("復元先フォルダを参照(&W)..."));
-        mnuFileSelection[3]->setText(QStringLiteral("ISH形式ファイルから復元を実行"));
-        mTargetWidth = mBaseWidth;
         mTargetHeight = mBaseHeight - kRestoreHeightLess;
         ApplyClipboardRestore();
     } else {
-        lblOption->setText(QStringLiteral("作成オプション"));
-        lblInputFile->setText(QStringLiteral("ISHを作成するファイル"));
-        lblOutputFolder->setText(QStringLiteral("作成先フォルダ（省略可）"));
-        txtInputFile->setToolTip(QStringLiteral("ISHを作成するファイルを指定します"));
-        txtOutputFolder->setToolTip(QStringLiteral("作成先フォルダを指定します"));
-        cmdBrowseFile->setToolTip(QStringLiteral("ISHを作成するファイルを参照します"));
-        cmdBrowseFolder->setToolTip(QStringLiteral("作成先フォルダを参照します"));
-        cmdExcute->setText(QStringLiteral("作成実行"));
-        cmdExcute->setToolTip(QStringLiteral("指定されたファイルから、ISH形式テキストファイルを作成します"));
-        mnuFileSelection[0]->setText(QStringLiteral("ISHを作成するファイルを参照(&F)..."));
-        mnuFileSelection[1]->setText(QStringLiteral("作成先フォルダを参照(&W)..."));
-        mnuFileSelection[3]->setText(QStringLiteral("ISH形式ファイルの作成を実行"));
-        mTargetWidth = mBaseWidth;
         mTargetHeight = mBaseHeight;
         // leaving the clipboard restore: the box is the create input again
         if (txtInputFile->isReadOnly()) showInput(mModeInput[0], false);
@@ -326,11 +332,6 @@ void frmMain::mnuHelpSelection_Click(short index) {
 
 // ---- focus, keys and drops -----------------------------------------------------
 
-bool frmMain::isSelectAllBox(QObject* watched) const {
-    return watched == txtInputFile || watched == txtOutputFolder || watched == txtTitleLine ||
-           watched == txtAppendFile || watched == txtDecodeFile;
-}
-
 bool frmMain::isMenuShortcut(const QKeyEvent* key) const {
     const QKeySequence pressed(key->keyCombination());
     for (QAction* const* items : {static_cast<QAction* const*>(mnuFileSelection),
@@ -343,36 +344,16 @@ bool frmMain::isMenuShortcut(const QKeyEvent* key) const {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (!isSelectAllBox(watched)) return QMainWindow::eventFilter(watched, event);
-    auto* box = static_cast<QLineEdit*>(watched);
-    QObject* const target = box;  // the box's own handling runs first
+    // The boxes' select-all on focus is the form kit's; this adds the window's own handlers.
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (!box) return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::FocusIn: {
-        const auto* fe = static_cast<QFocusEvent*>(event);
-        if (isWindowFocusReason(fe->reason())) break;
-        target->event(event);
-        box->selectAll();
-        // A click that gave the focus would put the caret under the mouse.
-        selectOnRelease_ = fe->reason() == Qt::MouseFocusReason ? box : nullptr;
-        return true;
-    }
-    case QEvent::FocusOut: {
-        const auto* fe = static_cast<QFocusEvent*>(event);
-        selectOnRelease_ = nullptr;
-        if (isWindowFocusReason(fe->reason())) break;
-        target->event(event);
+    case QEvent::FocusOut:
+        if (ui::IsWindowFocusReason(static_cast<QFocusEvent*>(event)->reason())) break;
+        box->event(event);  // the box's own handling runs first
         if (box == txtInputFile) txtInputFile_LostFocus();
         else if (box == txtAppendFile) txtAppendFile_LostFocus();
         return true;
-    }
-    case QEvent::MouseButtonRelease:
-        if (selectOnRelease_ == box) {
-            selectOnRelease_ = nullptr;
-            target->event(event);
-            if (!box->hasSelectedText()) box->selectAll();  // a drag keeps its own selection
-            return true;
-        }
-        break;
     case QEvent::ShortcutOverride:
         // The menu's shortcuts win over the box's own editing keys.
         if (isMenuShortcut(static_cast<QKeyEvent*>(event))) return true;
@@ -385,7 +366,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::MouseButtonDblClick:
         if (box == txtDecodeFile) {
-            target->event(event);
+            box->event(event);
             txtDecodeFile_DblClick();
             return true;
         }
@@ -404,7 +385,7 @@ void frmMain::focusMovedWhileInactive(QObject* now) {
     if (before == txtInputFile) txtInputFile_LostFocus();
     else if (before == txtAppendFile) txtAppendFile_LostFocus();
     // The LostFocus may have taken the focus elsewhere.
-    if (focusChild_ == now && isSelectAllBox(now)) static_cast<QLineEdit*>(now)->selectAll();
+    if (focusChild_ == now && ui::SelectsAllOnFocus(now)) static_cast<QLineEdit*>(now)->selectAll();
 }
 
 namespace {

@@ -190,14 +190,9 @@ private:
     void buildControls();
     void buildMenus();
     void connectEvents();
-    // Places a control at a twips rectangle of its container and remembers it
-    // (property "twips"), so later moves stay in twips.
-    void placeTwips(QWidget* control, int left, int top, int width, int height);
-    void moveTwips(QWidget* control, int dx, int dy);
     // Keeps the outer sizes in twips true once the window system adds a frame.
     void accountFrame();
     void centre();  // on the screen, by the outer size mBaseWidth × mBaseHeight
-    bool isSelectAllBox(QObject* watched) const;
     bool isMenuShortcut(const QKeyEvent* key) const;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -210,7 +205,6 @@ private:
     QWidget* client_ = nullptr;     // the client area, under the menu bar
     QSize frameAccounted_{0, 0};    // frame size (pixels) already in mBase/mTarget
     QPoint centredAt_{-1, -1};      // where start-up centred the window
-    QObject* selectOnRelease_ = nullptr;  // box focused by a click: select all after it
     QPointer<QObject> focusChild_;        // the window's focus widget, active or not
     QMetaObject::Connection focusHook_;
     paths::PanelChoosers choosers_{this};

@@ -14,7 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/AppLook.h"
+#include "ui/AppLook.h"
+#include "ui/FormKit.h"
 #include "app/LineControl.h"
 #include "app/frmMainLayout.h"
 #include "platform/Screen.h"
@@ -37,9 +38,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("frmMain"));
-    setFont(UiFont());
-    setStyleSheet(PanelStyleSheet());
-    setWindowIcon(AppIcon());
+    setFont(ui::UiFont());
+    setStyleSheet(ui::PanelStyleSheet());
+    setWindowIcon(ui::AppIcon());
     setAcceptDrops(true);
 
     buildMenus();
@@ -58,17 +59,6 @@ frmMain::~frmMain() {
     disconnect(focusHook_);
 }
 
-void frmMain::placeTwips(QWidget* control, int left, int top, int width, int height) {
-    const QRect twips(left, top, width, height);
-    control->setProperty("twips", twips);
-    control->setGeometry(platform::screen().twipsToPixels(twips));
-}
-
-void frmMain::moveTwips(QWidget* control, int dx, int dy) {
-    const QRect twips = control->property("twips").toRect().translated(dx, dy);
-    placeTwips(control, twips.x(), twips.y(), twips.width(), twips.height());
-}
-
 void frmMain::buildControls() {
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("frmMainClient"));
@@ -77,47 +67,47 @@ void frmMain::buildControls() {
     client_->setAttribute(Qt::WA_NativeWindow);
     setCentralWidget(client_);
 
-    auto label = [this](QWidget* in, const char* name, int l, int t, int w, int h, const QString& caption) {
+    auto label = [](QWidget* in, const char* name, int l, int t, int w, int h, const QString& caption) {
         auto* c = named(new QLabel(caption, in), QString::fromLatin1(name));
         c->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        placeTwips(c, l, t, w, h);
+        ui::PlaceTwips(c, l, t, w, h);
         return c;
     };
-    auto text = [this](QWidget* in, const char* name, int l, int t, int w, int h, const QString& tip) {
+    auto text = [](QWidget* in, const char* name, int l, int t, int w, int h, const QString& tip) {
         auto* c = named(new QLineEdit(in), QString::fromLatin1(name));
         c->setToolTip(tip);
         c->setAcceptDrops(false);  // files dropped on a box go to the window
         c->setTextMargins(0, 0, 0, 0);
-        placeTwips(c, l, t, w, h);
+        ui::PlaceTwips(c, l, t, w, h);
         return c;
     };
-    auto button = [this](QWidget* in, const char* name, int l, int t, int w, int h, const QString& caption,
+    auto button = [](QWidget* in, const char* name, int l, int t, int w, int h, const QString& caption,
                          const QString& tip) {
         auto* c = named(new QPushButton(caption, in), QString::fromLatin1(name));
         c->setToolTip(tip);
         c->setAutoDefault(false);
-        placeTwips(c, l, t, w, h);
+        ui::PlaceTwips(c, l, t, w, h);
         return c;
     };
-    auto check = [this](QWidget* in, const char* name, int l, int t, int w, int h, const QString& caption,
+    auto check = [](QWidget* in, const char* name, int l, int t, int w, int h, const QString& caption,
                         const QString& tip) {
         auto* c = named(new QCheckBox(caption, in), QString::fromLatin1(name));
         c->setToolTip(tip);
-        placeTwips(c, l, t, w, h);
+        ui::PlaceTwips(c, l, t, w, h);
         return c;
     };
-    auto frame = [this](QWidget* in, const char* name, int l, int t, int w, int h, const QString& caption,
+    auto frame = [](QWidget* in, const char* name, int l, int t, int w, int h, const QString& caption,
                         const QString& tip) {
         auto* c = named(new QGroupBox(caption, in), QString::fromLatin1(name));
         c->setToolTip(tip);
-        placeTwips(c, l, t, w, h);
+        ui::PlaceTwips(c, l, t, w, h);
         return c;
     };
-    auto option = [this](QWidget* in, const char* name, int index, int l, int t, int w, int h,
+    auto option = [](QWidget* in, const char* name, int index, int l, int t, int w, int h,
                          const QString& caption, const QString& tip) {
         auto* c = named(new QRadioButton(caption, in), indexed(name, index));
         c->setToolTip(tip);
-        placeTwips(c, l, t, w, h);
+        ui::PlaceTwips(c, l, t, w, h);
         return c;
     };
 
@@ -201,7 +191,7 @@ void frmMain::buildControls() {
     lstDecodeFile = named(new QListWidget(fraDecodeFile), QStringLiteral("lstDecodeFile"));
     lstDecodeFile->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstDecodeFile->setToolTip(QStringLiteral("SHIFTやCTRLで複数選択できます"));
-    placeTwips(lstDecodeFile, 120, 660, 1935, 1140);
+    ui::PlaceTwips(lstDecodeFile, 120, 660, 1935, 1140);
     fraDecodeFile->setVisible(false);  // shown only while chkDecodeFile is checked
     cmdIshView = button(c, "cmdIshView", 660, 3360 + low, 1335, 315, QStringLiteral("ISHﾌｧｲﾙ確認"),
                         QStringLiteral("ISHﾌｧｲﾙの中にあるｱｰｶｲﾌﾞﾌｧｲﾙの一覧を表示します"));
@@ -221,13 +211,13 @@ void frmMain::buildControls() {
 void frmMain::buildMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
-    bar->setFont(UiFont());
+    bar->setFont(ui::UiFont());
     // Native menu bars would take the menus out of the window.
     bar->setNativeMenuBar(false);
 
     auto fill = [this](QMenu* menu, QAction** items, const char* name, int count,
                        const std::initializer_list<std::pair<QString, QKeySequence>>& entries) {
-        menu->setFont(UiFont());
+        menu->setFont(ui::UiFont());
         int i = 0;
         for (const auto& [caption, key] : entries) {
             QAction* a = new QAction(this);
@@ -293,7 +283,9 @@ void frmMain::connectEvents() {
     for (short i = 0; i < 3; ++i)
         connect(mnuHelpSelection[i], &QAction::triggered, this, [this, i] { mnuHelpSelection_Click(i); });
 
-    for (QLineEdit* box : {txtInputFile, txtOutputFolder, txtTitleLine, txtAppendFile, txtDecodeFile})
+    for (QLineEdit* box : {txtInputFile, txtOutputFolder, txtTitleLine, txtAppendFile, txtDecodeFile}) {
         box->installEventFilter(this);
+        ui::SelectAllOnFocus(box);
+    }
 }
 

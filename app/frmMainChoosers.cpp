@@ -5,14 +5,7 @@
 #include <QRadioButton>
 
 #include "app/frmMain.h"
-
-namespace {
-// After a chooser its box has the focus, the caret at the end of its text.
-void focusAtEnd(QLineEdit* box) {
-    box->setFocus(Qt::OtherFocusReason);
-    box->setCursorPosition(static_cast<int>(box->text().size()));
-}
-}  // namespace
+#include "ui/FormKit.h"
 
 paths::ChooserPanel frmMain::chooserPanel() const {
     return {optSyori[0]->isChecked(), txtInputFile->text(), lblInputFile->text(), txtOutputFolder->text(),
@@ -22,13 +15,13 @@ paths::ChooserPanel frmMain::chooserPanel() const {
 void frmMain::cmdBrowseFile_Click() {
     const QString chosen = choosers_.ChooseInputFile(chooserPanel());
     if (!chosen.isEmpty()) txtInputFile->setText(chosen);
-    focusAtEnd(txtInputFile);
+    ui::FocusAtEnd(txtInputFile);
 }
 
 void frmMain::cmdAppendFile_Click() {
     const QString chosen = choosers_.ChooseAppendFile();
     if (!chosen.isEmpty()) txtAppendFile->setText(chosen);
-    focusAtEnd(txtAppendFile);
+    ui::FocusAtEnd(txtAppendFile);
 }
 
 void frmMain::txtAppendFile_LostFocus() {
@@ -40,5 +33,5 @@ void frmMain::txtAppendFile_LostFocus() {
 void frmMain::cmdBrowseFolder_Click() {
     const QString chosen = choosers_.ChooseOutputFolder(chooserPanel());
     if (!chosen.isEmpty()) txtOutputFolder->setText(chosen);
-    focusAtEnd(txtOutputFolder);
+    ui::FocusAtEnd(txtOutputFolder);
 }

@@ -11,19 +11,10 @@
 #include "app/frmMain.h"
 #include "app/frmMainLayout.h"
 #include "platform/Globals.h"
-#include "platform/MessageBox.h"
 #include "restore/ArchiveList.h"
 #include "restore/BatchRunner.h"
 #include "restore/frmIshView.h"
-
-namespace {
-void setInputBoxLook(QLineEdit* box, bool clipboard) {
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, clipboard ? QColor(192, 192, 192) : QColor(255, 255, 255));
-    box->setPalette(pal);
-    box->setAutoFillBackground(true);
-}
-}  // namespace
+#include "ui/FormKit.h"
 
 // ---- the panel as the restore side sees it ----------------------------------
 
@@ -37,7 +28,8 @@ QString frmMain::modeInput(int mode) const { return mModeInput[mode]; }
 void frmMain::setModeInput(int mode, const QString& text) { mModeInput[mode] = text; }
 
 void frmMain::showInput(const QString& text, bool clipboard) {
-    setInputBoxLook(txtInputFile, clipboard);
+    ui::SetBoxColour(txtInputFile, clipboard ? ui::kGreyBox : ui::kWhiteBox);
+    txtInputFile->setAutoFillBackground(true);
     txtInputFile->setReadOnly(clipboard);
     txtInputFile->setText(text);
 }
@@ -93,13 +85,7 @@ void frmMain::lstDecodeFile_Click() {
 // ---- the list dialog ----------------------------------------------------------
 
 void frmMain::cmdIshView_Click() {
-    if (txtInputFile->text().isEmpty()) {
-        gMsg = QStringLiteral("「") + lblInputFile->text() + QStringLiteral("」が指定されていません。");
-        platform::showMessage(gMsg, platform::MsgIcon::Warning,
-                              QStringLiteral("「") + lblInputFile->text() + QStringLiteral("」エラー"));
-        txtInputFile->setFocus();
-        return;
-    }
+    if (!ui::InputGiven(txtInputFile, lblInputFile->text())) return;
     selectionList.ShowIshView(*this, [this](const QString& text) {
         gViewMode = QStringLiteral("IshView");
         frmIshView view(chkClipboard, txtDecodeFile, this);

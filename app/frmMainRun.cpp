@@ -13,6 +13,7 @@
 #include "platform/Globals.h"
 #include "platform/MessageBox.h"
 #include "platform/PlatformError.h"
+#include "ui/FormKit.h"
 
 using platform::MsgIcon;
 using platform::MsgResult;
@@ -20,7 +21,7 @@ using platform::PlatformError;
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using platform::kCrLf;
 
 bool FileTest(const QString& path) { return platform::fileSystem().fileExists(path); }
 
@@ -83,13 +84,7 @@ void frmMain::cmdExcute_Click() {
     QString marker;  // the step in hand, for the trap's message
     QString input;
     try {
-        if (txtInputFile->text().isEmpty()) {
-            gMsg = QStringLiteral("「") + inputCaption + QStringLiteral("」が指定されていません。");
-            platform::showMessage(gMsg, MsgIcon::Warning,
-                                  QStringLiteral("「") + inputCaption + QStringLiteral("」エラー"));
-            txtInputFile->setFocus();
-            return;
-        }
+        if (!ui::InputGiven(txtInputFile, inputCaption)) return;
         input = txtInputFile->text() == mClipboardLabel ? mTempFile : txtInputFile->text();
 
         marker = QStringLiteral("ifn");
@@ -180,14 +175,7 @@ void frmMain::cmdExcute_Click() {
 }
 
 void frmMain::cmdCmdLine_Click() {
-    if (txtInputFile->text().isEmpty()) {
-        const QString caption = lblInputFile->text();
-        gMsg = QStringLiteral("「") + caption + QStringLiteral("」が指定されていません。");
-        platform::showMessage(gMsg, MsgIcon::Warning,
-                              QStringLiteral("「") + caption + QStringLiteral("」エラー"));
-        txtInputFile->setFocus();
-        return;
-    }
+    if (!ui::InputGiven(txtInputFile, lblInputFile->text())) return;
     QString folder;
     const QString line = BuildCommandLine(folder);
     gMsg = QStringLiteral("現在の設定のコマンド内容") + kCrLf + QStringLiteral("(") + line +

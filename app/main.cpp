@@ -1,13 +1,13 @@
 #include <QApplication>
 
-#include "app/AppLook.h"
+#include "ui/AppLook.h"
 #include "app/frmMain.h"
 #include "platform/TerminationSignals.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setFont(UiFont());
-    QApplication::setWindowIcon(AppIcon());
+    QApplication::setFont(ui::UiFont());
+    QApplication::setWindowIcon(ui::AppIcon());
     frmMain form;
     if (!form.Form_Load()) return 0;  // another instance, or the passed files are done
     // Ended by the system: unload as on the user's quit, temporary file included.

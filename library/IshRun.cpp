@@ -17,7 +17,7 @@ namespace library {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using platform::kCrLf;
 
 // Hundredths as "0.00", in whole numbers so no rounding can creep in.
 QString VersionText(short hundredths) {

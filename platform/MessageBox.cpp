@@ -72,7 +72,7 @@ MsgResult QtMessageBoxes::show(const MessageRequest& request) {
     box.setWindowTitle(request.title);
     // Line breaks arrive as CR LF; Qt wants LF.
     QString text = request.text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(kCrLf, QStringLiteral("\n"));
     box.setText(text);
     switch (request.icon) {
     case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;

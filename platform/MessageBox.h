@@ -7,6 +7,9 @@ class QWidget;
 
 namespace platform {
 
+// The line break inside every message (and every text the program shows or copies).
+inline const QString kCrLf = QStringLiteral("\r\n");
+
 enum class MsgIcon { None, Information, Warning, Error, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };

@@ -13,9 +13,7 @@ using platform::MsgResult;
 
 namespace restore {
 
-namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-}
+using platform::kCrLf;
 
 void BatchRunner::ProcessPassedFiles(int count, const QString& text) {
     QStringList paths = SplitPassedFiles(text);

@@ -16,9 +16,7 @@ using platform::MsgResult;
 
 namespace restore {
 
-namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-}
+using platform::kCrLf;
 
 bool ClipboardRestore::Adopt(RestorePanel& panel) {
     platform::Clipboard& cb = platform::clipboard();

@@ -13,7 +13,7 @@ using platform::MsgIcon;
 namespace restore {
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
+using platform::kCrLf;
 
 void ReportRunTimeError(const platform::PlatformError& e) {
     gMsg = QStringLiteral("実行時にエラーが発生しました。") + kCrLf + kCrLf + platform::trappedErrorLine(e);

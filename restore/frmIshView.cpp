@@ -15,6 +15,7 @@
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
+#include "ui/FormKit.h"
 
 namespace {
 constexpr double kTwipsPerInch = 1440.0;
@@ -63,10 +64,10 @@ frmIshView::frmIshView(const QCheckBox* chkClipboard, QLineEdit* txtDecodeFile, 
     connect(cmdCopy, &QPushButton::clicked, this, [this] { cmdCopy_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
 
-    txtDetail->setGeometry(pxX(60), pxY(60), pxX(5355), pxY(3495));
-    cmdCopy->setGeometry(pxX(2940), pxY(3660), pxX(1095), pxY(315));
-    cmdClose->setGeometry(pxX(4260), pxY(3660), pxX(1095), pxY(315));
-    resize(pxX(5475), pxY(4005));
+    ui::PlaceTwips(txtDetail, 60, 60, 5355, 3495);
+    ui::PlaceTwips(cmdCopy, 2940, 3660, 1095, 315);
+    ui::PlaceTwips(cmdClose, 4260, 3660, 1095, 315);
+    resize(platform::screen().twipsToPixels(QSize(5475, 4005)));
     setTabOrder(txtDetail, cmdCopy);
     setTabOrder(cmdCopy, cmdClose);
 
@@ -88,10 +89,7 @@ void frmIshView::Form_Load() {
     mCloseLeft = static_cast<qint32>(std::lround(cmdClose->x() * tx));
     setMinimumSize(pxX(mMinWidth), pxY(mMinHeight));
 
-    const platform::Screen& screen = platform::screen();
-    const qint32 left = (screen.widthTwips() - mLoadWidth) / 2;
-    const qint32 top = (screen.heightTwips() - mLoadHeight) / 2;
-    move(pxX(left), pxY(top));
+    ui::CentreOnScreen(this, QSize(mLoadWidth, mLoadHeight));
 
     if (gViewMode == QStringLiteral("IshView") && chkClipboard_ && chkClipboard_->isChecked())
         cmdCopy->hide();
@@ -101,7 +99,7 @@ void frmIshView::Form_Load() {
 void frmIshView::setDetailText(const QString& text) {
     shownText_ = text;
     QString plain = text;
-    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(platform::kCrLf, QStringLiteral("\n"));
     txtDetail->setPlainText(plain);
 }
 
@@ -121,7 +119,7 @@ void frmIshView::prepareEditMode() {
 QString frmIshView::detailText() const {
     if (txtDetail->isReadOnly()) return shownText_;
     QString text = txtDetail->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    text.replace(QLatin1Char('\n'), platform::kCrLf);
     return text;
 }
 

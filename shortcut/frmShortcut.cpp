@@ -5,16 +5,13 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
-#include "app/AppLook.h"
 #include "platform/Globals.h"
 #include "paths/basFoldTree.h"
 #include "paths/basTsumugi.h"
@@ -26,36 +23,13 @@
 #include "platform/PlatformError.h"
 #include "platform/ProgramFile.h"
 #include "platform/RecentDocs.h"
-#include "platform/Screen.h"
+#include "ui/FormKit.h"
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using platform::kCrLf;
 const QString kErrorTitle = QStringLiteral("ショートカット作成エラー");
 const QString kLauncherExtension = QStringLiteral(".desktop");
-
-// &H00C0C0C0 for a disabled row box; an enabled one takes the window background.
-QColor disabledBoxColour() { return QColor(0xC0, 0xC0, 0xC0); }
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(platform::screen().twipsToPixels(QRect(left, top, width, height)));
-}
-
-void setBoxColour(QLineEdit* box, const QColor& colour) {
-    QPalette p = box->palette();
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        p.setColor(g, QPalette::Base, colour);
-    box->setPalette(p);
-}
-
-bool isWindowFocusReason(Qt::FocusReason r) {
-    return r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason;
-}
-
-void focusAtEnd(QLineEdit* box) {
-    box->setFocus(Qt::OtherFocusReason);
-    box->setCursorPosition(static_cast<int>(box->text().size()));
-}
 
 }  // namespace
 
@@ -65,27 +39,23 @@ void ShowShortcutDialog(QWidget* owner) {
     dialog.exec();
 }
 
-frmShortcut::frmShortcut(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
-    setObjectName(QStringLiteral("frmShortcut"));
-    setWindowTitle(QStringLiteral("Tsumugi ショートカット作成"));
-    setFont(UiFont());
-    setFixedSize(platform::screen().twipsToPixels(QSize(kClientWidth, kClientHeight)));
+frmShortcut::frmShortcut(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags) {
+    ui::SetUpFixedDialog(this, QStringLiteral("frmShortcut"), QStringLiteral("Tsumugi ショートカット作成"),
+                         QSize(kClientWidth, kClientHeight));
 
     lblShorcutName = new QLabel(QStringLiteral("ショートカットの名前"), this);
     lblShorcutName->setObjectName(QStringLiteral("lblShorcutName"));
-    place(lblShorcutName, 240, 270, 1575, 195);
+    ui::PlaceTwips(lblShorcutName, 240, 270, 1575, 195);
 
     txtShortcutName = new QLineEdit(QStringLiteral("Tsumugi"), this);
     txtShortcutName->setObjectName(QStringLiteral("txtShortcutName"));
     txtShortcutName->setToolTip(QStringLiteral("ショートカットに表示するタイトルを指定します"));
-    place(txtShortcutName, 1860, 240, 3015, 270);
+    ui::PlaceTwips(txtShortcutName, 1860, 240, 3015, 270);
 
     fraShortcut = new QGroupBox(QStringLiteral("作成する場所"), this);
     fraShortcut->setObjectName(QStringLiteral("fraShortcut"));
     fraShortcut->setToolTip(QStringLiteral("ショートカットを作成する場所を選択します"));
-    place(fraShortcut, 180, 600, 4875, 2175);
+    ui::PlaceTwips(fraShortcut, 180, 600, 4875, 2175);
 
     struct Row {
         const char* caption;
@@ -103,7 +73,7 @@ frmShortcut::frmShortcut(QWidget* owner)
         optShortcut[i] = new QRadioButton(QString::fromUtf8(rows[i].caption), fraShortcut);
         optShortcut[i]->setObjectName(QStringLiteral("optShortcut(%1)").arg(i));
         optShortcut[i]->setToolTip(QString::fromUtf8(rows[i].tip));
-        place(optShortcut[i], 300, rows[i].top, 3795, 195);
+        ui::PlaceTwips(optShortcut[i], 300, rows[i].top, 3795, 195);
         connect(optShortcut[i], &QRadioButton::clicked, this, [this, i] { optShortcut_Click(i); });
     }
     const char* boxTips[4] = {nullptr, nullptr, "プログラムメニューの中のフォルダを指定します",
@@ -115,12 +85,12 @@ frmShortcut::frmShortcut(QWidget* owner)
         txtShortcut[i] = new QLineEdit(fraShortcut);
         txtShortcut[i]->setObjectName(QStringLiteral("txtShortcut(%1)").arg(i));
         txtShortcut[i]->setToolTip(QString::fromUtf8(boxTips[i]));
-        place(txtShortcut[i], 540, top, 3735, 270);
+        ui::PlaceTwips(txtShortcut[i], 540, top, 3735, 270);
         cmdShortcut[i] = new QPushButton(QStringLiteral("..."), fraShortcut);
         cmdShortcut[i]->setObjectName(QStringLiteral("cmdShortcut(%1)").arg(i));
         cmdShortcut[i]->setToolTip(QString::fromUtf8(buttonTips[i]));
         cmdShortcut[i]->setAutoDefault(false);
-        place(cmdShortcut[i], 4260, top, 375, 255);
+        ui::PlaceTwips(cmdShortcut[i], 4260, top, 375, 255);
         connect(cmdShortcut[i], &QPushButton::clicked, this, [this, i] { cmdShortcut_Click(i); });
         setRowEnabled(i, false);
     }
@@ -129,33 +99,28 @@ frmShortcut::frmShortcut(QWidget* owner)
     cmdMakeShortcut = new QPushButton(QStringLiteral("ショートカット作成"), this);
     cmdMakeShortcut->setObjectName(QStringLiteral("cmdMakeShortcut"));
     cmdMakeShortcut->setToolTip(QStringLiteral("Tsumugiのショートカットを指定されたフォルダに作成します"));
-    place(cmdMakeShortcut, 1860, 2880, 1635, 315);
+    ui::PlaceTwips(cmdMakeShortcut, 1860, 2880, 1635, 315);
     connect(cmdMakeShortcut, &QPushButton::clicked, this, [this] { cmdMakeShortcut_Click(); });
 
     cmdClose = new QPushButton(QStringLiteral("閉じる"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     cmdClose->setToolTip(QStringLiteral("ショートカット作成ダイアログを閉じます"));
-    place(cmdClose, 3900, 2880, 1095, 315);
+    ui::PlaceTwips(cmdClose, 3900, 2880, 1095, 315);
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
 
-    for (QLineEdit* box : {txtShortcutName, txtShortcut[2], txtShortcut[3]}) box->installEventFilter(this);
+    for (QLineEdit* box : {txtShortcutName, txtShortcut[2], txtShortcut[3]}) ui::SelectAllOnFocus(box);
     setTabOrder(txtShortcutName, optShortcut[0]);
     txtShortcutName->setFocus(Qt::OtherFocusReason);
 }
 
-void frmShortcut::Form_Load() {
-    const platform::Screen& s = platform::screen();
-    const QSize outer = s.pixelsToTwips(frameGeometry().size());
-    const int left = (s.widthTwips() - outer.width()) / 2;
-    const int top = (s.heightTwips() - outer.height()) / 2;
-    move(s.twipsToPixelsX(left), s.twipsToPixelsY(top));
-}
+void frmShortcut::Form_Load() { ui::CentreOnScreen(this, ui::OuterSizeTwips(this)); }
 
 void frmShortcut::setRowEnabled(int index, bool enabled) {
     cmdShortcut[index]->setEnabled(enabled);
     txtShortcut[index]->setEnabled(enabled);
-    setBoxColour(txtShortcut[index],
-                 enabled ? QApplication::palette().color(QPalette::Active, QPalette::Base) : disabledBoxColour());
+    // Grey while disabled; enabled, the system's own box background.
+    ui::SetBoxColour(txtShortcut[index],
+                     enabled ? QApplication::palette().color(QPalette::Active, QPalette::Base) : ui::kGreyBox);
 }
 
 void frmShortcut::optShortcut_Click(int index) {
@@ -174,7 +139,7 @@ void frmShortcut::cmdShortcut_Click(int index) {
         QStringLiteral("ショートカットを作成する") + optShortcut[index]->text() + QStringLiteral("を指定してください");
     const QString chosen = BrowseForFolderInRoot(this, index == 2 ? CSIDL_STARTMENU : 0, title);
     if (!chosen.isEmpty()) txtShortcut[index]->setText(chosen);
-    focusAtEnd(txtShortcut[index]);
+    ui::FocusAtEnd(txtShortcut[index]);
 }
 
 void frmShortcut::waitForRecentFolder() {
@@ -320,22 +285,4 @@ void frmShortcut::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
-}
-
-bool frmShortcut::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        auto* box = qobject_cast<QLineEdit*>(watched);
-        const auto* fe = static_cast<QFocusEvent*>(event);
-        if (box && !isWindowFocusReason(fe->reason())) {
-            // The box's own handling first, then the whole text selected; a
-            // click would put the caret under the mouse, so that one waits.
-            box->event(event);
-            if (fe->reason() == Qt::MouseFocusReason)
-                QTimer::singleShot(0, box, [box] { if (!box->hasSelectedText()) box->selectAll(); });
-            else
-                box->selectAll();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

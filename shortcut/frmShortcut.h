@@ -46,7 +46,6 @@ public:
     QPushButton* cmdClose = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 

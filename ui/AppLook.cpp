@@ -1,8 +1,10 @@
-#include "app/AppLook.h"
+#include "ui/AppLook.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+namespace ui {
 
 QIcon AppIcon() {
     QPixmap pix(32, 32);
@@ -49,3 +51,5 @@ QString PanelStyleSheet() {
         " left: 6px; top: 0px; padding: 0px 2px; background-color: palette(window); }"
         "QRadioButton, QCheckBox { spacing: 3px; }");
 }
+
+}  // namespace ui

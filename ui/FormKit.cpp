@@ -1,0 +1,116 @@
+#include "ui/FormKit.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPalette>
+
+#include "platform/Globals.h"
+#include "platform/MessageBox.h"
+#include "platform/Screen.h"
+#include "ui/AppLook.h"
+
+namespace ui {
+
+void PlaceTwips(QWidget* control, int left, int top, int width, int height) {
+    const QRect twips(left, top, width, height);
+    control->setProperty("twips", twips);
+    control->setGeometry(platform::screen().twipsToPixels(twips));
+}
+
+void MoveTwips(QWidget* control, int dx, int dy) {
+    const QRect twips = control->property("twips").toRect().translated(dx, dy);
+    PlaceTwips(control, twips.x(), twips.y(), twips.width(), twips.height());
+}
+
+QSize OuterSizeTwips(const QWidget* window) { return platform::screen().pixelsToTwips(window->frameGeometry().size()); }
+
+QPoint CentreOnScreen(QWidget* window, QSize outerTwips) {
+    const platform::Screen& s = platform::screen();
+    const int left = (s.widthTwips() - outerTwips.width()) / 2;
+    const int top = (s.heightTwips() - outerTwips.height()) / 2;
+    const QPoint at(s.twipsToPixelsX(left), s.twipsToPixelsY(top));
+    window->move(at);
+    return at;
+}
+
+bool IsWindowFocusReason(Qt::FocusReason reason) {
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+namespace {
+
+const char* const kSelectsAll = "tsumugiSelectsAll";
+
+class SelectAllFilter : public QObject {
+public:
+    explicit SelectAllFilter(QLineEdit* box) : QObject(box), box_(box) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != box_) return false;
+        switch (event->type()) {
+        case QEvent::FocusIn: {
+            const auto* fe = static_cast<QFocusEvent*>(event);
+            if (IsWindowFocusReason(fe->reason())) return false;
+            box_->event(event);  // the box's own handling first
+            box_->selectAll();
+            selectOnRelease_ = fe->reason() == Qt::MouseFocusReason;
+            return true;
+        }
+        case QEvent::FocusOut:
+            selectOnRelease_ = false;
+            return false;
+        case QEvent::MouseButtonRelease:
+            if (!selectOnRelease_) return false;
+            selectOnRelease_ = false;
+            box_->event(event);
+            if (!box_->hasSelectedText()) box_->selectAll();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QLineEdit* box_;
+    bool selectOnRelease_ = false;  // focused by a click: select all after it
+};
+
+}  // namespace
+
+void SelectAllOnFocus(QLineEdit* box) {
+    if (SelectsAllOnFocus(box)) return;
+    box->setProperty(kSelectsAll, true);
+    box->installEventFilter(new SelectAllFilter(box));
+}
+
+bool SelectsAllOnFocus(const QObject* object) { return object && object->property(kSelectsAll).toBool(); }
+
+void FocusAtEnd(QLineEdit* box) {
+    box->setFocus(Qt::OtherFocusReason);
+    box->setCursorPosition(static_cast<int>(box->text().size()));
+}
+
+void SetBoxColour(QLineEdit* box, const QColor& colour) {
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, colour);  // every colour group
+    box->setPalette(p);
+}
+
+void SetUpFixedDialog(QDialog* dialog, const QString& name, const QString& title, QSize clientTwips) {
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(title);
+    dialog->setFont(UiFont());
+    dialog->setFixedSize(platform::screen().twipsToPixels(clientTwips));
+}
+
+bool InputGiven(QLineEdit* box, const QString& caption) {
+    if (!box->text().isEmpty()) return true;
+    gMsg = QStringLiteral("「") + caption + QStringLiteral("」が指定されていません。");
+    platform::showMessage(gMsg, platform::MsgIcon::Warning, QStringLiteral("「") + caption + QStringLiteral("」エラー"));
+    box->setFocus();
+    return false;
+}
+
+}  // namespace ui

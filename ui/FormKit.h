@@ -1,0 +1,65 @@
+#pragma once
+// What the program's windows share: geometry in twips, centring, the text
+// boxes' select-all on focus, the caret after a chooser, box colours, the
+// dialog set-up and the check for an input that is missing.
+#include <QColor>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+class QDialog;
+class QLineEdit;
+class QObject;
+class QWidget;
+
+namespace ui {
+
+// ---- geometry, in twips of the platform's screen ------------------------------
+
+// Places a control at a twips rectangle of its container and remembers it
+// (property "twips"), so later moves stay in twips.
+void PlaceTwips(QWidget* control, int left, int top, int width, int height);
+void MoveTwips(QWidget* control, int dx, int dy);
+// The outer size of a window (its frame included), twips.
+QSize OuterSizeTwips(const QWidget* window);
+// Moves a window of that outer size to the middle of the screen: whole twips,
+// halves truncated toward zero. Answers where it went, pixels.
+QPoint CentreOnScreen(QWidget* window, QSize outerTwips);
+
+// ---- focus -----------------------------------------------------------------------
+
+// A focus change that comes from another window taking or giving back the
+// activation, not from a move inside the program's windows.
+bool IsWindowFocusReason(Qt::FocusReason reason);
+// The box selects its whole text whenever it gets the focus by a move inside
+// the program's windows. Given by a click, the selection is made once the
+// button is released (the press puts the caret under the mouse); a drag keeps
+// the selection it made. Installed last, it runs before the window's own filter.
+void SelectAllOnFocus(QLineEdit* box);
+bool SelectsAllOnFocus(const QObject* object);
+// After a chooser its box has the focus, the caret at the end of its text.
+void FocusAtEnd(QLineEdit* box);
+
+// ---- looks ---------------------------------------------------------------------
+
+inline const QColor kWhiteBox{0xFF, 0xFF, 0xFF};
+inline const QColor kGreyBox{0xC0, 0xC0, 0xC0};  // a locked or disabled box
+// The background of a text box, in every state of the window.
+void SetBoxColour(QLineEdit* box, const QColor& colour);
+
+// ---- dialogs -------------------------------------------------------------------
+
+// A fixed-size dialog with a title and a close box, nothing else.
+constexpr Qt::WindowFlags kFixedDialogFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                                              Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
+// Names and titles a dialog, gives it the program's font and fixes its client
+// area at a twips size.
+void SetUpFixedDialog(QDialog* dialog, const QString& name, const QString& title, QSize clientTwips);
+
+// ---- input checks ----------------------------------------------------------------
+
+// False, after the warning "「caption」が指定されていません。" and with the focus
+// back in the box, when the box is empty.
+bool InputGiven(QLineEdit* box, const QString& caption);
+
+}  // namespace ui
