@@ -57,19 +57,19 @@ QLabel* label(QWidget* parent, const char* name, int left, int top, int width, i
 
 }  // namespace
 
-QString HelpNoticeText() {
+QString about::HelpNoticeText() {
     return QStringLiteral("Tsumugi のヘルプは、現在のところツールヒントで") + kCrLf +
            QStringLiteral("行っています。　m(__.__)m") + kCrLf + kCrLf +
            QStringLiteral("各コントロールにマウスをポイントし、１秒間待てば") + kCrLf +
            QStringLiteral("ツールヒントが表示されます。　(^o^)v");
 }
 
-void ShowHelpNotice() {
+void about::ShowHelpNotice() {
     gMsg = HelpNoticeText();
     platform::showMessage(gMsg, platform::MsgIcon::Information, QStringLiteral("Tsumugi HELP について"));
 }
 
-QString IshLibraryNotes() {
+QString about::IshLibraryNotes() {
     const QStringList lines = {
         QStringLiteral("■ ISH32.DLL について"),
         QStringLiteral("このシステムでの ISH32.DLL はファイル libish32.so です。"),
@@ -88,7 +88,7 @@ QString IshLibraryNotes() {
     return lines.join(kCrLf);
 }
 
-void ShowAboutBox(QWidget* owner) {
+void about::ShowAboutBox(QWidget* owner) {
     frmAbout dialog(owner);
     dialog.Form_Load();
     dialog.exec();
@@ -148,7 +148,7 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags) {
     txtIshInfo->setObjectName(QStringLiteral("txtIshInfo"));
     txtIshInfo->setReadOnly(true);
     txtIshInfo->setToolTip(QStringLiteral("ISH32.DLLのある場所を示しています"));
-    txtIshInfo->setPlainText(IshLibraryNotes().replace(kCrLf, QStringLiteral("\n")));
+    txtIshInfo->setPlainText(about::IshLibraryNotes().replace(kCrLf, QStringLiteral("\n")));
     ui::PlaceTwips(txtIshInfo, 120, 1860, 5895, 2115);
     txtIshInfo->installEventFilter(this);
 

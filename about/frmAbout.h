@@ -8,6 +8,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace about {
+
 // Shows the about box modally over `owner`; returns when it closes.
 void ShowAboutBox(QWidget* owner);
 // Shows the help notice (a message box).
@@ -16,6 +18,8 @@ void ShowHelpNotice();
 QString HelpNoticeText();
 // The notes on the ISH library, CR LF between their lines.
 QString IshLibraryNotes();
+
+}  // namespace about
 
 class frmAbout : public QDialog {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "app/CommandLineParse.h"
 
+namespace app {
+
 PassedFileList ParseCommandLine(const QString& argumentText) {
     PassedFileList out;
     const QString text = argumentText + QLatin1Char(' ');
@@ -22,3 +24,5 @@ PassedFileList ParseCommandLine(const QString& argumentText) {
     }
     return out;
 }
+
+}  // namespace app

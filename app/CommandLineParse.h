@@ -2,6 +2,8 @@
 // The parse of the argument text into the passed-file list.
 #include <QString>
 
+namespace app {
+
 // The passed-file list: a count and a text of paths, each followed by one NUL.
 struct PassedFileList {
     int count = 0;
@@ -13,3 +15,5 @@ struct PassedFileList {
 // "-" are skipped ("/" begins every absolute path here); the opening quote of
 // a token is dropped.
 PassedFileList ParseCommandLine(const QString& argumentText);
+
+}  // namespace app

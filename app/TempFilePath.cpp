@@ -2,6 +2,8 @@
 
 #include "platform/TempFolder.h"
 
+namespace app {
+
 QString MakeTempFilePath(const platform::TempFolder& temp) {
     constexpr int kBufferLength = 128;
     QString buffer;
@@ -17,3 +19,5 @@ QString MakeTempFilePath(const platform::TempFolder& temp) {
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     return folder + QStringLiteral("~Tsumugi.tmp");
 }
+
+}  // namespace app

@@ -4,4 +4,6 @@
 
 namespace platform { class TempFolder; }
 
+namespace app {
 QString MakeTempFilePath(const platform::TempFolder& folder);
+}  // namespace app

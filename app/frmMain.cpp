@@ -91,11 +91,11 @@ bool frmMain::Form_Load() {
     linMenu[0]->setPoints(0, 0, w, 0);
     linMenu[1]->setPoints(10, p, w + 10, p);
     // 12.
-    mTempFile = MakeTempFilePath(platform::tempFolder());
+    mTempFile = app::MakeTempFilePath(platform::tempFolder());
     // 13.
     mClipboardLabel = QStringLiteral("[ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容]");
     // 14. files on the command line: processed at once, the window never shows
-    const PassedFileList passed = ParseCommandLine(platform::processArguments().argumentText());
+    const app::PassedFileList passed = app::ParseCommandLine(platform::processArguments().argumentText());
     if (passed.count > 0) {
         ProcessPassedFiles(passed.count, passed.text);
         return false;
@@ -319,15 +319,15 @@ void frmMain::mnuToolSelection_Click(short index) {
         optSyori[index]->setChecked(true);
         optSyori_Click(index);
     } else if (index == 3) {
-        ShowShortcutDialog(this);
+        shortcut::ShowShortcutDialog(this);
     }
 }
 
 void frmMain::mnuHelpSelection_Click(short index) {
     if (index == 0)
-        ShowHelpNotice();
+        about::ShowHelpNotice();
     else if (index == 2)
-        ShowAboutBox(this);
+        about::ShowAboutBox(this);
 }
 
 // ---- focus, keys and drops -----------------------------------------------------

@@ -79,7 +79,7 @@ void frmMain::lstDecodeFile_Click() {
     QStringList picked;
     for (int i = 0; i < lstDecodeFile->count(); ++i)
         if (lstDecodeFile->item(i)->isSelected()) picked << lstDecodeFile->item(i)->text();
-    txtDecodeFile->setText(JoinDecodeFilePattern(picked));
+    txtDecodeFile->setText(restore::JoinDecodeFilePattern(picked));
 }
 
 // ---- the list dialog ----------------------------------------------------------

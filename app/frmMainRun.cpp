@@ -33,8 +33,8 @@ int FirstChecked(QRadioButton* const (&buttons)[N]) {
     return -1;
 }
 
-cmdline::PanelValues ReadPanel(const frmMain& f) {
-    cmdline::PanelValues v;
+library::PanelValues ReadPanel(const frmMain& f) {
+    library::PanelValues v;
     v.inputText = f.txtInputFile->text();
     v.clipboardLabel = f.mClipboardLabel;
     v.tempFile = f.mTempFile;
@@ -55,15 +55,15 @@ cmdline::PanelValues ReadPanel(const frmMain& f) {
 }  // namespace
 
 QString frmMain::BuildCommandLine(QString& folder) {
-    const cmdline::Command c =
-        cmdline::BuildCommand(ReadPanel(*this), {mOsSwitch, mCodeSwitch, mSameFileSwitch},
+    const library::Command c =
+        library::BuildCommand(ReadPanel(*this), {mOsSwitch, mCodeSwitch, mSameFileSwitch},
                               platform::AnsiCodePage::system());
     folder = c.folder;
     return c.line;
 }
 
 QString frmMain::GetCommandPath(const QString& path) {
-    return cmdline::CommandPath(path, platform::AnsiCodePage::system());
+    return library::CommandPath(path, platform::AnsiCodePage::system());
 }
 
 short frmMain::GetIshFileList(const QString& path, QString& list) { return library::GetIshFileList(path, list); }

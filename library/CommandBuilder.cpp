@@ -4,7 +4,7 @@
 
 #include "paths/basTsumugi.h"
 
-namespace cmdline {
+namespace library {
 
 const QString kOsSwitch[6] = {
     QStringLiteral(" /m"), QStringLiteral(" /u"), QStringLiteral(" /c"),
@@ -72,4 +72,4 @@ Command BuildCommand(const PanelValues& panel, const SwitchTables& tables,
     return out;
 }
 
-}  // namespace cmdline
+}  // namespace library

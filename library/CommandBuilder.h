@@ -6,7 +6,7 @@
 
 #include "platform/AnsiCodec.h"
 
-namespace cmdline {
+namespace library {
 
 // The switch texts, indexed like the option buttons; each begins with a blank.
 struct SwitchTables {
@@ -51,4 +51,4 @@ QString CommandPath(const QString& path, const platform::AnsiCodePage& codePage)
 Command BuildCommand(const PanelValues& panel, const SwitchTables& tables,
                      const platform::AnsiCodePage& codePage);
 
-}  // namespace cmdline
+}  // namespace library

@@ -1,6 +1,6 @@
 #include "library/IshErrorText.h"
 
-QString gIshErrorText[kIshErrorTextCount];
+QString gIshErrorText[library::kIshErrorTextCount];
 
 void InitIshErrorText() {
     struct Slot { int index; const char16_t* text; };

@@ -11,14 +11,14 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
 
-short Ish(quint32 hwnd, const QString& line) { return ishlib::ishApi().Ish(hwnd, line); }
-short IshGetVersion() { return ishlib::ishApi().IshGetVersion(); }
-short IshGetRunning() { return ishlib::ishApi().IshGetRunning(); }
+short Ish(quint32 hwnd, const QString& line) { return library::ishApi().Ish(hwnd, line); }
+short IshGetVersion() { return library::ishApi().IshGetVersion(); }
+short IshGetRunning() { return library::ishApi().IshGetRunning(); }
 short IshFileList(const QString& path, QString& buffer, qint32 length) {
-    return ishlib::ishApi().IshFileList(path, buffer, length);
+    return library::ishApi().IshFileList(path, buffer, length);
 }
 
-namespace ishlib {
+namespace library {
 
 namespace {
 
@@ -131,4 +131,4 @@ int AskLibraryQuestion(const QString& text) {
     return answer == platform::MsgResult::Yes ? 1 : 0;
 }
 
-}  // namespace ishlib
+}  // namespace library

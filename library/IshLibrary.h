@@ -19,7 +19,7 @@ short IshGetRunning();
 // NUL and the rest of the buffer included.
 short IshFileList(const QString& path, QString& buffer, qint32 length);
 
-namespace ishlib {
+namespace library {
 
 // What stands behind the four calls: the real library, or a test's script.
 class IshApi {
@@ -65,4 +65,4 @@ private:
 // Answers 1 for Yes, 0 for No.
 int AskLibraryQuestion(const QString& text);
 
-}  // namespace ishlib
+}  // namespace library

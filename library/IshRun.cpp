@@ -123,7 +123,7 @@ short GetIshFileList(const QString& path, QString& list) {
 }
 
 bool MakeFolderPath(const QString& path) {
-    const QChar sep = PathSeparator();
+    const QChar sep = paths::PathSeparator();
     QString full = path;
     if (!full.endsWith(sep)) full += sep;
     // Positions count from 1. The root stands where a drive root would: it is

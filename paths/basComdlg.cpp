@@ -3,6 +3,8 @@
 #include "paths/basTsumugi.h"
 #include "platform/Choosers.h"
 
+namespace paths {
+
 const QString kFilterF1 = QStringLiteral("LHA圧縮ﾌｧｲﾙ (*.lzh)|*.lzh|実行形式ﾌｧｲﾙ (*.exe)|*.exe|全てのﾌｧｲﾙ (*.*)|*.*|");
 const QString kFilterF2 = QStringLiteral("実行形式ﾌｧｲﾙ (*.exe)|*.exe|LHA圧縮ﾌｧｲﾙ (*.lzh)|*.lzh|全てのﾌｧｲﾙ (*.*)|*.*|");
 const QString kFilterF3 = QStringLiteral("全てのﾌｧｲﾙ (*.*)|*.*|LHA圧縮ﾌｧｲﾙ (*.lzh)|*.lzh|実行形式ﾌｧｲﾙ (*.exe)|*.exe|");
@@ -47,6 +49,10 @@ QList<platform::FileFilter> parseFilter(const QString& filter) {
     return out;
 }
 }  // namespace
+
+}  // namespace paths
+
+using namespace paths;
 
 QString ShowOpenFileDialog(QWidget* owner, QString initialFolder, QString filter, QString title,
                            const platform::AnsiCodePage& codePage) {

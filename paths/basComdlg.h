@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace paths {
+
 // Filter texts: description and pattern pairs, every item closed by "|".
 extern const QString kFilterF1;
 extern const QString kFilterF2;
@@ -25,6 +27,8 @@ QString ChooseInputFileFilter(bool createMode, const QString& inputText);
 // The initial folder as the dialog gets it: a trailing separator is cut,
 // except from the root.
 QString PrepareInitialFolder(QString folder);
+
+}  // namespace paths
 
 // Shows the open-file dialog. The result is the chosen file's full path, or
 // empty when the user cancelled, the dialog failed, or the path does not fit

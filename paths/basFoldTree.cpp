@@ -5,6 +5,7 @@
 #include "platform/Choosers.h"
 
 namespace {
+using paths::kMaxPathBytes;
 // A path read back through the 260-byte buffer: empty when it (with its NUL)
 // does not fit, or when the code page cannot hold it.
 QString throughPathBuffer(const QString& path, const platform::AnsiCodePage& codePage) {
@@ -15,6 +16,8 @@ QString throughPathBuffer(const QString& path, const platform::AnsiCodePage& cod
     return path;
 }
 }  // namespace
+
+namespace paths {
 
 QString StartSelection(const QString& startFolder, const platform::AnsiCodePage& codePage) {
     // Whole characters only: a double-byte character cut in half is dropped.
@@ -32,6 +35,10 @@ QString StartSelection(const QString& startFolder, const platform::AnsiCodePage&
     if (cut.isEmpty() || !QFileInfo(cut).isDir()) return {};
     return cut;
 }
+
+}  // namespace paths
+
+using namespace paths;
 
 QString BrowseForFolder(QWidget* owner, QString startFolder, QString title,
                         const platform::AnsiCodePage& codePage) {

@@ -12,6 +12,8 @@ constexpr int CSIDL_RECENT = platform::csidl::Recent;
 constexpr int CSIDL_SENDTO = platform::csidl::SendTo;
 constexpr int CSIDL_STARTMENU = platform::csidl::StartMenu;
 
+namespace paths {
+
 // Paths come back through a buffer of this many ANSI bytes, the closing NUL included.
 constexpr int kMaxPathBytes = 260;
 // The start selection is read as at most this many ANSI bytes.
@@ -21,6 +23,8 @@ constexpr int kStartSelectionBytes = 260;
 // first 260 ANSI bytes (at a character boundary); empty when that names no folder.
 QString StartSelection(const QString& startFolder,
                        const platform::AnsiCodePage& codePage = platform::AnsiCodePage::system());
+
+}  // namespace paths
 
 // The browser over the whole file system with `startFolder` selected. The
 // chosen folder's path, or empty on cancel or when the path does not fit.

@@ -2,7 +2,9 @@
 
 #include "platform/FileSystem.h"
 
+namespace paths {
 QChar PathSeparator() { return QLatin1Char('/'); }
+}  // namespace paths
 
 QString GetShortPath(QString path) {
     // The system's short form, or the argument when it gives none.
@@ -11,6 +13,7 @@ QString GetShortPath(QString path) {
 }
 
 namespace {
+using paths::PathSeparator;
 // Position of the last separator (and, if wanted, the last dot behind it), or -1.
 qsizetype lastMark(const QString& path, bool dots, bool* isDot) {
     *isDot = false;

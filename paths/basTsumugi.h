@@ -4,7 +4,9 @@
 // an extension. None of them touches a file except GetShortPath.
 #include <QString>
 
+namespace paths {
 QChar PathSeparator();
+}
 
 QString GetShortPath(QString path);
 QString GetFolderPart(QString path);

@@ -1,5 +1,7 @@
 #include "restore/ArchiveList.h"
 
+namespace restore {
+
 namespace {
 // The library's text stops at the first NUL; the rest is the unused buffer.
 QString untilNul(const QString& text) {
@@ -43,3 +45,5 @@ QString BuildIshViewText(const QString& fileList) {
 QString JoinDecodeFilePattern(const QStringList& pickedNames) {
     return pickedNames.join(QLatin1Char(';'));
 }
+
+}  // namespace restore

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace restore {
+
 // The names for the selection list: odd lines from line 9 on, unchanged, up to
 // the first such line that begins with "-----". Even lines, the heading, and
 // text after the last LF never count.
@@ -16,3 +18,5 @@ QString BuildIshViewText(const QString& fileList);
 
 // The pattern text of the picked names, in list order, joined with ";".
 QString JoinDecodeFilePattern(const QStringList& pickedNames);
+
+}  // namespace restore

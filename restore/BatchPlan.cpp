@@ -2,6 +2,8 @@
 
 #include "paths/basTsumugi.h"
 
+namespace restore {
+
 QStringList SplitPassedFiles(const QString& text) {
     QStringList paths;
     qsizetype start = 0;
@@ -76,3 +78,5 @@ QString PassedFileCommandLine(const PassedFilePlan& plan, int index,
     }
     return line;
 }
+
+}  // namespace restore

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace restore {
+
 enum class PassedJob { Create = 1, Append = 2, Restore = 3 };
 
 struct PassedFile {
@@ -48,3 +50,5 @@ struct PassedFileSwitches {
 QString PassedFileCommandLine(const PassedFilePlan& plan, int index,
                               const std::function<QString(const QString&)>& commandPath,
                               const PassedFileSwitches& switches);
+
+}  // namespace restore

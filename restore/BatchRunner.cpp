@@ -48,7 +48,7 @@ void BatchRunner::ProcessPassedFiles(int count, const QString& text) {
     if (!library::CheckIshLibrary()) return;
 
     const auto commandPath = [](const QString& p) {
-        return cmdline::CommandPath(p, platform::AnsiCodePage::system());
+        return library::CommandPath(p, platform::AnsiCodePage::system());
     };
     for (int j = 0; j < plan.files.size(); ++j) {
         const QString line = PassedFileCommandLine(plan, j, commandPath, switches_);

@@ -33,7 +33,7 @@ const QString kLauncherExtension = QStringLiteral(".desktop");
 
 }  // namespace
 
-void ShowShortcutDialog(QWidget* owner) {
+void shortcut::ShowShortcutDialog(QWidget* owner) {
     frmShortcut dialog(owner);
     dialog.Form_Load();
     dialog.exec();
@@ -211,7 +211,7 @@ void frmShortcut::cmdMakeShortcut_Click() {
             warning = QStringLiteral("ショートカットを作成する場所が指定されていません。");
         } else {
             // 6.
-            if (!target.endsWith(PathSeparator())) target += PathSeparator();
+            if (!target.endsWith(paths::PathSeparator())) target += paths::PathSeparator();
             // 7.
             if (!platform::fileSystem().folderExists(target))
                 warning = QStringLiteral("指定されたショートカットを作成する場所は存在しません。") + kCrLf + kCrLf +
@@ -219,7 +219,7 @@ void frmShortcut::cmdMakeShortcut_Click() {
         }
         if (warning.isEmpty()) {
             // A name is one file name: a separator in it would put the launcher elsewhere.
-            if (name.contains(PathSeparator()))
+            if (name.contains(paths::PathSeparator()))
                 throw platform::PlatformError(platform::errnum::PathFileAccess, {});
             // 8.
             platform::cursor().showWait();
@@ -231,7 +231,7 @@ void frmShortcut::cmdMakeShortcut_Click() {
                 waitForRecentFolder();
                 // 11. looked for once
                 const QString recentLauncher =
-                    recent + PathSeparator() + QFileInfo(program).fileName() + kLauncherExtension;
+                    recent + paths::PathSeparator() + QFileInfo(program).fileName() + kLauncherExtension;
                 if (!platform::entryExists(recentLauncher)) {
                     warning = QStringLiteral("ショートカットが作成できませんでした。");
                     platform::cursor().showDefault();

@@ -11,8 +11,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace shortcut {
 // Shows the shortcut maker modally over `owner`; returns when it closes.
 void ShowShortcutDialog(QWidget* owner);
+}  // namespace shortcut
 
 class frmShortcut : public QDialog {
     Q_OBJECT

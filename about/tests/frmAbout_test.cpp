@@ -47,7 +47,7 @@ TEST_F(AboutTest, OpenedTwiceIsCentredWithTheVersionEachTime) {
             names << box->lblAppName->text();
             box->cmdOK->click();
         });
-        ShowAboutBox(nullptr);
+        about::ShowAboutBox(nullptr);
     }
     EXPECT_EQ(places, (QList<QPoint>{kCentred, kCentred}));
     EXPECT_EQ(versions, (QStringList{QStringLiteral("Version 1.10"), QStringLiteral("Version 1.10")}));
@@ -76,7 +76,7 @@ TEST_F(AboutTest, LaidOutAsDesigned) {
 }
 
 TEST_F(AboutTest, LibraryNotesDescribeTheLibraryThatShipsWithTheProgram) {
-    const QString notes = IshLibraryNotes();
+    const QString notes = about::IshLibraryNotes();
     EXPECT_TRUE(notes.contains(QStringLiteral("libish32.so")));
     EXPECT_TRUE(notes.contains(QStringLiteral("0.37")));
     for (const char* code : {"jis7", "jis8", "shift-jis", "non-kana"}) EXPECT_TRUE(notes.contains(QLatin1String(code)));
@@ -105,7 +105,7 @@ TEST_F(AboutTest, FocusInTheNotesMovesToOkAndEnterOrSpaceCloses) {
 }
 
 TEST_F(AboutTest, HelpNoticeHasExactlyOneEmptyLine) {
-    ShowHelpNotice();
+    about::ShowHelpNotice();
     ASSERT_EQ(boxes.shown().size(), 1);
     const platform::MessageRequest& r = boxes.last();
     EXPECT_EQ(r.title, QStringLiteral("Tsumugi HELP について"));

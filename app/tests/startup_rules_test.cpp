@@ -35,7 +35,7 @@ TEST(ParseCommandLine, TakesPathsAndSkipsSwitchesAndEmptyTokens) {
         {QStringLiteral("日本語.ish"), {QStringLiteral("日本語.ish")}},
     };
     for (const Row& r : rows) {
-        const PassedFileList p = ParseCommandLine(r.text);
+        const app::PassedFileList p = app::ParseCommandLine(r.text);
         EXPECT_EQ(p.count, r.paths.size()) << r.text.toStdString();
         EXPECT_EQ(p.text, nulList(r.paths)) << r.text.toStdString();
     }
@@ -44,7 +44,7 @@ TEST(ParseCommandLine, TakesPathsAndSkipsSwitchesAndEmptyTokens) {
 TEST(ParseCommandLine, ReadsBackTheArgumentsAsThePlatformJoinsThem) {
     const QStringList args = {QStringLiteral("/home/u/My Files/a.ish"), QStringLiteral("-v"),
                               QStringLiteral("d.txt"), QString(), QStringLiteral("/tmp/b c/e f.lzh")};
-    const PassedFileList p = ParseCommandLine(platform::JoinArguments(args));
+    const app::PassedFileList p = app::ParseCommandLine(platform::JoinArguments(args));
     EXPECT_EQ(p.count, 3);
     EXPECT_EQ(p.text, nulList({args[0], args[2], args[4]}));
 }
@@ -66,6 +66,6 @@ TEST(MakeTempFilePath, EndsTheFolderInOneSeparator) {
     };
     for (const Row& r : rows) {
         temp.setReported(r.reported);
-        EXPECT_EQ(MakeTempFilePath(temp), r.path) << r.reported.toStdString();
+        EXPECT_EQ(app::MakeTempFilePath(temp), r.path) << r.reported.toStdString();
     }
 }

@@ -1,6 +1,6 @@
 #include "library/testing/ScriptedIshLibrary.h"
 
-namespace ishlib::testing {
+namespace library::testing {
 
 ScriptedIshLibrary::ScriptedIshLibrary() { setIshApi(this); }
 ScriptedIshLibrary::~ScriptedIshLibrary() { setIshApi(nullptr); }
@@ -43,4 +43,4 @@ short ScriptedIshLibrary::IshFileList(const QString& path, QString& buffer, qint
     return 0;
 }
 
-}  // namespace ishlib::testing
+}  // namespace library::testing

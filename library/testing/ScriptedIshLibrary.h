@@ -12,7 +12,7 @@
 #include "library/IshLibrary.h"
 #include "platform/PlatformError.h"
 
-namespace ishlib::testing {
+namespace library::testing {
 
 class ScriptedIshLibrary : public IshApi {
 public:
@@ -47,4 +47,4 @@ public:
     short IshFileList(const QString& path, QString& buffer, qint32 length) override;
 };
 
-}  // namespace ishlib::testing
+}  // namespace library::testing

@@ -6,7 +6,7 @@
 #include "platform/AnsiCodec.h"
 #include "platform/FileSystem.h"
 
-using cmdline::PanelValues;
+using library::PanelValues;
 
 namespace {
 
@@ -164,7 +164,7 @@ TEST(CommandBuilder, BuildsTheLineAndTheFolderToReport) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         platform::setFileSystem(r.shortNames ? &marked : nullptr);
-        const cmdline::Command c = cmdline::BuildCommand(r.panel, cmdline::StandardSwitchTables(),
+        const library::Command c = library::BuildCommand(r.panel, library::StandardSwitchTables(),
                                                          platform::AnsiCodePage(r.codePage));
         EXPECT_EQ(c.line, r.line);
         EXPECT_EQ(c.folder, r.folder);
@@ -181,11 +181,11 @@ TEST(CommandBuilder, TablesReadAtTheirIndices) {
     v.inputText = "a";
     v.os = 4;
     v.code = 2;
-    EXPECT_EQ(cmdline::BuildCommand(v, {os, code, same}, platform::AnsiCodePage("UTF-8")).line,
+    EXPECT_EQ(library::BuildCommand(v, {os, code, same}, platform::AnsiCodePage("UTF-8")).line,
               QStringLiteral("a /no4c2"));
     v.create = false;
     v.sameFile = 1;
-    EXPECT_EQ(cmdline::BuildCommand(v, {os, code, same}, platform::AnsiCodePage("UTF-8")).line,
+    EXPECT_EQ(library::BuildCommand(v, {os, code, same}, platform::AnsiCodePage("UTF-8")).line,
               QStringLiteral("as1"));
 }
 

@@ -70,7 +70,7 @@ const QString kOutputCaption = QStringLiteral("作成先フォルダ（省略可
 
 class ExecuteTest : public ::testing::Test {
 protected:
-    ishlib::testing::ScriptedIshLibrary ish;
+    library::testing::ScriptedIshLibrary ish;
     app::testing::MainFormHarness h;
     RecordingFileSystem fs;
     QTemporaryDir dir;

@@ -12,7 +12,7 @@ TEST(IshErrorText, FillsTheSlotsOfItsCodesAndLeavesTheRestEmpty) {
     gIshErrorText[28] = QStringLiteral("left over");
     InitIshErrorText();
     std::set<int> empty;
-    for (int i = 0; i < kIshErrorTextCount; ++i)
+    for (int i = 0; i < library::kIshErrorTextCount; ++i)
         if (gIshErrorText[i].isEmpty()) empty.insert(i);
     std::set<int> expected = {28, 29, 45, 46, 47, 48, 49, 50};
     for (int i = 31; i <= 42; ++i) expected.insert(i);
@@ -32,7 +32,7 @@ TEST(IshErrorText, FillsTheSlotsOfItsCodesAndLeavesTheRestEmpty) {
         {0x8031, "ファイルがオープンできない(作成時)"},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(gIshErrorText[static_cast<short>(r.code) - kIshFirstErrorCode], QString::fromUtf8(r.text))
+        EXPECT_EQ(gIshErrorText[static_cast<short>(r.code) - library::kIshFirstErrorCode], QString::fromUtf8(r.text))
             << std::hex << r.code;
     }
 }

@@ -8,7 +8,7 @@
 #include "platform/PlatformError.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 
-using ishlib::DynamicIshApi;
+using library::DynamicIshApi;
 using platform::PlatformError;
 
 namespace {
@@ -85,8 +85,8 @@ TEST(IshBinding, LibraryQuestionIsAYesNoBoxWithNoAsDefault) {
     bool waitingDuringBox = true;
     boxes.onShow = [&](const platform::MessageRequest&) { waitingDuringBox = pointer.waiting(); };
     boxes.answer(platform::MsgResult::Yes);
-    EXPECT_EQ(ishlib::AskLibraryQuestion(QStringLiteral("/o/a.ish を置き換えますか？")), 1);
-    EXPECT_EQ(ishlib::AskLibraryQuestion(QStringLiteral("second")), 0);  // unanswered: the default
+    EXPECT_EQ(library::AskLibraryQuestion(QStringLiteral("/o/a.ish を置き換えますか？")), 1);
+    EXPECT_EQ(library::AskLibraryQuestion(QStringLiteral("second")), 0);  // unanswered: the default
     ASSERT_EQ(boxes.shown().size(), 2);
     const platform::MessageRequest& first = boxes.shown()[0];
     EXPECT_EQ(first.text, QStringLiteral("/o/a.ish を置き換えますか？"));

@@ -46,7 +46,7 @@ struct StartedProgram {
 class RunTest : public ::testing::Test {
 protected:
     StartedProgram started;
-    ishlib::testing::ScriptedIshLibrary ish;
+    library::testing::ScriptedIshLibrary ish;
     platform::testing::ScriptedMessageBoxes boxes;
     platform::testing::RecordingCursor cursor;
     RecordingWindow window;
@@ -204,8 +204,8 @@ TEST(RunWithDlopen, MissingLibraryAndMissingFunctionGiveOneNumberAndOneDescripti
     platform::testing::RecordingCursor cursor;
     RecordingWindow window;
     {
-        ishlib::DynamicIshApi missing(QStringLiteral("libish32-not-installed.so"));
-        ishlib::setIshApi(&missing);
+        library::DynamicIshApi missing(QStringLiteral("libish32-not-installed.so"));
+        library::setIshApi(&missing);
         EXPECT_FALSE(library::CheckIshLibrary());
         EXPECT_EQ(boxes.last().text,
                   kHead + kRunTrap +
@@ -216,8 +216,8 @@ TEST(RunWithDlopen, MissingLibraryAndMissingFunctionGiveOneNumberAndOneDescripti
                       QStringLiteral("> ｴﾗｰｺｰﾄﾞ(53)ファイルが見つかりません。: libish32-not-installed.so"));
     }
     {
-        ishlib::DynamicIshApi withoutIsh(QStringLiteral(ISH_WITHOUT_ISH_PATH));
-        ishlib::setIshApi(&withoutIsh);
+        library::DynamicIshApi withoutIsh(QStringLiteral(ISH_WITHOUT_ISH_PATH));
+        library::setIshApi(&withoutIsh);
         boxes.clear();
         EXPECT_TRUE(library::CheckIshLibrary());  // version 37, not busy
         EXPECT_TRUE(boxes.shown().isEmpty());
@@ -228,7 +228,7 @@ TEST(RunWithDlopen, MissingLibraryAndMissingFunctionGiveOneNumberAndOneDescripti
         EXPECT_EQ(boxes.last().title, QStringLiteral("実行時エラー"));
         EXPECT_FALSE(cursor.waiting());
     }
-    ishlib::setIshApi(nullptr);
+    library::setIshApi(nullptr);
 }
 
 // ---- list fetch -------------------------------------------------------------

@@ -25,7 +25,7 @@ namespace {
 
 class RunWindowTest : public ::testing::Test {
 protected:
-    ishlib::testing::ScriptedIshLibrary ish;  // before the window: start-up may ask it
+    library::testing::ScriptedIshLibrary ish;  // before the window: start-up may ask it
     app::testing::MainFormHarness h;
     frmMain& f() { return h.form(); }
 };

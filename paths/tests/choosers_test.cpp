@@ -43,7 +43,7 @@ class FilterChoice : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FilterChoice, FollowsModeAndExtension) {
     const FilterCase& c = GetParam();
-    EXPECT_EQ(ChooseInputFileFilter(c.create, QString::fromUtf8(c.input)), *c.filter)
+    EXPECT_EQ(paths::ChooseInputFileFilter(c.create, QString::fromUtf8(c.input)), *c.filter)
         << "row " << c.row << " input " << c.input;
 }
 
@@ -191,9 +191,9 @@ TEST(FolderBrowser, StartFolderWithJapaneseIsSelectedWhole) {
     const QString start = dir.path() + QLatin1Char('/') + part + QLatin1Char('/') + part;
     ASSERT_TRUE(QDir().mkpath(start));
     ASSERT_LT(kCp932.byteLength(start), 260);
-    EXPECT_EQ(StartSelection(start, kCp932), start);
+    EXPECT_EQ(paths::StartSelection(start, kCp932), start);
     // Cut at 260 bytes in UTF-8 the text names no folder: the default selection.
-    EXPECT_TRUE(StartSelection(start, kUtf8).isEmpty());
+    EXPECT_TRUE(paths::StartSelection(start, kUtf8).isEmpty());
 
     ScriptedChoosers choosers;
     BrowseForFolder(nullptr, start, QStringLiteral("「作成先フォルダ（省略可）」を指定してください"), kCp932);
@@ -210,12 +210,12 @@ TEST(FolderBrowser, StartFolderIsCutAt260BytesOnACharacterBoundary) {
     folder += QString(259 - kCp932.byteLength(folder), QLatin1Char('a'));
     ASSERT_EQ(kCp932.byteLength(folder), 259);
     ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_EQ(StartSelection(folder + QChar(0x8868) + QStringLiteral("/deeper"), kCp932), folder);
+    EXPECT_EQ(paths::StartSelection(folder + QChar(0x8868) + QStringLiteral("/deeper"), kCp932), folder);
     // Exactly 260 bytes ending in the separator: kept as it is.
-    EXPECT_EQ(StartSelection(folder + QStringLiteral("/deeper"), kCp932), folder + QStringLiteral("/"));
+    EXPECT_EQ(paths::StartSelection(folder + QStringLiteral("/deeper"), kCp932), folder + QStringLiteral("/"));
     // Missing or empty: no selection.
-    EXPECT_TRUE(StartSelection(dir.path() + QStringLiteral("/none"), kCp932).isEmpty());
-    EXPECT_TRUE(StartSelection(QString(), kCp932).isEmpty());
+    EXPECT_TRUE(paths::StartSelection(dir.path() + QStringLiteral("/none"), kCp932).isEmpty());
+    EXPECT_TRUE(paths::StartSelection(QString(), kCp932).isEmpty());
 }
 
 TEST(FolderBrowser, ChosenPathMustFitThePathBuffer) {

@@ -47,7 +47,7 @@ TEST_F(MainChoosers, BrowseFileInCreateModeStartsInTheInputsFolderWithItsFilter)
     ASSERT_EQ(choosers.fileRequests().size(), 1);
     const platform::OpenFileRequest& r = choosers.fileRequests()[0];
     EXPECT_EQ(r.initialFolder, QStringLiteral("/data"));
-    EXPECT_EQ(filterText(r.filters), kFilterF1);
+    EXPECT_EQ(filterText(r.filters), paths::kFilterF1);
     EXPECT_EQ(r.title, QStringLiteral("「ISHを作成するファイル」を選択"));
     EXPECT_EQ(r.owner, &f);
     EXPECT_EQ(f.txtInputFile->text(), QStringLiteral("/other/prog.exe"));
@@ -61,7 +61,7 @@ TEST_F(MainChoosers, BrowseFileCancelKeepsTheTextAndStillMovesFocusAndCaret) {
     f.cmdBrowseFile->click();
     const platform::OpenFileRequest& r = choosers.fileRequests().at(0);
     EXPECT_TRUE(r.initialFolder.isEmpty());
-    EXPECT_EQ(filterText(r.filters), kFilterF3);
+    EXPECT_EQ(filterText(r.filters), paths::kFilterF3);
     EXPECT_EQ(f.txtInputFile->text(), QStringLiteral("memo.txt"));
     expectFocusAtEnd(f, f.txtInputFile);
 }
@@ -72,7 +72,7 @@ TEST_F(MainChoosers, BrowseFileFromTheMenuInRestoreMode) {
     f.mnuFileSelection[0]->trigger();
     const platform::OpenFileRequest& r = choosers.fileRequests().at(0);
     EXPECT_TRUE(r.initialFolder.isEmpty());
-    EXPECT_EQ(filterText(r.filters), kFilterF5);  // empty box: the mode's default
+    EXPECT_EQ(filterText(r.filters), paths::kFilterF5);  // empty box: the mode's default
     EXPECT_EQ(r.title, QStringLiteral("「ISH形式を含むファイル」を選択"));
     EXPECT_EQ(f.txtInputFile->text(), QStringLiteral("/logs/mail.log"));
     expectFocusAtEnd(f, f.txtInputFile);

@@ -40,7 +40,7 @@ TEST(ArchiveListTest, NamesOfTheSelectionList) {
         {"shorter than the heading", "a.txt\nb.txt\n", {}},
         {"empty", "", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(GetArchiveFileNames(c.list), c.names) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(restore::GetArchiveFileNames(c.list), c.names) << c.what;
 }
 
 TEST(ArchiveListTest, DisplayTextOfTheListDialog) {
@@ -55,13 +55,13 @@ TEST(ArchiveListTest, DisplayTextOfTheListDialog) {
         {QString(), QStringLiteral(" ")},
         {nul + QStringLiteral("a\n"), QStringLiteral(" ")},
     };
-    for (const auto& c : cases) EXPECT_EQ(BuildIshViewText(c.list), c.shown) << c.list.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(restore::BuildIshViewText(c.list), c.shown) << c.list.toStdString();
 }
 
 TEST(ArchiveListTest, PatternOfPickedNames) {
-    EXPECT_EQ(JoinDecodeFilePattern({"a.txt", "c.txt"}), QStringLiteral("a.txt;c.txt"));
-    EXPECT_EQ(JoinDecodeFilePattern({"only one"}), QStringLiteral("only one"));
-    EXPECT_EQ(JoinDecodeFilePattern({}), QString());
+    EXPECT_EQ(restore::JoinDecodeFilePattern({"a.txt", "c.txt"}), QStringLiteral("a.txt;c.txt"));
+    EXPECT_EQ(restore::JoinDecodeFilePattern({"only one"}), QStringLiteral("only one"));
+    EXPECT_EQ(restore::JoinDecodeFilePattern({}), QString());
 }
 
 }  // namespace

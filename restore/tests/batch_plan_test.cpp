@@ -9,7 +9,7 @@
 
 namespace {
 
-const PassedFileSwitches kSwitches{" /q", " /m", " /s7"};
+const restore::PassedFileSwitches kSwitches{" /q", " /m", " /s7"};
 
 QString identity(const QString& p) { return p; }
 
@@ -17,14 +17,14 @@ struct PlanCase {
     const char* what;
     QStringList paths;
     QSet<QString> ish;  // the paths that hold ISH data
-    QList<PassedJob> jobs;
+    QList<restore::PassedJob> jobs;
     QString target;
     QString lines;
     QStringList commands;
 };
 
 TEST(PassedFilesTest, PlansAndCommandLines) {
-    using J = PassedJob;
+    using J = restore::PassedJob;
     const PlanCase cases[] = {
         {"one ISH file",
          {"/in/a.ish"},
@@ -73,7 +73,7 @@ TEST(PassedFilesTest, PlansAndCommandLines) {
     };
     for (const auto& c : cases) {
         int calls = 0;
-        const PassedFilePlan plan = PlanPassedFiles(
+        const restore::PassedFilePlan plan = restore::PlanPassedFiles(
             c.paths,
             [&](const QString& p) {
                 EXPECT_EQ(p, c.paths.value(calls)) << c.what << ": one listing per path, in order";
@@ -82,14 +82,14 @@ TEST(PassedFilesTest, PlansAndCommandLines) {
             },
             identity);
         EXPECT_EQ(calls, c.paths.size()) << c.what;
-        QList<PassedJob> jobs;
+        QList<restore::PassedJob> jobs;
         for (const auto& f : plan.files) jobs << f.job;
         EXPECT_EQ(jobs, c.jobs) << c.what;
         EXPECT_EQ(plan.target, c.target) << c.what;
-        EXPECT_EQ(PassedFilePlanLines(plan), c.lines) << c.what;
+        EXPECT_EQ(restore::PassedFilePlanLines(plan), c.lines) << c.what;
         QStringList commands;
         for (int i = 0; i < plan.files.size(); ++i)
-            commands << PassedFileCommandLine(plan, i, identity, kSwitches);
+            commands << restore::PassedFileCommandLine(plan, i, identity, kSwitches);
         EXPECT_EQ(commands, c.commands) << c.what;
     }
 }
@@ -98,32 +98,32 @@ TEST(PassedFilesTest, FolderWithBlankIsShortenedInLinesOnly) {
     const auto shortForm = [](const QString& p) {
         return p == QStringLiteral("/my dir/") ? QStringLiteral("/MYDIR~1/") : p;
     };
-    const PassedFilePlan plan =
-        PlanPassedFiles({"/my dir/a.txt", "/my dir/b.txt"}, [](const QString&) { return false; }, shortForm);
+    const restore::PassedFilePlan plan =
+        restore::PlanPassedFiles({"/my dir/a.txt", "/my dir/b.txt"}, [](const QString&) { return false; }, shortForm);
     EXPECT_EQ(plan.folder, QStringLiteral("/my dir/"));
     EXPECT_EQ(plan.commandFolder, QStringLiteral("/MYDIR~1/"));
     EXPECT_EQ(plan.target, QStringLiteral("/my dir/a.ish"));
     // Every path of the line, the append target included, goes through the command-path form.
     const auto commandPath = [](const QString& p) { return QStringLiteral("<") + p + QStringLiteral(">"); };
-    EXPECT_EQ(PassedFileCommandLine(plan, 1, commandPath, kSwitches),
+    EXPECT_EQ(restore::PassedFileCommandLine(plan, 1, commandPath, kSwitches),
               QStringLiteral("</my dir/b.txt> /f=/MYDIR~1/ /n /m /s7 /YA </my dir/a.ish>"));
 }
 
 TEST(PassedFilesTest, NumbersAreDecimalWithoutPadding) {
     QStringList paths;
     for (int i = 1; i <= 10; ++i) paths << QStringLiteral("/d/f%1.ish").arg(i);
-    const PassedFilePlan plan = PlanPassedFiles(paths, [](const QString&) { return true; }, identity);
-    const QString lines = PassedFilePlanLines(plan);
+    const restore::PassedFilePlan plan = restore::PlanPassedFiles(paths, [](const QString&) { return true; }, identity);
+    const QString lines = restore::PassedFilePlanLines(plan);
     EXPECT_TRUE(lines.startsWith(QStringLiteral("\r\n(1) f1.ish\t")));
     EXPECT_TRUE(lines.endsWith(QStringLiteral("\r\n(10) f10.ish\tISHから復元")));
 }
 
 TEST(PassedFilesTest, SplitsAtEachNul) {
     const QChar nul(u'\0');
-    EXPECT_EQ(SplitPassedFiles(QStringLiteral("/a b/c") + nul + QStringLiteral("d") + nul + QStringLiteral("rest")),
+    EXPECT_EQ(restore::SplitPassedFiles(QStringLiteral("/a b/c") + nul + QStringLiteral("d") + nul + QStringLiteral("rest")),
               (QStringList{"/a b/c", "d"}));
-    EXPECT_EQ(SplitPassedFiles(QString(nul)), QStringList{QString()});
-    EXPECT_EQ(SplitPassedFiles(QStringLiteral("no nul")), QStringList{});
+    EXPECT_EQ(restore::SplitPassedFiles(QString(nul)), QStringList{QString()});
+    EXPECT_EQ(restore::SplitPassedFiles(QStringLiteral("no nul")), QStringList{});
 }
 
 }  // namespace

@@ -168,11 +168,11 @@ TEST_F(BatchTest, FolderWithABlank) {
 }
 
 TEST_F(BatchTest, UnloadableLibraryEndsThePlanning) {
-    ishlib::DynamicIshApi missing(QStringLiteral("libno-such-ish.so"));
-    ishlib::setIshApi(&missing);
+    library::DynamicIshApi missing(QStringLiteral("libno-such-ish.so"));
+    library::setIshApi(&missing);
     const QString memo = writeFile(QStringLiteral("memo.txt"), "m\n");
     batch({memo});
-    ishlib::setIshApi(nullptr);
+    library::setIshApi(nullptr);
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.last().text.startsWith(
         QStringLiteral("Tsumugi Ver1.10\r\n\r\nISH32.DLL へのアクセスに失敗しました。\r\n")));
@@ -182,7 +182,7 @@ TEST_F(BatchTest, UnloadableLibraryEndsThePlanning) {
 }
 
 TEST_F(BatchTest, DroppedFilesRunTheBatchAndTheWindowStays) {
-    ishlib::testing::ScriptedIshLibrary lib;
+    library::testing::ScriptedIshLibrary lib;
     lib.listResult = static_cast<short>(0x8019);
     const QString a = writeFile(QStringLiteral("a.txt"), "a");
     const QString b = writeFile(QStringLiteral("b b.txt"), "b");
@@ -217,7 +217,7 @@ TEST_F(BatchTest, DroppedFilesRunTheBatchAndTheWindowStays) {
 }
 
 TEST_F(BatchTest, FixedSwitchesWhateverThePanelSays) {
-    ishlib::testing::ScriptedIshLibrary lib;
+    library::testing::ScriptedIshLibrary lib;
     const QString a = writeFile(QStringLiteral("a.ish"), "a");
     toRestore();
     form->optSameFile[0]->setChecked(true);
@@ -227,7 +227,7 @@ TEST_F(BatchTest, FixedSwitchesWhateverThePanelSays) {
 }
 
 TEST_F(BatchTest, GateRefusalRunsNothing) {
-    ishlib::testing::ScriptedIshLibrary lib;
+    library::testing::ScriptedIshLibrary lib;
     lib.listResult = static_cast<short>(0x8019);
     lib.running = 1;
     const QString a = writeFile(QStringLiteral("a.txt"), "a");

@@ -30,7 +30,7 @@ const QString kDiscard = QStringLiteral("前回保存している内容を破棄
 const QString kNoIsh = QStringLiteral("クリップボードに、ISHデータが含まれていません。");
 
 // Tells ISH text by what the temporary file holds when it is listed.
-class ContentLibrary : public ishlib::testing::ScriptedIshLibrary {
+class ContentLibrary : public library::testing::ScriptedIshLibrary {
 public:
     short IshFileList(const QString& path, QString& buffer, qint32 length) override {
         QFile f(path);

@@ -44,7 +44,7 @@ protected:
         return items;
     }
 
-    ishlib::testing::ScriptedIshLibrary lib;
+    library::testing::ScriptedIshLibrary lib;
     QString first, second;
 };
 
