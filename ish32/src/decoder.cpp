@@ -253,8 +253,8 @@ class Run {
   // Copies of a header that strayed behind the data of a file so small that
   // it was done by then: not the start of another file.
   bool strayCopy(const Scanner& sc) {
-    const bool stray = justEnded_ && last_.copies < 3 && last_.data <= 2 && sc.headerLen() == last_.len &&
-                       std::memcmp(sc.headerRecord(), last_.rec, last_.len) == 0;
+    const bool stray = justEnded_ && last_.copies < 3 && last_.data <= 2 &&
+                       sameHeader(sc.headerRecord(), sc.headerLen(), last_.rec, last_.len);
     justEnded_ = stray;  // the next may be a stray copy too
     if (stray) ++last_.copies;
     return stray;
@@ -274,7 +274,7 @@ class Run {
     VolumeBody body(*hdr.mode, bytes, sink);
     unsigned data = 0;    // records fed
     unsigned copies = 1;  // copies of this header seen
-    const unsigned hl = hdr.mode->headerLen;
+    const unsigned hl = hdr.recordLen;
     for (;;) {
       const Scanner::Kind k = sc.next(hdr.mode);
       if (mainScanner) tick(sc);
@@ -285,7 +285,7 @@ class Run {
       if (k == Scanner::Kind::Header) {
         // A copy of this header: before the data, or a third copy that
         // strayed a line or two into it. Later it starts the file again.
-        if (sc.headerLen() == hl && std::memcmp(sc.headerRecord(), hrec, hl) == 0 &&
+        if (sameHeader(sc.headerRecord(), sc.headerLen(), hrec, hl) &&
             (data == 0 || (copies < 3 && data <= 2))) {
           ++copies;
           continue;
@@ -410,7 +410,7 @@ class Run {
     }
     Header h = first;
     uint8_t hrec[kMaxRecord];
-    std::memcpy(hrec, firstRec, first.mode->headerLen);
+    std::memcpy(hrec, firstRec, first.recordLen);
     for (unsigned v = 1;; ++v) {
       const FileResult r = runBody(sc, h, hrec, volumeSize(h, v), sink, true);
       total.repairedRecords += r.repairedRecords;

@@ -73,9 +73,10 @@ unsigned buildHeader(const Header& h, uint8_t* rec) {
 bool parseHeader(const uint8_t* rec, unsigned len, Header& h) {
   if (rec[0] != 0 || !recordCrcOk(rec, len)) return false;
   const ModeParams* m = modeFromCode(rec[11]);
-  if (!m || getLE(rec + 6, 2) != m->L || m->headerLen != len) return false;
+  if (!m || getLE(rec + 6, 2) != m->L) return false;
   h = Header{};
   h.mode = m;
+  h.recordLen = len;
   h.volume = rec[1];
   h.size = getLE(rec + 2, 4);
   std::memcpy(h.name.data(), rec + 12, 11);
@@ -92,6 +93,16 @@ bool parseHeader(const uint8_t* rec, unsigned len, Header& h) {
     h.volumeCrc16 = static_cast<uint16_t>(rec[44] << 8 | rec[45]);
     if (h.volumeBytes == 0) return false;
   }
+  return true;
+}
+
+bool sameHeader(const uint8_t* a, unsigned alen, const uint8_t* b, unsigned blen) {
+  if (alen > blen) return sameHeader(b, blen, a, alen);
+  if (alen < 2) return false;
+  // the longer record holds zeros where the shorter one has its CRC and beyond
+  if (std::memcmp(a, b, alen - 2) != 0) return false;
+  for (unsigned i = alen - 2; i < blen - 2; ++i)
+    if (b[i] != 0) return false;
   return true;
 }
 

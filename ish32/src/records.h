@@ -16,6 +16,10 @@ namespace ish32 {
 // Everything the header record carries.
 struct Header {
   const ModeParams* mode = nullptr;
+  // Length of the header record as it was coded: 63 in jis7, 69 in jis8.
+  // Writers code the header in the mode's header coding; some used the
+  // other one, and the data's mode is still the one byte 11 names.
+  unsigned recordLen = 0;
   unsigned volume = 0;
   uint32_t size = 0;
   PackedName name{};
@@ -35,9 +39,12 @@ constexpr uint8_t kFlagZone = 0x02;
 
 // Builds the header record (63 or 69 bytes, with its CRC) into rec; returns its length.
 unsigned buildHeader(const Header& h, uint8_t* rec);
-// Reads a decoded header record of len bytes: number byte 0, CRC right,
-// a known mode whose record length matches bytes 6-7.
+// Reads a decoded header record of len bytes (63 or 69, either coding for
+// any mode): number byte 0, CRC right, a known mode whose record length
+// matches bytes 6-7.
 bool parseHeader(const uint8_t* rec, unsigned len, Header& h);
+// Two header records that say the same, whatever coding each came in.
+bool sameHeader(const uint8_t* a, unsigned alen, const uint8_t* b, unsigned blen);
 
 // Record CRC check: the register over the whole record leaves 1D0F.
 bool recordCrcOk(const uint8_t* rec, unsigned len);

@@ -99,9 +99,6 @@ namespace {
 
 inline bool isJunk(uint8_t c) { return c <= 0x20 || c == 0x7F; }
 
-inline bool isQuoteMark(uint8_t c) { return c == '>' || c == '|' || c == ':' || c == '}' || c == ' ' || c == '\t'; }
-constexpr size_t kMaxQuotePrefix = 16;
-
 size_t trimRight(const uint8_t* p, size_t len) {
   while (len && isJunk(p[len - 1])) --len;
   return len;
@@ -120,7 +117,28 @@ size_t dropControls(uint8_t* p, size_t len) {
   return o;
 }
 
+bool beyondAscii(const uint8_t* p, size_t len) {
+  for (size_t i = 0; i < len; ++i)
+    if (p[i] >= 0x80) return true;
+  return false;
+}
+
 }  // namespace
+
+void Scanner::Pieces::dropFirst() {
+  const size_t n = piece[0];
+  std::memmove(buf, buf + n, len - n);
+  len -= n;
+  std::memmove(piece, piece + 1, (count - 1) * sizeof piece[0]);
+  --count;
+}
+
+void Scanner::Pieces::add(const uint8_t* q, size_t n) {
+  while (count && (count == kMaxPieces || len + n > kJoinMax)) dropFirst();
+  std::memcpy(buf + len, q, n);
+  len += n;
+  piece[count++] = n;
+}
 
 Scanner::Scanner(Reader in) : lines_(std::move(in)) {}
 
@@ -130,6 +148,10 @@ std::string Scanner::takeTitleName() {
   return t;
 }
 
+// The number byte 0 codes as '!' in jis7 and as '#' in jis8, and neither
+// character is in the other alphabet: the first character names the coding
+// of a header line. The mode of the data that follows is the header's own
+// business (its byte 11), whatever coding the header came in.
 bool Scanner::tryHeader(const uint8_t* p, size_t len) {
   const Coding c = p[0] == '!' ? Coding::Jis7 : Coding::Jis8;
   const unsigned rlen = modeParams(c).L;
@@ -163,7 +185,9 @@ void Scanner::noteTitle(const uint8_t* p, size_t len) {
 }
 
 size_t Scanner::charsOf(Kind k, const ModeParams* mode) const {
-  return k == Kind::Header ? modeParams(header_.mode->headerCoding).lineChars : mode->lineChars;
+  return k == Kind::Header ? modeParams(header_.recordLen == modeParams(Coding::Jis7).L ? Coding::Jis7 : Coding::Jis8)
+                                 .lineChars
+                           : mode->lineChars;
 }
 
 Scanner::Kind Scanner::classify(const ModeParams* mode, uint8_t* p, size_t& len) {
@@ -181,6 +205,7 @@ Scanner::Kind Scanner::classify(const ModeParams* mode, uint8_t* p, size_t& len)
       if (len - used >= (mode ? mode->lineChars : kMinLine)) {
         rest_ = p + used;
         restLen_ = len - used;
+        restFormed_ = false;
       }
       return k;
     }
@@ -194,65 +219,150 @@ Scanner::Kind Scanner::classify(const ModeParams* mode, uint8_t* p, size_t& len)
   return Kind::Other;
 }
 
-// Where a header starts behind a quote prefix ("> ", ">> ", "| ", leading
-// blanks ...), or 0. Mail replies quote the ISH text they answer.
-size_t Scanner::quotedHeaderAt(const uint8_t* p, size_t len) {
-  for (size_t i = 0; i < len && i <= kMaxQuotePrefix; ++i) {
-    const uint8_t c = p[i];
-    if ((c == '!' || c == '#') && i > 0) {
-      if (tryHeader(p + i, len - i)) return i;
-      return 0;
-    }
-    if (!isQuoteMark(c)) return 0;
+// A header behind a quote prefix ("> ", ">> ", "| ", "hanako> ", blanks,
+// no-break or ideographic spaces ...): mail replies quote the ISH text they
+// answer, web pages indent it. The prefix holds for the lines after it.
+Scanner::Kind Scanner::quotedHeader(const uint8_t* p, size_t len) {
+  canon_.clear();
+  const size_t at = quotePrefix(p, len, &canon_);
+  if (at == 0 || at >= len || (p[at] != '!' && p[at] != '#') || !tryHeader(p + at, len - at)) return Kind::Other;
+  prefix_ = canon_;
+  return Kind::Header;
+}
+
+Scanner::Kind Scanner::asItStands(const ModeParams* mode, uint8_t* p, size_t& len, size_t& pl) {
+  pl = prefix_.empty() ? 0 : matchQuotePrefix(p, len, prefix_);
+  if (pl >= len) pl = 0;
+  size_t qlen = len - pl;
+  const Kind k = classify(mode, p + pl, qlen);
+  len = pl + qlen;
+  if (k != Kind::Other) {
+    if (k == Kind::Header && pl == 0) prefix_.clear();
+    return k;
   }
-  return 0;
+  return quotedHeader(p, len);
+}
+
+uint8_t* Scanner::formBuf(unsigned i) {
+  if (formBuf_.empty()) formBuf_.resize(4 * kMaxFormLine);
+  return formBuf_.data() + i * kMaxFormLine;
+}
+
+void Scanner::otherForms(const uint8_t* p, size_t len, Form f[2]) {
+  f[0] = f[1] = Form{};
+  size_t n;
+  if (decodeHtmlLine(p, len, formBuf(0), n) && n) f[0] = {formBuf(0), n, Recoding::None};
+  if (!beyondAscii(p, len)) return;
+  // Texts converted from CP932 by later tools; a text keeps to one form.
+  const Recoding order[2] = {textForm_ == Recoding::EucJp ? Recoding::EucJp : Recoding::Utf8,
+                             textForm_ == Recoding::EucJp ? Recoding::Utf8 : Recoding::EucJp};
+  for (const Recoding r : order) {
+    if (!recodeLine(r, p, len, formBuf(1), n) || n == 0) continue;
+    size_t m;
+    if (decodeHtmlLine(formBuf(1), n, formBuf(2), m) && m) f[1] = {formBuf(2), m, r};
+    else f[1] = {formBuf(1), n, r};
+    return;
+  }
+}
+
+Scanner::Kind Scanner::joined(Kind k, Recoding r) {
+  if (k == Kind::Header) {
+    // a new text: its own form
+    textForm_ = r;
+    textFormKnown_ = r != Recoding::None;
+  } else if (r != Recoding::None || joinedBeyondAscii_) {
+    // (a line of ASCII alone reads the same in every form)
+    textForm_ = r;
+    textFormKnown_ = true;
+  }
+  return k;
+}
+
+Scanner::Kind Scanner::found(Kind k, Recoding r, bool inFormBuf) {
+  if (k == Kind::Header) {
+    textForm_ = r;
+    textFormKnown_ = r != Recoding::None;
+  } else if (r != Recoding::None) {
+    textForm_ = r;
+    textFormKnown_ = true;
+  }
+  if (rest_ && inFormBuf) {
+    // the form buffers are reused by the next line
+    uint8_t* keep = formBuf(3);
+    std::memmove(keep, rest_, restLen_);
+    rest_ = keep;
+    restFormed_ = true;
+  }
+  dropPieces();
+  return k;
+}
+
+bool Scanner::stripQuotes(const Pieces& j, uint8_t* line, size_t& len) {
+  canon_.clear();
+  const size_t at = quotePrefix(j.buf, j.piece[0], &canon_);
+  if (at == 0 || canon_.empty() || at >= j.piece[0] || (j.buf[at] != '!' && j.buf[at] != '#')) return false;
+  len = 0;
+  size_t off = 0;
+  for (size_t i = 0; i < j.count; ++i) {
+    const uint8_t* s = j.buf + off;
+    const size_t n = j.piece[i];
+    off += n;
+    const size_t m = i == 0 ? at : matchQuotePrefix(s, n, canon_);
+    if (m == 0 || m >= n) return false;
+    std::memcpy(line + len, s + m, n - m);
+    len += n - m;
+  }
+  return true;
 }
 
 // A text that was re-wrapped at a fixed column (a terminal log, a board that
 // breaks long lines) has its lines in pieces. Consecutive short lines are
 // joined again; what they make counts only if its CRC says so.
-Scanner::Kind Scanner::joinPiece(const ModeParams* mode, const uint8_t* q, size_t qlen, bool stripped) {
+Scanner::Kind Scanner::joinPiece(const ModeParams* mode, Pieces& j, const uint8_t* q, size_t qlen, bool stripped) {
   if (qlen >= kMaxLine) {
-    dropPieces();
+    j.clear();
     return Kind::Other;
   }
-  if (pieces_ == kMaxPieces) dropFirstPiece();
-  std::memcpy(join_ + joinLen_, q, qlen);
-  joinLen_ += qlen;
-  pieceLen_[pieces_++] = qlen;
+  j.add(q, qlen);
   const size_t need = mode ? mode->lineChars : kMinLine;
-  while (joinLen_ >= need) {
+  while (j.len >= need) {
     uint8_t line[kJoinMax];
-    std::memcpy(line, join_, joinLen_);
-    size_t len = joinLen_;
-    const Kind k = classify(mode, line, len);
-    if (k != Kind::Other) {
-      // The rest of the last piece begins the next line (classify pointed
-      // it into our copy, which is gone on return).
-      const size_t used = charsOf(k, mode);
-      rest_ = nullptr;
-      if (k == Kind::Header && !stripped) prefix_.clear();
-      if (len == joinLen_ && used < joinLen_) {
-        std::memmove(join_, join_ + used, joinLen_ - used);
-        joinLen_ -= used;
-        pieces_ = 1;
-        pieceLen_[0] = joinLen_;
-      } else {
-        dropPieces();
+    std::memcpy(line, j.buf, j.len);
+    size_t len = j.len;
+    Kind k = classify(mode, line, len);
+    if (k == Kind::Other) {
+      // a quoted text broken at a fixed column: its marks start every piece
+      size_t slen;
+      if (stripQuotes(j, line, slen)) {
+        if (slen < need) break;  // wait for the rest of the header
+        const std::string canon = canon_;
+        if (classify(mode, line, slen) == Kind::Header) {
+          rest_ = nullptr;
+          prefix_ = canon;
+          j.clear();
+          return Kind::Header;
+        }
       }
-      return k;
+      j.dropFirst();
+      continue;
     }
-    dropFirstPiece();
+    // The rest of the last piece begins the next line (classify pointed
+    // it into our copy, which is gone on return).
+    const size_t used = charsOf(k, mode);
+    rest_ = nullptr;
+    joinedBeyondAscii_ = beyondAscii(line, used);
+    if (k == Kind::Header && !stripped) prefix_.clear();
+    if (len == j.len && used < j.len) {
+      std::memmove(j.buf, j.buf + used, j.len - used);
+      j.len -= used;
+      j.count = 1;
+      j.piece[0] = j.len;
+    } else {
+      j.clear();
+    }
+    return k;
   }
   return Kind::Other;
-}
-
-void Scanner::dropFirstPiece() {
-  const size_t n = pieceLen_[0];
-  std::memmove(join_, join_ + n, joinLen_ - n);
-  joinLen_ -= n;
-  std::memmove(pieceLen_, pieceLen_ + 1, (pieces_ - 1) * sizeof pieceLen_[0]);
-  --pieces_;
 }
 
 Scanner::Kind Scanner::next(const ModeParams* mode) {
@@ -263,36 +373,72 @@ Scanner::Kind Scanner::next(const ModeParams* mode) {
   for (;;) {
     uint8_t* p;
     size_t len;
+    bool formed = false;
     if (rest_) {
       p = rest_;
       len = restLen_;
+      formed = restFormed_;
       rest_ = nullptr;
     } else {
       if (!lines_.next(p, len)) return Kind::End;
       len = trimRight(p, len);
     }
     if (len == 0) continue;
-    // A quoted text: its lines carry the prefix its header was found behind.
-    uint8_t* q = p;
-    size_t qlen = len;
-    const size_t plen = prefix_.size();
-    if (plen && len > plen && std::memcmp(p, prefix_.data(), plen) == 0) {
-      q += plen;
-      qlen -= plen;
-    }
-    const Kind k = classify(mode, q, qlen);
+    size_t pl;
+    Kind k = asItStands(mode, p, len, pl);
     if (k != Kind::Other) {
-      if (k == Kind::Header && q == p) prefix_.clear();
-      dropPieces();
-      return k;
+      if (k == Kind::Record && !asIs_.count && !recoded_.count) return k;
+      return found(k, Recoding::None, false);
     }
-    if (const size_t at = quotedHeaderAt(p, static_cast<size_t>(q - p) + qlen)) {
-      prefix_.assign(reinterpret_cast<const char*>(p), at);
-      dropPieces();
-      return Kind::Header;
+    // From here on: lines that fail as they stand. A clean text has none.
+    Form f[2];
+    if (!formed && len <= kMaxFormLine) otherForms(p, len, f);
+    size_t fpl[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+      if (!f[i].p) continue;
+      if ((k = asItStands(mode, f[i].p, f[i].len, fpl[i])) != Kind::Other) return found(k, f[i].recoding, true);
     }
-    if (const Kind joined = joinPiece(mode, q, qlen, q != p); joined != Kind::Other) return joined;
-    if (qlen && (q[0] == '<' || q[0] == '[' || q[0] == 0x1B)) noteTitle(q, qlen);
+    // Pieces of a broken line: joined as they stand and, until the text is
+    // known to be in one form, converted back as well.
+    const uint8_t* as = f[0].p ? f[0].p + fpl[0] : p + pl;
+    const size_t asLen = f[0].p ? f[0].len - fpl[0] : len - pl;
+    const bool asStripped = f[0].p ? fpl[0] != 0 : pl != 0;
+    const bool recodedText = textFormKnown_ && textForm_ != Recoding::None;
+    const bool rawText = textFormKnown_ && textForm_ == Recoding::None;
+    // The converted pieces start as a copy of the others (the same bytes
+    // up to the first piece that converts).
+    if (!rawText && f[1].p && recoded_.count == 0) recoded_ = asIs_;
+    const uint8_t* rec = f[1].p ? f[1].p + fpl[1] : as;
+    const size_t recLen = f[1].p ? f[1].len - fpl[1] : asLen;
+    const bool recStripped = f[1].p ? fpl[1] != 0 : asStripped;
+    // After a line is found, the rest of the pieces holds what comes next;
+    // when that is this whole piece, the other pieces start again with it.
+    auto restart = [](Pieces& j, const uint8_t* q, size_t n) {
+      j.clear();
+      if (n < kMaxLine) j.add(q, n);
+    };
+    if (!recodedText) {
+      k = joinPiece(mode, asIs_, as, asLen, asStripped);
+      if (k != Kind::Other) {
+        recoded_.clear();
+        if (!rawText && asIs_.count == 1 && asIs_.len == asLen) restart(recoded_, rec, recLen);
+        return joined(k, Recoding::None);
+      }
+    }
+    if (!rawText && (f[1].p || recoded_.count || recodedText)) {
+      const Recoding r = f[1].p ? f[1].recoding : textForm_;
+      k = joinPiece(mode, recoded_, rec, recLen, recStripped);
+      if (k != Kind::Other) {
+        asIs_.clear();
+        if (recoded_.count == 1 && recoded_.len == recLen) restart(asIs_, as, asLen);
+        return joined(k, r);
+      }
+    }
+    // the opening title line, perhaps behind a prefix or as HTML source
+    const uint8_t* t = f[0].p ? f[0].p : p;
+    const size_t tlen = f[0].p ? f[0].len : len;
+    const size_t tp = quotePrefix(t, tlen);
+    if (tp < tlen && (t[tp] == '<' || t[tp] == '[' || t[tp] == 0x1B)) noteTitle(t + tp, tlen - tp);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "codec.h"
 #include "coding.h"
+#include "lineforms.h"
 #include "records.h"
 
 namespace ish32 {
@@ -50,7 +51,7 @@ class Scanner {
 
   const Header& header() const { return header_; }
   const uint8_t* headerRecord() const { return headerRec_; }
-  unsigned headerLen() const { return header_.mode ? header_.mode->headerLen : 0; }
+  unsigned headerLen() const { return header_.recordLen; }
   unsigned recordNumber() const { return recNumber_; }
   const uint8_t* record() const { return rec_; }
   // Register of the record's payload from zero (for the file CRC).
@@ -63,17 +64,55 @@ class Scanner {
   int readError() const { return lines_.error(); }
 
  private:
+  static constexpr size_t kMinLine = 78;  // the shortest line of any coding
+  static constexpr size_t kMaxPieces = 8;
+  static constexpr size_t kJoinMax = 4 * kMaxLine;
+  // Lines longer than this are never read in another form.
+  static constexpr size_t kMaxFormLine = 4096;
+
+  // Consecutive short lines, perhaps the pieces of a broken line.
+  struct Pieces {
+    uint8_t buf[kJoinMax] = {};
+    size_t len = 0;
+    size_t piece[kMaxPieces] = {};
+    size_t count = 0;
+    void clear() { len = count = 0; }
+    void dropFirst();
+    void add(const uint8_t* q, size_t n);
+  };
+  // Another reading of a line that failed as it stands.
+  struct Form {
+    uint8_t* p = nullptr;
+    size_t len = 0;
+    Recoding recoding = Recoding::None;
+  };
+
   // What the line is; control bytes may be dropped from it, shortening len.
   Kind classify(const ModeParams* mode, uint8_t* p, size_t& len);
   // Characters of the header or record line just found.
   size_t charsOf(Kind k, const ModeParams* mode) const;
-  size_t quotedHeaderAt(const uint8_t* p, size_t len);
+  // The line behind the text's quote prefix (pl: the prefix's length), or
+  // a header behind a quote prefix of its own.
+  Kind asItStands(const ModeParams* mode, uint8_t* p, size_t& len, size_t& pl);
+  Kind quotedHeader(const uint8_t* p, size_t len);
   bool tryHeader(const uint8_t* p, size_t len);
-  // `stripped`: the piece came behind the quote prefix.
-  Kind joinPiece(const ModeParams* mode, const uint8_t* q, size_t qlen, bool stripped);
-  void dropFirstPiece();
-  void dropPieces() { joinLen_ = pieces_ = 0; }
   bool tryRecord(const ModeParams& m, const uint8_t* p, size_t len);
+  // [0] the line as HTML source, [1] the line converted back to CP932 (and
+  // then as HTML source); p is null where that reading does not apply.
+  void otherForms(const uint8_t* p, size_t len, Form f[2]);
+  uint8_t* formBuf(unsigned i);
+  // A line was found whole (through a recoding, or none) or joined from
+  // pieces: what it tells of the text's form.
+  Kind found(Kind k, Recoding r, bool inFormBuf);
+  Kind joined(Kind k, Recoding r);
+  // `stripped`: the piece came behind the quote prefix.
+  Kind joinPiece(const ModeParams* mode, Pieces& j, const uint8_t* q, size_t qlen, bool stripped);
+  // The pieces of a header quoted with a prefix not known yet: each piece carries it.
+  bool stripQuotes(const Pieces& j, uint8_t* line, size_t& len);
+  void dropPieces() {
+    asIs_.clear();
+    recoded_.clear();
+  }
   void noteTitle(const uint8_t* p, size_t len);
 
   LineReader lines_;
@@ -86,16 +125,18 @@ class Scanner {
   // rest of a line that held more than one record (a lost line break)
   uint8_t* rest_ = nullptr;
   size_t restLen_ = 0;
+  bool restFormed_ = false;  // the rest is in its final form already
   std::string title_;
-  std::string prefix_;  // quote prefix of the lines of the current text
-  // consecutive short lines, perhaps the pieces of a broken line
-  static constexpr size_t kMinLine = 78;  // the shortest line of any coding
-  static constexpr size_t kMaxPieces = 8;
-  static constexpr size_t kJoinMax = 2 * kMaxLine;
-  uint8_t join_[kJoinMax] = {};
-  size_t joinLen_ = 0;
-  size_t pieceLen_[kMaxPieces] = {};
-  size_t pieces_ = 0;
+  std::string prefix_;  // quote prefix of the lines of the current text (canonical form)
+  std::string canon_;   // scratch
+  // Whether the current text was converted: known once one of its lines
+  // with characters beyond ASCII made a record. Until then pieces are
+  // joined both as they stand and converted back.
+  Recoding textForm_ = Recoding::None;
+  bool textFormKnown_ = false;
+  bool joinedBeyondAscii_ = false;  // the last joined line
+  Pieces asIs_, recoded_;
+  std::vector<uint8_t> formBuf_;
 };
 
 }  // namespace ish32

@@ -1,0 +1,340 @@
+#include "lineforms.h"
+
+#include <iconv.h>
+
+#include <cstring>
+#include <vector>
+
+namespace ish32 {
+namespace {
+
+constexpr uint32_t kKanjiFirst = 0x4E00, kKanjiEnd = 0xA000;
+
+// The double-byte characters of the Shift-JIS alphabets (lead bytes 89-97,
+// 99-9F, E0-E9: JIS level 1 and 2 kanji, every one of which has exactly one
+// Unicode and one EUC-JP form), looked up by those forms. Built once, by
+// iconv, the first time a converted line turns up.
+struct Tables {
+  std::vector<uint16_t> kanji = std::vector<uint16_t>(kKanjiEnd - kKanjiFirst, 0);  // by code point
+  std::vector<uint16_t> euc = std::vector<uint16_t>(94 * 94, 0);  // by (row - A1) * 94 + (cell - A1)
+
+  Tables() {
+    iconv_t toUcs = iconv_open("UTF-32LE", "CP932");
+    iconv_t toEuc = iconv_open("EUC-JP", "CP932");
+    for (unsigned lead = 0x89; lead <= 0xE9; ++lead) {
+      if (lead == 0x98 || (lead > 0x9F && lead < 0xE0)) continue;
+      for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+        if (trail == 0x7F) continue;
+        const uint8_t sj[2] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)};
+        const auto code = static_cast<uint16_t>(lead << 8 | trail);
+        uint8_t o[8];
+        if (convert(toUcs, sj, o, 4)) {
+          const uint32_t cp = o[0] | o[1] << 8 | o[2] << 16 | static_cast<uint32_t>(o[3]) << 24;
+          if (cp >= kKanjiFirst && cp < kKanjiEnd) kanji[cp - kKanjiFirst] = code;
+        }
+        if (convert(toEuc, sj, o, 2) && o[0] >= 0xA1 && o[0] <= 0xFE && o[1] >= 0xA1 && o[1] <= 0xFE)
+          euc[(o[0] - 0xA1) * 94 + (o[1] - 0xA1)] = code;
+      }
+    }
+    if (toUcs != iconv_t(-1)) iconv_close(toUcs);
+    if (toEuc != iconv_t(-1)) iconv_close(toEuc);
+  }
+
+  // One character of two bytes into exactly `want` bytes.
+  static bool convert(iconv_t cd, const uint8_t* sj, uint8_t* out, size_t want) {
+    if (cd == iconv_t(-1)) return false;
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(sj));
+    size_t inLeft = 2;
+    char* o = reinterpret_cast<char*>(out);
+    size_t oLeft = 8;
+    const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return r != size_t(-1) && inLeft == 0 && 8 - oLeft == want;
+  }
+};
+
+const Tables& T() {
+  static const Tables t;
+  return t;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates.
+bool nextUtf8(const uint8_t* p, size_t len, size_t& i, uint32_t& cp) {
+  const uint8_t c = p[i];
+  size_t n;
+  uint32_t min;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 1, min = 0x80, cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 2, min = 0x800, cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 3, min = 0x10000, cp = c & 0x07;
+  } else {
+    return false;
+  }
+  if (i + n >= len) return false;
+  for (size_t k = 1; k <= n; ++k) {
+    const uint8_t b = p[i + k];
+    if ((b & 0xC0) != 0x80) return false;
+    cp = cp << 6 | (b & 0x3F);
+  }
+  if (cp < min || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+  i += n + 1;
+  return true;
+}
+
+bool recodeUtf8(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
+  bool beyondAscii = false;
+  size_t o = 0;
+  for (size_t i = 0; i < len;) {
+    if (p[i] < 0x80) {
+      out[o++] = p[i++];
+      continue;
+    }
+    uint32_t cp;
+    if (!nextUtf8(p, len, i, cp)) return false;
+    beyondAscii = true;
+    if (cp == 0xFEFF) continue;  // a byte-order mark
+    const unsigned n = cp932Of(cp, out + o);
+    if (n == 0) return false;
+    o += n;
+  }
+  outLen = o;
+  return beyondAscii;
+}
+
+bool recodeEuc(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
+  const Tables& t = T();
+  bool beyondAscii = false;
+  size_t o = 0;
+  for (size_t i = 0; i < len;) {
+    const uint8_t c = p[i];
+    if (c < 0x80) {
+      out[o++] = c;
+      ++i;
+      continue;
+    }
+    if (i + 1 >= len) return false;
+    const uint8_t c2 = p[i + 1];
+    if (c == 0x8E) {  // half-width katakana
+      if (c2 < 0xA1 || c2 > 0xDF) return false;
+      out[o++] = c2;
+    } else if (c >= 0xA1 && c <= 0xFE && c2 >= 0xA1 && c2 <= 0xFE) {
+      uint16_t s = t.euc[(c - 0xA1) * 94 + (c2 - 0xA1)];
+      if (c == 0xA1 && c2 == 0xA1) s = 0x8140;  // ideographic space
+      if (c == 0xA1 && c2 == 0xE4) s = 0x8184;  // full-width quote mark
+      if (s == 0) return false;
+      out[o++] = static_cast<uint8_t>(s >> 8);
+      out[o++] = static_cast<uint8_t>(s);
+    } else {
+      return false;
+    }
+    beyondAscii = true;
+    i += 2;
+  }
+  outLen = o;
+  return beyondAscii;
+}
+
+bool isNameChar(uint8_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+bool startsWith(const uint8_t* p, size_t len, size_t i, std::string_view s) {
+  return len - i >= s.size() && std::memcmp(p + i, s.data(), s.size()) == 0;
+}
+
+// A quote mark at p[i] in any of its forms: its raw length (0 if none), its canonical character.
+size_t markAt(const uint8_t* p, size_t len, size_t i, char& canon) {
+  const uint8_t c = p[i];
+  if (c == '>' || c == '|' || c == ':' || c == '}') {
+    canon = static_cast<char>(c);
+    return 1;
+  }
+  canon = '>';
+  if (startsWith(p, len, i, "&gt;")) return 4;
+  if (startsWith(p, len, i, "\xEF\xBC\x9E")) return 3;  // full-width mark, UTF-8
+  if (startsWith(p, len, i, "\x81\x84")) return 2;      // and CP932
+  return 0;
+}
+
+constexpr char kIdeographicSpace = '\x01';  // canonical form
+constexpr size_t kMaxName = 16;
+
+// One token of a prefix at p[i]: its raw length (0 if none); its canonical
+// form into canon[0..], at most kMaxName + 1 characters, their count into cn.
+size_t tokenAt(const uint8_t* p, size_t len, size_t i, char* canon, size_t& cn) {
+  cn = 0;
+  const uint8_t c = p[i];
+  if (c == ' ' || c == '\t') {
+    canon[cn++] = static_cast<char>(c);
+    return 1;
+  }
+  char m;
+  if (const size_t k = markAt(p, len, i, m)) {
+    canon[cn++] = m;
+    return k;
+  }
+  struct Space {
+    std::string_view raw;
+    char canon;
+  };
+  static constexpr Space kSpaces[] = {
+      {"\xC2\xA0", ' '},  {"&nbsp;", ' '},  {"&#160;", ' '},         {"\xE3\x80\x80", kIdeographicSpace},
+      {"\x81\x40", kIdeographicSpace},      {"&#12288;", kIdeographicSpace},
+  };
+  for (const Space& s : kSpaces)
+    if (p[i] == static_cast<uint8_t>(s.raw[0]) && startsWith(p, len, i, s.raw)) {
+      canon[cn++] = s.canon;
+      return s.raw.size();
+    }
+  if (i == 0 && startsWith(p, len, 0, "\xEF\xBB\xBF")) return 3;  // byte-order mark
+  // a name before a mark: "hanako> ", "HN>"
+  size_t n = 0;
+  while (i + n < len && n <= kMaxName && isNameChar(p[i + n])) ++n;
+  if (n == 0 || n > kMaxName || i + n == len) return 0;
+  const size_t k = markAt(p, len, i + n, m);
+  if (k == 0) return 0;
+  std::memcpy(canon, p + i, n);
+  canon[n] = m;
+  cn = n + 1;
+  return n + k;
+}
+
+}  // namespace
+
+unsigned cp932Of(uint32_t cp, uint8_t* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<uint8_t>(cp);
+    return 1;
+  }
+  uint16_t s = 0;
+  switch (cp) {
+    case 0x00A0: s = ' '; break;   // no-break space: indentation
+    case 0x00A5: s = 0x5C; break;  // tools that map 5C and 7E the JIS way
+    case 0x203E: s = 0x7E; break;
+    case 0x3000: s = 0x8140; break;
+    case 0xFF1E: s = 0x8184; break;
+    default:
+      if (cp >= 0xFF61 && cp <= 0xFF9F) s = static_cast<uint16_t>(cp - 0xFF61 + 0xA1);
+      else if (cp >= kKanjiFirst && cp < kKanjiEnd) s = T().kanji[cp - kKanjiFirst];
+  }
+  if (s == 0) return 0;
+  if (s < 0x100) {
+    out[0] = static_cast<uint8_t>(s);
+    return 1;
+  }
+  out[0] = static_cast<uint8_t>(s >> 8);
+  out[1] = static_cast<uint8_t>(s);
+  return 2;
+}
+
+bool recodeLine(Recoding r, const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
+  switch (r) {
+    case Recoding::Utf8: return recodeUtf8(p, len, out, outLen);
+    case Recoding::EucJp: return recodeEuc(p, len, out, outLen);
+    case Recoding::None: break;
+  }
+  return false;
+}
+
+bool decodeHtmlLine(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
+  auto trim = [&](size_t e) {
+    while (e && (p[e - 1] == ' ' || p[e - 1] == '\t')) --e;
+    return e;
+  };
+  size_t end = trim(len);
+  bool changed = false;
+  const bool br = end >= 4 && p[end - 1] == '>';
+  if (!br && !std::memchr(p, '&', end)) return false;
+  if (br) {
+    // <br>, <br/>, <br />, any case
+    size_t b = end - 1;
+    if (b && p[b - 1] == '/') --b;
+    while (b && p[b - 1] == ' ') --b;
+    if (b >= 3 && p[b - 3] == '<' && (p[b - 2] | 0x20) == 'b' && (p[b - 1] | 0x20) == 'r') {
+      end = trim(b - 3);
+      changed = true;
+    }
+  }
+  struct Named {
+    std::string_view name;
+    char c;
+  };
+  static constexpr Named kNamed[] = {{"lt", '<'},   {"gt", '>'},   {"amp", '&'}, {"quot", '"'},  {"apos", '\''},
+                                     {"nbsp", ' '}, {"LT", '<'},   {"GT", '>'},  {"AMP", '&'},   {"QUOT", '"'}};
+  size_t o = 0;
+  for (size_t i = 0; i < end;) {
+    if (p[i] != '&') {
+      out[o++] = p[i++];
+      continue;
+    }
+    size_t semi = i + 1;
+    while (semi < end && semi - i <= 9 && p[semi] != ';') ++semi;
+    if (semi >= end || p[semi] != ';') {
+      out[o++] = p[i++];
+      continue;
+    }
+    const std::string_view name(reinterpret_cast<const char*>(p + i + 1), semi - i - 1);
+    unsigned n = 0;
+    if (name.size() >= 2 && name[0] == '#') {
+      const bool hex = name[1] == 'x' || name[1] == 'X';
+      uint32_t cp = 0;
+      size_t d = hex ? 2 : 1;
+      const size_t digits = name.size() - d;
+      for (; d < name.size(); ++d) {
+        const char ch = name[d];
+        int v = -1;
+        if (ch >= '0' && ch <= '9') v = ch - '0';
+        else if (hex && (ch | 0x20) >= 'a' && (ch | 0x20) <= 'f') v = (ch | 0x20) - 'a' + 10;
+        if (v < 0) break;
+        cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(v);
+      }
+      if (d == name.size() && digits > 0 && cp <= 0x10FFFF) n = cp932Of(cp, out + o);
+    } else {
+      for (const Named& e : kNamed)
+        if (name == e.name) {
+          out[o] = static_cast<uint8_t>(e.c);
+          n = 1;
+        }
+    }
+    if (n == 0) {
+      out[o++] = p[i++];
+      continue;
+    }
+    o += n;
+    i = semi + 1;
+    changed = true;
+  }
+  outLen = o;
+  return changed;
+}
+
+size_t quotePrefix(const uint8_t* p, size_t len, std::string* canon) {
+  size_t i = 0;
+  char c[kMaxName + 2];
+  size_t cn;
+  while (i < len) {
+    const size_t k = tokenAt(p, len, i, c, cn);
+    if (k == 0 || i + k > kMaxQuotePrefix) break;
+    if (canon) canon->append(c, cn);
+    i += k;
+  }
+  return i;
+}
+
+size_t matchQuotePrefix(const uint8_t* p, size_t len, std::string_view canon) {
+  size_t i = 0, at = 0;
+  char c[kMaxName + 2];
+  size_t cn;
+  while (at < canon.size()) {
+    if (i >= len) return 0;
+    const size_t k = tokenAt(p, len, i, c, cn);
+    if (k == 0 || cn > canon.size() - at || std::memcmp(c, canon.data() + at, cn) != 0) return 0;
+    at += cn;
+    i += k;
+  }
+  return i;
+}
+
+}  // namespace ish32

@@ -1,0 +1,211 @@
+// ISH texts in the forms users really hold them: header lines in the other
+// coding, converted to UTF-8 or EUC-JP, saved as HTML source, quoted with a
+// name, indented with Unicode spaces, quoted and broken at a column. Each in
+// every coding, intact and with lost, swapped and garbled lines; nothing but
+// a record whose CRC holds ever counts.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "codec_test_support.h"
+#include "forms_support.h"
+
+namespace ish32::test {
+namespace {
+
+using forms::Form;
+using forms::Lines;
+using forms::allForms;
+
+constexpr Coding kCodings[] = {Coding::Jis7, Coding::Jis8, Coding::ShiftJis, Coding::NonKana};
+
+std::string codingName(Coding c) {
+  switch (c) {
+    case Coding::Jis7: return "Jis7";
+    case Coding::Jis8: return "Jis8";
+    case Coding::ShiftJis: return "ShiftJis";
+    case Coding::NonKana: return "NonKana";
+  }
+  return "?";
+}
+
+// A text of two blocks or more without title lines, so that lines can be
+// found by position: 0 opening title, 1-3 header copies, then per block its
+// data lines, V, D.
+struct Text {
+  Coding coding;
+  Bytes data;
+  Lines lines;
+
+  explicit Text(Coding c, uint64_t size = 8000, uint32_t seed = 5)
+      : coding(c), data(xorshift(static_cast<uint32_t>(size * 31 + seed), size)) {
+    EncodeParams p;
+    p.coding = c;
+    p.titleInterval = 0;
+    lines = linesOf(encodeBytes(data, "f.bin", p));
+  }
+  size_t line(unsigned b, unsigned j) const { return 4 + size_t{b} * (modeParams(coding).P + 2) + (j - 1); }
+  void erase(std::vector<size_t> idx) {
+    std::sort(idx.rbegin(), idx.rend());
+    for (size_t i : idx) lines.erase(lines.begin() + static_cast<long>(i));
+  }
+  // One letter changed: the line stays valid CP932, its record CRC fails.
+  void garble(size_t i) {
+    std::string& l = lines[i];
+    for (size_t k = 10; k < l.size(); ++k)
+      if (l[k] >= 'A' && l[k] < 'Y') {
+        ++l[k];
+        return;
+      }
+    FAIL() << "nothing to garble";
+  }
+};
+
+// Two lines lost in block 0; in block 1 two neighbours swapped and one line garbled.
+void lostSwappedGarbled(Text& t) {
+  std::swap(t.lines[t.line(1, 2)], t.lines[t.line(1, 3)]);
+  t.garble(t.line(1, 9));
+  t.erase({t.line(0, 3), t.line(0, 7)});
+}
+constexpr unsigned kRepairedByDamage = 3;
+
+struct Case {
+  std::string name;
+  Coding coding;
+  const Form* form;
+  bool damaged;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Case> allCases() {
+  std::vector<Case> out;
+  for (const Form& f : allForms())
+    for (Coding c : kCodings)
+      for (bool damaged : {false, true})
+        out.push_back({f.name + "_" + codingName(c) + (damaged ? "_LostSwappedGarbled" : ""), c, &f, damaged});
+  return out;
+}
+
+class FormTest : public testing::TestWithParam<Case> {};
+
+TEST_P(FormTest, RestoresLikeTheCleanText) {
+  const Case& c = GetParam();
+  Text t(c.coding);
+  if (c.damaged) lostSwappedGarbled(t);
+  const Bytes text = c.form->make(t.lines);
+  ASSERT_FALSE(text.empty());
+  Result status;
+  const auto files = decodeBytes(text, &status);
+  ASSERT_EQ(status.status, Status::Ok);
+  ASSERT_EQ(files.size(), 1u) << "one attempt, no false start";
+  EXPECT_EQ(files[0].info.coding, c.coding);
+  EXPECT_EQ(files[0].info.localName(), "f.bin");
+  EXPECT_EQ(files[0].result.outcome, c.damaged ? Outcome::Repaired : Outcome::Ok);
+  EXPECT_EQ(files[0].result.repairedRecords, c.damaged ? kRepairedByDamage : 0u);
+  EXPECT_TRUE(files[0].data == t.data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FormTest, testing::ValuesIn(allCases()),
+                         [](const testing::TestParamInfo<Case>& i) { return i.param.name; });
+
+// Beyond what the check records rebuild, every form fails cleanly: never a wrong file.
+TEST(Forms, ThreeLostInABlockFailInEveryForm) {
+  for (const Form& f : allForms()) {
+    SCOPED_TRACE(f.name);
+    Text t(Coding::ShiftJis);
+    t.erase({t.line(0, 4), t.line(0, 5), t.line(0, 6)});
+    const auto files = decodeBytes(f.make(t.lines));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].result.outcome, Outcome::Damaged);
+  }
+}
+
+// The header recoded alone, from the shared vectors: all eight pairings of
+// data mode and header coding, with a header copy lost and with data lines lost.
+TEST(Forms, HeaderInEitherCodingForEveryModeFromTheVectors) {
+  const Bytes input = readFile(vectorsDir() + "/inputs/readme.txt");
+  for (const char* mode : {"jis7", "jis8", "sjis", "nkana"}) {
+    const Lines ownCoding = linesOf(readFile(vectorsDir() + "/encoded/text." + std::string(mode) + ".msdos.ish"));
+    const Lines otherCoding = forms::headerInOtherCoding(ownCoding);
+    ASSERT_NE(ownCoding[1], otherCoding[1]);
+    for (const Lines* l : {&ownCoding, &otherCoding}) {
+      struct Variant {
+        const char* name;
+        std::vector<size_t> lost;
+        unsigned repaired;
+      };
+      for (const Variant& v : {Variant{"intact", {}, 0}, Variant{"first header copy lost", {1}, 0},
+                               Variant{"last header copy lost", {3}, 0},
+                               Variant{"two data lines lost", {6, 30}, 2},
+                               Variant{"header copy and a data line lost", {2, 11}, 1}}) {
+        SCOPED_TRACE(std::string(mode) + (l == &ownCoding ? ", own header coding, " : ", other header coding, ") +
+                     v.name);
+        Lines text = *l;
+        for (auto it = v.lost.rbegin(); it != v.lost.rend(); ++it) text.erase(text.begin() + static_cast<long>(*it));
+        Result status;
+        const auto files = decodeBytes(joinLines(text), &status);
+        ASSERT_EQ(status.status, Status::Ok);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].result.outcome, v.repaired ? Outcome::Repaired : Outcome::Ok);
+        EXPECT_EQ(files[0].result.repairedRecords, v.repaired);
+        EXPECT_TRUE(files[0].data == input);
+        EXPECT_EQ(files[0].info.localName(), "readme.txt");
+      }
+    }
+  }
+}
+
+// A log that holds a converted text, an untouched one and one in EUC-JP:
+// each is read in its own form.
+TEST(Forms, ALogWithConvertedAndUntouchedTexts) {
+  Text a(Coding::ShiftJis), b(Coding::Jis8, 5000), c(Coding::NonKana, 3000), d(Coding::Jis8, 4000, 9);
+  Lines log = {"2024-05-06 ログ", "転送されたテキスト:"};
+  for (const auto& l : forms::recoded(a.lines, "UTF-8")) log.push_back(l);
+  log.push_back("----");
+  for (const auto& l : b.lines) log.push_back(l);  // as the classic converter wrote it
+  for (const auto& l : forms::recoded(c.lines, "EUC-JP")) log.push_back(l);
+  for (const auto& l : forms::recoded(d.lines, "UTF-8")) log.push_back(l);
+  const auto files = decodeBytes(joinLines(log));
+  ASSERT_EQ(files.size(), 4u);
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(files[i].result.outcome, Outcome::Ok) << i;
+  EXPECT_TRUE(files[0].data == a.data);
+  EXPECT_TRUE(files[1].data == b.data);
+  EXPECT_TRUE(files[2].data == c.data);
+  EXPECT_TRUE(files[3].data == d.data);
+}
+
+// Half-width katakana folded into full-width ones do not map back: the usual
+// failure, no file. A jis8 header holds katakana too, so there is no header;
+// non-kana texts hold none and are not touched.
+TEST(Forms, KanaFoldedIntoFullWidthIsNotRead) {
+  for (Coding c : {Coding::Jis8, Coding::ShiftJis, Coding::NonKana}) {
+    SCOPED_TRACE(codingName(c));
+    Text t(c);
+    Result status;
+    const auto files = decodeBytes(joinLines(forms::kanaFolded(forms::recoded(t.lines, "UTF-8"))), &status);
+    if (c == Coding::Jis8) {
+      EXPECT_EQ(status.status, Status::NoIshData);
+      EXPECT_TRUE(files.empty());
+    } else {
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(files[0].result.good(), c == Coding::NonKana);
+    }
+  }
+}
+
+// A long name in the opening title line survives the conversion.
+TEST(Forms, JapaneseNameOfAConvertedText) {
+  const Lines l = linesOf(readFile(vectorsDir() + "/encoded/jname.sjis.msdos.ish"));
+  for (const char* to : {"UTF-8", "EUC-JP"}) {
+    SCOPED_TRACE(to);
+    const auto files = decodeBytes(joinLines(forms::recoded(l, to)));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].result.outcome, Outcome::Ok);
+    EXPECT_EQ(files[0].info.localName(), "日本語.txt");
+    EXPECT_TRUE(files[0].data == readFile(vectorsDir() + "/inputs/jname-sjis-name.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace ish32::test
