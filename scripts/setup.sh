@@ -9,7 +9,7 @@ TSUMUGI_BUILD="${TSUMUGI_BUILD:-$TSUMUGI_ROOT/build}"
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   fonts-ipafont-gothic fonts-liberation2
   xvfb xauth xdotool x11-utils desktop-file-utils
 )

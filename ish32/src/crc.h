@@ -6,14 +6,42 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "simd.h"
+
 namespace ish32 {
 
-// Advances a CRC-16 register (no final complement) over data.
+// Advances a CRC-16 register (no final complement) over data, on the path in
+// use (carry-less multiplication where the processor has it).
 uint16_t crc16Update(uint16_t reg, const uint8_t* data, size_t n);
+// The same on a given path (tests and benchmarks compare them).
+uint16_t crc16UpdateOn(bool clmul, uint16_t reg, const uint8_t* data, size_t n);
 // The CRC-16 value of data: register FFFF, complemented at the end.
 inline uint16_t crc16(const uint8_t* data, size_t n) {
   return static_cast<uint16_t>(crc16Update(0xFFFF, data, n) ^ 0xFFFF);
 }
+
+namespace crcdetail {
+// x^d mod 11021 (the register is linear: moving it over d zero bits is a
+// multiplication by this).
+constexpr uint16_t xPow(unsigned d) {
+  uint32_t r = 1;
+  for (unsigned i = 0; i < d; ++i) {
+    r <<= 1;
+    if (r & 0x10000) r ^= 0x11021;
+  }
+  return static_cast<uint16_t>(r);
+}
+// a * b mod 11021 for polynomials of degree below 16.
+constexpr uint16_t mulMod(uint16_t a, uint16_t b) {
+  uint32_t r = 0;
+  for (int i = 15; i >= 0; --i) {
+    r <<= 1;
+    if (r & 0x10000) r ^= 0x11021;
+    if (b >> i & 1) r ^= a;
+  }
+  return static_cast<uint16_t>(r);
+}
+}  // namespace crcdetail
 
 // A CRC-16 register moved on over n zero bytes, n fixed. The register is
 // linear in its start and in the data, so the register over a piece of n
@@ -21,7 +49,13 @@ inline uint16_t crc16(const uint8_t* data, size_t n) {
 // over a record's payload gives both the record CRC and the file CRC.
 class Crc16Shift {
  public:
-  explicit Crc16Shift(size_t n);
+  constexpr explicit Crc16Shift(size_t n) {
+    const uint16_t k = crcdetail::xPow(static_cast<unsigned>(8 * n));
+    for (unsigned b = 0; b < 256; ++b) {
+      hi_[b] = crcdetail::mulMod(static_cast<uint16_t>(b << 8), k);
+      lo_[b] = crcdetail::mulMod(static_cast<uint16_t>(b), k);
+    }
+  }
   uint16_t operator()(uint16_t reg) const { return static_cast<uint16_t>(hi_[reg >> 8] ^ lo_[reg & 0xFF]); }
 
  private:

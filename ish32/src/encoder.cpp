@@ -193,7 +193,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   unsigned crcDone = 0;
   uint8_t crcBytes[2] = {};
   Crc16 fileCrc;
-  const Crc16Shift shiftP(m.P);
+  const Crc16Shift& shiftP = payloadShift(m);
   uint16_t recordHead[kMaxRecord + 1];  // register after FFFF and the number byte s
   for (unsigned s = 0; s <= m.P; ++s) {
     const uint8_t b = static_cast<uint8_t>(s);

@@ -21,9 +21,8 @@ uint32_t getLE(const uint8_t* p, int bytes) {
 bool recordCrcOk(const uint8_t* rec, unsigned len) { return crc16Update(0xFFFF, rec, len) == 0x1D0F; }
 
 const Crc16Shift& payloadShift(const ModeParams& m) {
-  static const std::array<Crc16Shift, 4> shifts{
-      Crc16Shift(modeParams(Coding::Jis7).P), Crc16Shift(modeParams(Coding::Jis8).P),
-      Crc16Shift(modeParams(Coding::ShiftJis).P), Crc16Shift(modeParams(Coding::NonKana).P)};
+  // the payload lengths of jis7, jis8, shift-jis and non-kana
+  static constexpr std::array<Crc16Shift, 4> shifts{Crc16Shift(60), Crc16Shift(66), Crc16Shift(70), Crc16Shift(66)};
   return shifts[static_cast<size_t>(m.coding)];
 }
 

@@ -1,0 +1,60 @@
+// The record coding of each code path, behind the calls of coding.h.
+//
+// A kernel reads and writes whole vectors, so its buffers carry slack: a
+// record is followed by kRecPad zero bytes, a line buffer has kLinePad bytes
+// after kMaxLine that may be read or overwritten. Every path gives the same
+// characters and accepts the same lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "coding.h"
+#include "simd.h"
+
+namespace ish32 {
+
+constexpr size_t kRecPad = 48;
+constexpr size_t kLinePad = 48;
+constexpr size_t kRecBuf = kMaxRecord + kRecPad;
+constexpr size_t kLineBuf = kMaxLine + kLinePad;
+
+struct CodingKernels {
+  // rec: the coding's record length, then zeros; writes the line's characters
+  // (and garbage after them, inside the slack) and returns their number.
+  unsigned (*encode[4])(const uint8_t* rec, uint8_t* out);
+  // line: the coding's characters (the bytes after them are not looked at);
+  // rec: gets the record (and garbage after it, inside the slack).
+  bool (*decode[4])(const uint8_t* line, uint8_t* rec);
+};
+
+// The kernels of a path; nullptr when the path is not built into this library.
+const CodingKernels* codingKernels(SimdPath p);
+// The kernels of activeSimdPath().
+const CodingKernels& activeCodingKernels();
+
+namespace scalar {
+extern const CodingKernels kKernels;
+unsigned encodeNonKana(const uint8_t* rec, uint8_t* out);
+bool decodeNonKana(const uint8_t* line, uint8_t* rec);
+}
+#if defined(__x86_64__)
+namespace sse41 {
+extern const CodingKernels kKernels;
+}
+namespace avx2 {
+extern const CodingKernels kKernels;
+}
+#endif
+#if defined(__aarch64__)
+namespace neon {
+extern const CodingKernels kKernels;
+}
+#endif
+
+// Fast forms for callers that keep padded buffers themselves.
+inline unsigned encodeRecordPadded(Coding c, const uint8_t* rec, uint8_t* out) {
+  return activeCodingKernels().encode[static_cast<int>(c)](rec, out);
+}
+
+}  // namespace ish32

@@ -1,0 +1,331 @@
+// The record coding on 128-bit vectors (SSE4.1 intrinsics). Included by the
+// files of the x86-64 paths, each built with its own instruction set and
+// defining ISH32_PATH_NS (sse41, avx2): the same code, so the same output.
+//
+// Every coding has a fixed layout: the bits of character k come from a known
+// place in the record, so a vector of characters is made from one load, a
+// byte shuffle and per-lane shifts (done as multiplications), and the
+// alphabets are runs of consecutive byte values added under compare masks.
+// Only shift-jis (which byte half a character is) and non-kana (where the
+// units of 2 or 3 characters start) carry a state; it is worked out on bit
+// masks of the whole line at once.
+#include <immintrin.h>
+
+#include <array>
+#include <cstring>
+
+#include "alphabets.h"
+#include "coding_kernels.h"
+
+namespace ish32::ISH32_PATH_NS {
+namespace {
+
+using V = __m128i;
+
+inline V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+inline void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+inline V b8(int c) { return _mm_set1_epi8(static_cast<char>(c)); }
+inline V w16(int c) { return _mm_set1_epi16(static_cast<short>(c)); }
+inline V d32(int c) { return _mm_set1_epi32(c); }
+inline V zero() { return _mm_setzero_si128(); }
+inline V geU8(V x, uint8_t t) { return _mm_cmpeq_epi8(_mm_max_epu8(x, b8(t)), x); }
+inline V leU8(V x, uint8_t t) { return _mm_cmpeq_epi8(_mm_min_epu8(x, b8(t)), x); }
+inline V inRange(V x, uint8_t lo, uint8_t hi) { return leU8(_mm_sub_epi8(x, b8(lo)), static_cast<uint8_t>(hi - lo)); }
+
+// Index to character (or character to index) by runs of equal offset.
+template <class R>
+inline V mapRuns(V x, const R& r) {
+  V y = _mm_add_epi8(x, b8(r.offset[0]));
+  for (size_t i = 1; i < r.count; ++i)
+    y = _mm_add_epi8(y, _mm_and_si128(geU8(x, r.start[i]), b8(static_cast<uint8_t>(r.offset[i] - r.offset[i - 1]))));
+  return y;
+}
+
+// 0xFF in the lanes whose byte is not in the set.
+inline V notIn(V c, const alpha::NibbleSet& s) {
+  const V lo = _mm_and_si128(c, b8(0x0F));
+  const V hi = _mm_and_si128(_mm_srli_epi16(c, 4), b8(0x0F));
+  V m = _mm_and_si128(_mm_shuffle_epi8(load(s.lo1.data()), lo), _mm_shuffle_epi8(load(s.hi1.data()), hi));
+  if (s.twice)
+    m = _mm_or_si128(m, _mm_and_si128(_mm_shuffle_epi8(load(s.lo2.data()), lo), _mm_shuffle_epi8(load(s.hi2.data()), hi)));
+  return _mm_cmpeq_epi8(m, zero());
+}
+
+// A table of 16*T bytes indexed by x - base; 0 outside it.
+template <size_t T>
+inline V lookup(V x, const std::array<uint8_t, 16 * T>& tbl, uint8_t base) {
+  const V d = _mm_sub_epi8(x, b8(base));
+  V r = zero();
+  for (size_t t = 0; t < T; ++t) {
+    const V idx = _mm_adds_epu8(_mm_sub_epi8(d, b8(static_cast<int>(16 * t))), b8(0x70));
+    r = _mm_or_si128(r, _mm_shuffle_epi8(load(tbl.data() + 16 * t), idx));
+  }
+  return r;
+}
+
+// 16 mask bits to 16 byte masks.
+inline V expandBits(unsigned m) {
+  V v = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(m)), _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
+  const V bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  return _mm_cmpeq_epi8(_mm_and_si128(v, bits), bits);
+}
+inline unsigned bitsOf(V m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
+
+// ---------------------------------------------------------------------------
+// Tables, all made at compile time.
+
+constexpr auto kRunsA = alpha::runsOf<4>(alpha::A);
+constexpr auto kRunsS1 = alpha::runsOf<8>(alpha::S1);
+constexpr auto kRunsS2 = alpha::runsOf<4>(alpha::S2);
+constexpr auto kRunsLead = alpha::runsOf<3>(alpha::LEAD);
+constexpr auto kRunsN = alpha::runsOf<7>(alpha::N);
+constexpr auto kInvA = alpha::invRunsOf<4>(alpha::A);
+constexpr auto kInvS1 = alpha::invRunsOf<7>(alpha::S1);
+constexpr auto kInvS2 = alpha::invRunsOf<4>(alpha::S2);
+constexpr auto kInvLead = alpha::invRunsOf<3>(alpha::LEAD);
+constexpr auto kSetA = alpha::nibbleSetOf(alpha::A);
+constexpr auto kSetS1 = alpha::nibbleSetOf(alpha::S1);
+constexpr auto kSetS2 = alpha::nibbleSetOf(alpha::S2);
+constexpr auto kSetLead = alpha::nibbleSetOf(alpha::LEAD);
+constexpr auto kSetN = alpha::nibbleSetOf(alpha::N);
+
+constexpr std::array<uint8_t, 128> kK = alpha::K.chars;
+// K's inverse over 20..DF, plus one (0: not a K character).
+constexpr std::array<uint8_t, 192> makeKInv() {
+  std::array<uint8_t, 192> t{};
+  for (unsigned c = 0x20; c < 0xE0; ++c)
+    t[c - 0x20] = static_cast<uint8_t>(alpha::K.inv[c] >= 0 ? alpha::K.inv[c] + 1 : 0);
+  return t;
+}
+constexpr std::array<uint8_t, 192> kKInv = makeKInv();
+
+inline V leadChars(V c) { return _mm_or_si128(inRange(c, 0x80, 0x9F), inRange(c, 0xE0, 0xE9)); }
+
+// 128-bit masks as two words.
+struct M128 {
+  uint64_t lo, hi;
+};
+inline M128 shl1(M128 a) { return {a.lo << 1, a.hi << 1 | a.lo >> 63}; }
+inline M128 operator&(M128 a, M128 b) { return {a.lo & b.lo, a.hi & b.hi}; }
+inline M128 operator|(M128 a, M128 b) { return {a.lo | b.lo, a.hi | b.hi}; }
+inline M128 operator~(M128 a) { return {~a.lo, ~a.hi}; }
+inline M128 add(M128 a, M128 b) {
+  const uint64_t lo = a.lo + b.lo;
+  return {lo, a.hi + b.hi + (lo < a.lo)};
+}
+inline unsigned bits16(M128 a, unsigned at) {
+  return static_cast<unsigned>((at < 64 ? a.lo >> at : a.hi >> (at - 64)) & 0xFFFF);
+}
+
+// Shift-jis state: bit i is set where character i is the second byte of a
+// double-byte character, given where a character would be a lead byte if it
+// were a first one. A run of lead bytes alternates first, second, first ...
+// from its start, and its start is never a second byte.
+inline M128 secondBytes(M128 lead) {
+  const M128 even{0x5555555555555555ull, 0x5555555555555555ull};
+  const M128 starts = lead & ~shl1(lead);
+  const M128 evenRuns = lead & ~add(lead, starts & even);  // the carry wipes out runs that start even
+  const M128 oddRuns = lead & ~evenRuns;
+  return (shl1(evenRuns) & ~even) | (shl1(oddRuns) & even);
+}
+
+// ---------------------------------------------------------------------------
+// jis7: 4 characters of 6 bits, then 37 pairs of a 13-bit value (8 a vector).
+
+inline V mapA(V x) { return mapRuns(x, kRunsA); }
+inline V invA(V c, V& bad) {
+  bad = _mm_or_si128(bad, notIn(c, kSetA));
+  return mapRuns(c, kInvA);
+}
+
+unsigned encJis7(const uint8_t* rec, uint8_t* o) {
+  const uint32_t head = rec[0] | rec[1] << 8 | rec[2] << 16;
+  for (unsigned i = 0; i < 4; ++i) o[i] = alpha::A.chars[(head >> (6 * i)) & 63];
+  const V gather = _mm_setr_epi8(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12);
+  const V align = _mm_setr_epi32(64, 16, 4, 1);  // pairs of values at bits 0, 26, 52, 78: all to bit 6
+  for (unsigned u = 0; u < 5; ++u) {
+    const V y = _mm_mullo_epi32(_mm_shuffle_epi8(load(rec + 3 + 13 * u), gather), align);
+    const V v = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(y, 6), d32(0x1FFF)), _mm_and_si128(_mm_srli_epi32(y, 3), d32(0x1FFF0000)));
+    const V q = _mm_srli_epi16(_mm_mulhi_epu16(v, w16(2881)), 2);  // v / 91 for v < 8192
+    const V r = _mm_sub_epi16(v, _mm_mullo_epi16(q, w16(91)));
+    store(o + 4 + 16 * u, mapA(_mm_or_si128(q, _mm_slli_epi16(r, 8))));
+  }
+  return 78;
+}
+
+bool decJis7(const uint8_t* line, uint8_t* rec) {
+  int bad = 0;
+  uint32_t head = 0;
+  for (unsigned i = 0; i < 4; ++i) {
+    const int v = alpha::A.inv[line[i]];
+    bad |= v | (63 - v);
+    head |= static_cast<uint32_t>(v & 63) << (6 * i);
+  }
+  V badv = zero();
+  const V spread = _mm_setr_epi32(1, 4, 16, 64);
+  const V even = _mm_setr_epi8(0, 1, 2, 3, -1, -1, 8, 9, 10, 11, -1, -1, -1, -1, -1, -1);
+  const V odd = _mm_setr_epi8(-1, -1, -1, 4, 5, 6, 7, -1, -1, 12, 13, 14, 15, -1, -1, -1);
+  for (unsigned u = 0; u < 5; ++u) {
+    V c = load(line + 4 + 16 * u);
+    if (u == 4) c = _mm_blendv_epi8(c, b8('!'), _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1));
+    const V idx = invA(c, badv);
+    const V v = _mm_maddubs_epi16(idx, w16(0x015B));  // 91 * first + second
+    badv = _mm_or_si128(badv, _mm_cmpgt_epi16(v, w16(8191)));
+    const V p = _mm_mullo_epi32(_mm_madd_epi16(v, d32(0x20000001)), spread);
+    store(rec + 3 + 13 * u, _mm_or_si128(_mm_shuffle_epi8(p, even), _mm_shuffle_epi8(p, odd)));
+  }
+  rec[0] = static_cast<uint8_t>(head);
+  rec[1] = static_cast<uint8_t>(head >> 8);
+  rec[2] = static_cast<uint8_t>(head >> 16);
+  // bit 504, past the record, is zero in every genuine line
+  return bad >= 0 && !_mm_movemask_epi8(badv) && rec[63] == 0;
+}
+
+// ---------------------------------------------------------------------------
+// jis8: 79 characters of 7 bits (16 a vector from 14 bytes).
+
+unsigned encJis8(const uint8_t* rec, uint8_t* o) {
+  const V g0 = _mm_setr_epi8(0, 1, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7);
+  const V g1 = _mm_add_epi8(g0, b8(7));
+  const V align = _mm_setr_epi16(128, 1, 2, 4, 8, 16, 32, 64);
+  for (unsigned u = 0; u < 5; ++u) {
+    const V x = load(rec + 14 * u);
+    const V a = _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(_mm_shuffle_epi8(x, g0), align), 7), w16(0x7F));
+    const V b = _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(_mm_shuffle_epi8(x, g1), align), 7), w16(0x7F));
+    store(o + 16 * u, lookup<8>(_mm_packus_epi16(a, b), kK, 0));
+  }
+  return 79;
+}
+
+// 16 values of 7 bits into 14 bytes.
+inline V pack7(V x) {
+  const V v14 = _mm_or_si128(_mm_and_si128(x, w16(0x007F)), _mm_srli_epi16(_mm_and_si128(x, w16(0x7F00)), 1));
+  const V v28 = _mm_madd_epi16(v14, d32(0x40000001));
+  const V y = _mm_blend_epi16(v28, _mm_slli_epi32(v28, 4), 0xCC);
+  return _mm_or_si128(_mm_shuffle_epi8(y, _mm_setr_epi8(0, 1, 2, 3, -1, -1, -1, 8, 9, 10, 11, -1, -1, -1, -1, -1)),
+                      _mm_shuffle_epi8(y, _mm_setr_epi8(-1, -1, -1, 4, 5, 6, 7, -1, -1, -1, 12, 13, 14, 15, -1, -1)));
+}
+
+bool decJis8(const uint8_t* line, uint8_t* rec) {
+  V badv = zero();
+  for (unsigned u = 0; u < 5; ++u) {
+    V c = load(line + 16 * u);
+    if (u == 4) c = _mm_insert_epi8(c, '#', 15);
+    const V k = lookup<12>(c, kKInv, 0x20);
+    badv = _mm_or_si128(badv, _mm_cmpeq_epi8(k, zero()));
+    store(rec + 14 * u, pack7(_mm_sub_epi8(k, b8(1))));
+  }
+  // bit 552, past the record, is zero in every genuine line
+  return !_mm_movemask_epi8(badv) && rec[69] == 0;
+}
+
+// ---------------------------------------------------------------------------
+// shift-jis: a jis8 character, 38 pairs of a 15-bit value (8 a vector from
+// 15 bytes, at bit 7 of each), a last character of 7 bits.
+
+inline V mapS1(V x) { return mapRuns(x, kRunsS1); }
+inline V mapS2(V x) { return mapRuns(x, kRunsS2); }
+
+unsigned encShiftJis(const uint8_t* rec, uint8_t* o) {
+  o[0] = alpha::K.chars[rec[0] & 0x7F];
+  const V ga = _mm_setr_epi8(0, 1, 2, -1, 2, 3, 4, -1, 4, 5, 6, -1, 6, 7, 8, -1);
+  const V gb = _mm_setr_epi8(8, 9, 10, -1, 10, 11, 12, -1, 12, 13, 14, -1, 14, 15, -1, -1);
+  const V ma = _mm_setr_epi32(1, 2, 4, 8), mb = _mm_setr_epi32(16, 32, 64, 128);
+  V s1[5], s2[5];
+  M128 lead{0, 0};
+  for (unsigned u = 0; u < 5; ++u) {
+    const V x = load(rec + 15 * u);
+    const V a = _mm_and_si128(_mm_srli_epi32(_mm_mullo_epi32(_mm_shuffle_epi8(x, ga), ma), 7), d32(0x7FFF));
+    const V b = _mm_and_si128(_mm_srli_epi32(_mm_mullo_epi32(_mm_shuffle_epi8(x, gb), mb), 7), d32(0x7FFF));
+    const V v = _mm_packus_epi32(a, b);
+    const V q = _mm_srli_epi16(_mm_mulhi_epu16(v, w16(11523)), 5);  // v / 182 for v < 32768
+    const V r = _mm_sub_epi16(v, _mm_mullo_epi16(q, w16(182)));
+    const V xs = _mm_or_si128(q, _mm_slli_epi16(r, 8));
+    s1[u] = mapS1(xs);
+    s2[u] = mapS2(xs);
+    const uint64_t m = bitsOf(leadChars(s1[u]));
+    if (u < 4) lead.lo |= m << (16 * u);
+    else lead.hi = m & 0x0FFF;  // characters 65..76
+  }
+  const M128 second = secondBytes(lead);
+  for (unsigned u = 0; u < 5; ++u)
+    store(o + 1 + 16 * u, _mm_blendv_epi8(s1[u], s2[u], expandBits(bits16(second, 16 * u))));
+  const unsigned x = (rec[72] >> 1) & 0x7F;
+  if (!(second.hi >> 12 & 1)) {
+    uint8_t ch = alpha::S1.chars[x];
+    if (ch >= 0x89 && ch <= 0x9F) ch = static_cast<uint8_t>(ch + 0x40);
+    o[77] = ch;
+  } else {
+    o[77] = alpha::S2.chars[x];
+  }
+  return 78;
+}
+
+// 8 values of 15 bits into 120 bits.
+inline V pack15(V v) {
+  const V p30 = _mm_or_si128(_mm_and_si128(v, d32(0x7FFF)), _mm_and_si128(_mm_srli_epi32(v, 1), d32(0x3FFF8000)));
+  const V p60 = _mm_or_si128(_mm_and_si128(p30, _mm_set1_epi64x(0x3FFFFFFF)),
+                             _mm_and_si128(_mm_srli_epi64(p30, 2), _mm_set1_epi64x(0x0FFFFFFFC0000000ll)));
+  const V y = _mm_blend_epi16(p60, _mm_slli_epi64(p60, 4), 0xF0);
+  return _mm_or_si128(_mm_shuffle_epi8(y, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1)),
+                      _mm_shuffle_epi8(y, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, 8, 9, 10, 11, 12, 13, 14, 15, -1)));
+}
+
+bool decShiftJis(const uint8_t* line, uint8_t* rec) {
+  const int v0 = alpha::K.inv[line[0]];
+  if (v0 < 0) return false;
+  V c[5];
+  M128 lead{0, 0};
+  for (unsigned u = 0; u < 5; ++u) {
+    c[u] = load(line + 1 + 16 * u);
+    const uint64_t m = bitsOf(leadChars(c[u]));
+    if (u < 4) lead.lo |= m << (16 * u);
+    else lead.hi = m & 0x0FFF;
+  }
+  const M128 second = secondBytes(lead);
+  V badv = zero();
+  V prev = _mm_slli_si128(_mm_cvtsi32_si128(v0), 15);
+  for (unsigned u = 0; u < 5; ++u) {
+    const V st = expandBits(bits16(second, 16 * u));
+    V bad1 = zero(), bad2 = zero();
+    const V i1 = mapRuns(c[u], kInvS1);
+    const V i2 = mapRuns(c[u], kInvS2);
+    bad1 = notIn(c[u], kSetS1);
+    bad2 = notIn(c[u], kSetS2);
+    V x = _mm_blendv_epi8(i1, i2, st);
+    V bad = _mm_blendv_epi8(bad1, bad2, st);
+    if (u == 4) {
+      const V keep = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0);
+      x = _mm_and_si128(x, keep);
+      bad = _mm_and_si128(bad, keep);
+    }
+    const V v = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(x, w16(0xFF)), w16(182)), _mm_srli_epi16(x, 8));
+    badv = _mm_or_si128(badv, _mm_or_si128(bad, _mm_srai_epi16(v, 15)));
+    V w = pack15(v);
+    w = _mm_or_si128(_mm_slli_epi64(w, 7), _mm_srli_epi64(_mm_slli_si128(w, 8), 57));
+    w = _mm_or_si128(w, _mm_srli_si128(prev, 15));
+    store(rec + 15 * u, w);
+    prev = w;
+  }
+  if (_mm_movemask_epi8(badv)) return false;
+  const uint8_t ch = line[77];
+  int x;
+  if (!(second.hi >> 12 & 1)) {
+    if (ch >= 0xC9 && ch <= 0xDF) x = alpha::S1.inv[ch - 0x40];
+    else if (alpha::isLead(ch)) return false;
+    else x = alpha::S1.inv[ch];
+  } else {
+    x = alpha::S2.inv[ch];
+  }
+  if (x < 0 || x >= 128) return false;
+  rec[72] = static_cast<uint8_t>(rec[72] | x << 1);
+  return true;
+}
+
+}  // namespace
+
+// Non-kana is not vectorised yet on this path: the scalar kernels serve it.
+const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, scalar::encodeNonKana},
+                                {decJis7, decJis8, decShiftJis, scalar::decodeNonKana}};
+
+}  // namespace ish32::ISH32_PATH_NS

@@ -1,0 +1,57 @@
+// The CRC-16 table of the scalar path, made at compile time, and the
+// constants of the carry-less folding.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "crc.h"
+
+namespace ish32::crcdetail {
+
+// t[k][b]: the register after byte b and k zero bytes, from zero (slicing by 16).
+struct Crc16Table {
+  std::array<std::array<uint16_t, 256>, 16> t{};
+};
+
+constexpr Crc16Table makeCrc16Table() {
+  Crc16Table s;
+  for (unsigned b = 0; b < 256; ++b) {
+    uint16_t r = static_cast<uint16_t>(b << 8);
+    for (int i = 0; i < 8; ++i) r = static_cast<uint16_t>((r & 0x8000) ? (r << 1) ^ 0x1021 : (r << 1));
+    s.t[0][b] = r;
+  }
+  for (unsigned b = 0; b < 256; ++b)
+    for (int k = 1; k < 16; ++k)
+      s.t[k][b] = static_cast<uint16_t>((s.t[k - 1][b] << 8) ^ s.t[0][s.t[k - 1][b] >> 8]);
+  return s;
+}
+
+inline constexpr Crc16Table kCrc16 = makeCrc16Table();
+
+// The table path: any start, any length.
+uint16_t crc16Table(uint16_t reg, const uint8_t* p, size_t n);
+
+// The register from zero over the 4 bytes of x (big-endian): x * x^16 mod P.
+inline uint16_t residueToRegister(uint32_t x) {
+  const auto& t = kCrc16.t;
+  return static_cast<uint16_t>(t[3][x >> 24] ^ t[2][(x >> 16) & 0xFF] ^ t[1][(x >> 8) & 0xFF] ^ t[0][x & 0xFF]);
+}
+
+// K[i] = x^(64 i) mod P: a 64-bit word followed by i words is the word times K[i].
+inline constexpr std::array<uint16_t, 9> kWordShift = {xPow(0),   xPow(64),  xPow(128), xPow(192), xPow(256),
+                                                       xPow(320), xPow(384), xPow(448), xPow(512)};
+inline constexpr uint16_t kX32 = xPow(32);
+
+// Big-endian 64-bit load whatever the host's byte order.
+inline uint64_t loadBE64(const uint8_t* p) {
+  uint64_t v;
+  __builtin_memcpy(&v, p, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+}  // namespace ish32::crcdetail

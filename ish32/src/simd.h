@@ -1,0 +1,27 @@
+// The code paths of the record coding and the CRC: portable scalar, and the
+// vector paths of the machine, chosen once per process.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace ish32 {
+
+enum class SimdPath : uint8_t { Scalar, Sse41, Avx2, Neon };
+inline constexpr SimdPath kAllSimdPaths[] = {SimdPath::Scalar, SimdPath::Sse41, SimdPath::Avx2, SimdPath::Neon};
+
+// "scalar", "sse4.1", "avx2", "neon".
+std::string_view simdPathName(SimdPath p);
+// Built into this library and run by this processor.
+bool simdPathSupported(SimdPath p);
+// Carry-less multiplication for the CRC (PCLMULQDQ, PMULL).
+bool clmulSupported();
+// The path in use: the best one the processor has, or the one the variable
+// ISH32_SIMD names (a name above). A path the processor lacks, or an unknown
+// name, falls back to the best one: forcing never stops the library.
+SimdPath activeSimdPath();
+// Whether the CRC in use takes the carry-less multiplication (not on the
+// scalar path, which keeps the table CRC as its fallback).
+bool activeCrcClmul();
+
+}  // namespace ish32

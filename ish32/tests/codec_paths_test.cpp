@@ -1,0 +1,159 @@
+// The code paths (scalar, and the vector paths this processor has) give the
+// same lines, accept the same lines and make the same CRCs. The whole test
+// run is repeated with ISH32_SIMD set to each path (see CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "codec_test_support.h"
+#include "coding.h"
+#include "coding_kernels.h"
+#include "crc.h"
+#include "simd.h"
+
+namespace ish32::test {
+namespace {
+
+const Coding kCodings[] = {Coding::Jis7, Coding::Jis8, Coding::ShiftJis, Coding::NonKana};
+
+std::vector<SimdPath> vectorPaths() {
+  std::vector<SimdPath> v;
+  for (SimdPath p : kAllSimdPaths)
+    if (p != SimdPath::Scalar && simdPathSupported(p) && codingKernels(p)) v.push_back(p);
+  return v;
+}
+
+TEST(SimdPaths, ForcedPathIsTaken) {
+  const char* forced = std::getenv("ISH32_SIMD");
+  if (!forced || !*forced) GTEST_SKIP() << "no path forced; in use: " << simdPathName(activeSimdPath());
+  SimdPath want = SimdPath::Scalar;
+  bool known = false;
+  for (SimdPath p : kAllSimdPaths)
+    if (simdPathName(p) == forced) want = p, known = true;
+  ASSERT_TRUE(known) << forced;
+  if (!simdPathSupported(want)) GTEST_SKIP() << forced << " is not on this processor";
+  EXPECT_EQ(activeSimdPath(), want);
+  EXPECT_EQ(activeCrcClmul(), want != SimdPath::Scalar && clmulSupported());
+}
+
+// Records that reach every character of every alphabet and every state:
+// random bytes, runs of 00 and FF, and bytes of a single value.
+void fillRecord(std::mt19937& rng, int i, uint8_t* rec, unsigned len) {
+  for (unsigned k = 0; k < len; ++k) rec[k] = static_cast<uint8_t>(rng());
+  switch (i % 5) {
+    case 1: std::fill(rec + 1, rec + len, uint8_t{0}); break;
+    case 2: std::fill(rec + 1, rec + len, uint8_t{0xFF}); break;
+    case 3: std::fill(rec + 1 + rng() % (len - 1), rec + len, static_cast<uint8_t>(rng())); break;
+    default: break;
+  }
+  rec[0] = static_cast<uint8_t>(1 + rng() % len);
+}
+
+class PathAgreement : public testing::TestWithParam<Coding> {};
+
+TEST_P(PathAgreement, EncodeAndDecodeAsTheScalarPath) {
+  const std::vector<SimdPath> paths = vectorPaths();
+  if (paths.empty()) GTEST_SKIP() << "no vector path on this processor";
+  const Coding c = GetParam();
+  const ModeParams& m = modeParams(c);
+  const int ci = static_cast<int>(c);
+  const CodingKernels& ref = *codingKernels(SimdPath::Scalar);
+  std::mt19937 rng(7 + ci);
+  for (int i = 0; i < 30000; ++i) {
+    uint8_t rec[kRecBuf] = {};
+    fillRecord(rng, i, rec, m.L);
+    uint8_t want[kLineBuf] = {};
+    const unsigned n = ref.encode[ci](rec, want);
+    ASSERT_EQ(n, m.lineChars);
+    // a line as written, or damaged: one byte changed, two swapped, or any
+    // byte at all in one place
+    uint8_t line[kLineBuf] = {};
+    std::memcpy(line, want, n);
+    if (i % 2) {
+      const unsigned at = rng() % n;
+      switch (i % 6) {
+        case 1: line[at] = static_cast<uint8_t>(rng()); break;
+        case 3: std::swap(line[at], line[(at + 1) % n]); break;
+        default: line[at] = static_cast<uint8_t>(line[at] ^ (1u << (rng() % 8))); break;
+      }
+    }
+    uint8_t refRec[kRecBuf] = {};
+    const bool refOk = ref.decode[ci](line, refRec);
+    if (i % 2 == 0) {
+      ASSERT_TRUE(refOk);
+      ASSERT_EQ(Bytes(rec, rec + m.L), Bytes(refRec, refRec + m.L));
+    }
+    for (SimdPath p : paths) {
+      const CodingKernels& k = *codingKernels(p);
+      uint8_t got[kLineBuf] = {};
+      ASSERT_EQ(k.encode[ci](rec, got), n) << simdPathName(p);
+      ASSERT_EQ(Bytes(got, got + n), Bytes(want, want + n)) << simdPathName(p) << " record " << i;
+      uint8_t back[kRecBuf] = {};
+      // garbage after the line's characters is not looked at
+      uint8_t ln[kLineBuf];
+      std::memcpy(ln, line, n);
+      for (size_t k2 = n; k2 < kLineBuf; ++k2) ln[k2] = static_cast<uint8_t>(rng());
+      const bool ok = k.decode[ci](ln, back);
+      ASSERT_EQ(ok, refOk) << simdPathName(p) << " record " << i;
+      if (ok) {
+        ASSERT_EQ(Bytes(back, back + m.L), Bytes(refRec, refRec + m.L)) << simdPathName(p) << " record " << i;
+      }
+    }
+  }
+}
+
+std::string codingName(const testing::TestParamInfo<Coding>& i) {
+  const char* const names[4] = {"jis7", "jis8", "sjis", "nkana"};
+  return names[static_cast<int>(i.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, PathAgreement, testing::ValuesIn(kCodings), codingName);
+
+// Lines of every character the codings may hold at every place, decoded by
+// each path: the scalar path's verdict stands.
+TEST(PathAgreement, ArbitraryLinesAreJudgedAlike) {
+  const std::vector<SimdPath> paths = vectorPaths();
+  if (paths.empty()) GTEST_SKIP() << "no vector path on this processor";
+  std::mt19937 rng(99);
+  const CodingKernels& ref = *codingKernels(SimdPath::Scalar);
+  for (Coding c : kCodings) {
+    const int ci = static_cast<int>(c);
+    const ModeParams& m = modeParams(c);
+    for (int i = 0; i < 20000; ++i) {
+      uint8_t rec[kRecBuf] = {};
+      fillRecord(rng, i, rec, m.L);
+      uint8_t line[kLineBuf] = {};
+      ref.encode[ci](rec, line);
+      // characters taken from other places of valid lines: mostly valid, in wrong states
+      for (int k = 0; k < 1 + i % 4; ++k) line[rng() % m.lineChars] = line[rng() % m.lineChars];
+      uint8_t want[kRecBuf] = {};
+      const bool refOk = ref.decode[ci](line, want);
+      for (SimdPath p : paths) {
+        uint8_t got[kRecBuf] = {};
+        const bool ok = codingKernels(p)->decode[ci](line, got);
+        ASSERT_EQ(ok, refOk) << simdPathName(p) << " coding " << ci << " line " << i;
+        if (ok) {
+          ASSERT_EQ(Bytes(got, got + m.L), Bytes(want, want + m.L)) << simdPathName(p);
+        }
+      }
+    }
+  }
+}
+
+TEST(PathAgreement, CrcByCarrylessMultiplicationAsByTable) {
+  if (!clmulSupported()) GTEST_SKIP() << "no carry-less multiplication on this processor";
+  std::mt19937 rng(5);
+  const Bytes data = xorshift(11, 5000);
+  for (size_t n = 0; n < 600; ++n) {
+    const uint16_t start = static_cast<uint16_t>(rng());
+    const size_t at = rng() % 64;
+    ASSERT_EQ(crc16UpdateOn(true, start, data.data() + at, n), crc16UpdateOn(false, start, data.data() + at, n)) << n;
+  }
+  ASSERT_EQ(crc16UpdateOn(true, 0xFFFF, data.data(), data.size()), crc16UpdateOn(false, 0xFFFF, data.data(), data.size()));
+  const Bytes check = bytesOf("123456789ABCDEFGHIJ");
+  EXPECT_EQ(crc16UpdateOn(true, 0xFFFF, check.data(), check.size()), crc16UpdateOn(false, 0xFFFF, check.data(), check.size()));
+}
+
+}  // namespace
+}  // namespace ish32::test
