@@ -1,5 +1,6 @@
-// Encode and decode speed of each coding on a 32 MiB buffer, and a driver
-// for measuring the memory of a decode or encode of a file:
+// Encode and decode speed of each coding on a 32 MiB buffer, the record
+// coding and the CRC of each code path, and a driver for measuring the
+// memory of a decode or encode of a file:
 //   ish32_bench --decode FILE       restores every file of FILE, bytes discarded
 //   ish32_bench --encode FILE CODE  writes FILE as ISH text (CODE 7, 8, s, n) to stdout
 // Without these arguments it runs the benchmarks (Google Benchmark flags apply).
@@ -7,11 +8,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "codec.h"
+#include "coding.h"
+#include "coding_kernels.h"
+#include "crc.h"
+#include "simd.h"
 
 namespace {
 
@@ -102,6 +108,106 @@ void codings(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Encode)->Apply(codings);
 BENCHMARK(BM_Decode)->Apply(codings);
 
+// Record level: 4096 different records of the coding, one path.
+constexpr size_t kRecords = 4096;
+
+struct RecordSet {
+  std::vector<std::array<uint8_t, ish32::kRecBuf>> recs;
+  std::vector<std::array<uint8_t, ish32::kLineBuf>> lines;
+};
+
+const RecordSet& recordSet(ish32::Coding c) {
+  static RecordSet sets[4];
+  RecordSet& s = sets[static_cast<int>(c)];
+  if (s.recs.empty()) {
+    const ish32::ModeParams& m = ish32::modeParams(c);
+    const Bytes& data = input();
+    s.recs.resize(kRecords);
+    s.lines.resize(kRecords);
+    for (size_t i = 0; i < kRecords; ++i) {
+      auto& r = s.recs[i];
+      r.fill(0);
+      r[0] = static_cast<uint8_t>(i % m.P + 1);
+      std::memcpy(r.data() + 1, data.data() + i * m.P, m.P);
+      const uint16_t crc = ish32::crc16(r.data(), m.L - 2);
+      r[m.L - 2] = static_cast<uint8_t>(crc >> 8);
+      r[m.L - 1] = static_cast<uint8_t>(crc);
+      s.lines[i].fill(0);
+      ish32::codingKernels(ish32::SimdPath::Scalar)->encode[static_cast<int>(c)](r.data(), s.lines[i].data());
+    }
+  }
+  return s;
+}
+
+const ish32::CodingKernels* pathOr(benchmark::State& state, ish32::SimdPath p) {
+  const ish32::CodingKernels* k = ish32::simdPathSupported(p) ? ish32::codingKernels(p) : nullptr;
+  if (!k) state.SkipWithError("path not on this processor");
+  return k;
+}
+
+void BM_EncodeRecord(benchmark::State& state) {
+  const auto p = static_cast<ish32::SimdPath>(state.range(0));
+  const auto c = static_cast<ish32::Coding>(state.range(1));
+  const ish32::CodingKernels* k = pathOr(state, p);
+  if (!k) return;
+  const RecordSet& set = recordSet(c);
+  uint8_t out[ish32::kLineBuf];
+  size_t i = 0;
+  for (auto _ : state) {
+    k->encode[static_cast<int>(c)](set.recs[i].data(), out);
+    benchmark::DoNotOptimize(out);
+    i = (i + 1) % kRecords;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.SetLabel(std::string(ish32::simdPathName(p)) + " " + kNames[static_cast<int>(c)]);
+}
+
+void BM_DecodeRecord(benchmark::State& state) {
+  const auto p = static_cast<ish32::SimdPath>(state.range(0));
+  const auto c = static_cast<ish32::Coding>(state.range(1));
+  const ish32::CodingKernels* k = pathOr(state, p);
+  if (!k) return;
+  const RecordSet& set = recordSet(c);
+  uint8_t rec[ish32::kRecBuf];
+  size_t i = 0;
+  for (auto _ : state) {
+    if (!k->decode[static_cast<int>(c)](set.lines[i].data(), rec)) state.SkipWithError("line refused");
+    benchmark::DoNotOptimize(rec);
+    i = (i + 1) % kRecords;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.SetLabel(std::string(ish32::simdPathName(p)) + " " + kNames[static_cast<int>(c)]);
+}
+
+// The CRC of a record's payload (60 bytes) on the table and the carry-less path.
+void BM_Crc16Record(benchmark::State& state) {
+  const bool clmul = state.range(0) != 0;
+  if (clmul && !ish32::clmulSupported()) {
+    state.SkipWithError("no carry-less multiplication on this processor");
+    return;
+  }
+  const Bytes& data = input();
+  size_t i = 0;
+  uint16_t acc = 0;
+  for (auto _ : state) {
+    acc = static_cast<uint16_t>(acc ^ ish32::crc16UpdateOn(clmul, 0, data.data() + 60 * i, 60));
+    i = (i + 1) % kRecords;
+  }
+  benchmark::DoNotOptimize(acc);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 60));
+  state.SetLabel(clmul ? "clmul" : "table");
+}
+
+void pathsAndCodings(benchmark::internal::Benchmark* b) {
+  for (ish32::SimdPath p : ish32::kAllSimdPaths)
+    for (int c = 0; c < 4; ++c) b->Args({static_cast<int>(p), c});
+  b->ArgNames({"path", "coding"});
+}
+
+BENCHMARK(BM_EncodeRecord)->Apply(pathsAndCodings);
+BENCHMARK(BM_DecodeRecord)->Apply(pathsAndCodings);
+BENCHMARK(BM_Crc16Record)->Arg(0)->Arg(1)->ArgName("clmul");
+
 int decodeFile(const char* path) {
   Discard d;
   const ish32::Result r = ish32::decodePath(path, d);
@@ -123,7 +229,6 @@ int encodeFile(const char* path, const char* code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  (void)kNames;
   if (argc == 3 && std::strcmp(argv[1], "--decode") == 0) return decodeFile(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "--encode") == 0) return encodeFile(argv[2], argv[3]);
   benchmark::Initialize(&argc, argv);

@@ -1,95 +1,205 @@
-#!/bin/sh
-# Times the ish32 tool against base64 on the same file, in one run: create
-# and restore per coding next to base64 encode and decode (best of N runs),
-# then the peak memory of both for a 1 MiB and a 256 MiB input.
+#!/usr/bin/env bash
+# Times the ish32 tool against its peers on the same files, in one run, as
+# interleaved pairs (A B A B ...: a drift of the machine's speed hits both),
+# and prints the median of the pair ratios:
+#   - create and restore in every coding against base64 and base64 -d
+#     (random data: the hard case for every coding);
+#   - listing and restoring a mail log with ISH texts in it against
+#     grep -c '^<<<' on the same file;
+#   - a 1 KB job (start-up) against base64 on the same file;
+# then the peak memory of create and restore from 1 MiB to 1 GiB.
 #
-#   bench-vs-base64.sh [ISH32_TOOL] [SIZE_MIB] [RUNS]
+#   bench-vs-base64.sh [ISH32_TOOL] [SIZE_MIB] [PAIRS]
 #
 # ISH32_TOOL defaults to build/bin/ish32 of the source tree, SIZE_MIB to 32,
-# RUNS to 3. Work files go to a temporary folder under $TMPDIR (or /tmp).
-set -eu
+# PAIRS to 21. Work files go to a temporary folder under $TMPDIR, else
+# /dev/shm (tmpfs, so the disk is out of the figures), else /tmp.
+# MAIL_MIB (100) sets the size of the mail log, MEM_SIZES ("1 64 1024") the
+# inputs of the memory table (empty: no memory table).
+set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 tool=${1:-$here/../../build/bin/ish32}
 size_mib=${2:-32}
-runs=${3:-3}
+pairs=${3:-21}
+mail_mib=${MAIL_MIB:-100}
+mem_sizes=${MEM_SIZES-1 64 1024}
 [ -x "$tool" ] || { echo "no ish32 tool at $tool (build it, or pass its path)" >&2; exit 2; }
 command -v base64 >/dev/null || { echo "base64 is missing" >&2; exit 2; }
-timer=/usr/bin/time
-[ -x "$timer" ] || timer=
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ish32-bench.XXXXXX")
+tmp=${TMPDIR:-}
+if [ -z "$tmp" ]; then
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp=/dev/shm; else tmp=/tmp; fi
+fi
+work=$(mktemp -d "$tmp/ish32-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
-now() { date +%s.%N; }
-
-# best wall time of $runs runs of "$@", in seconds
-best() {
-  b=
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    t0=$(now)
-    "$@" >/dev/null
-    t1=$(now)
-    b=$(awk -v a="$t0" -v z="$t1" -v b="$b" 'BEGIN { t = z - a; if (b == "" || t < b) b = t; printf "%.4f", b }')
-    i=$((i + 1))
-  done
-  echo "$b"
+# Wall time of "$@" in microseconds (bash's clock: no process of its own).
+clock_us() { local t=${EPOCHREALTIME/[.,]/}; echo "${t#0}"; }
+run_us() {
+  local t0 t1
+  t0=$(clock_us)
+  "$@" >/dev/null 2>&1
+  t1=$(clock_us)
+  echo $((t1 - t0))
+}
+# A small job is timed as `reps` runs in a row, so that one sample is not
+# lost in the clock's and the scheduler's grain.
+reps=1
+rep() {
+  local i
+  for ((i = 0; i < reps; i++)); do "$@"; done
 }
 
-mbs() { awk -v n="$1" -v t="$2" 'BEGIN { if (t > 0) printf "%8.1f", n / t / 1000000; else print "     inf" }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%5.2fx", a / b; else print "  -  " }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# pseudo-random input (random data is the hard case for every coding)
-make_input() { head -c "$(($1 * 1048576))" /dev/urandom > "$2"; }
+# pair NAME GOAL A-FUNCTION B-FUNCTION: runs A and B in turn, prints a row.
+pair() {
+  local name=$1 goal=$2 a=$3 b=$4 i ta tb
+  local -a as=() bs=() rs=()
+  "$a" >/dev/null 2>&1 || true  # warm-up: page cache, dynamic loader
+  "$b" >/dev/null 2>&1 || true
+  for ((i = 0; i < pairs; i++)); do
+    ta=$(run_us rep "$a")
+    tb=$(run_us rep "$b")
+    as+=("$ta"); bs+=("$tb")
+    rs+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.6f", a / b }')")
+  done
+  local ma mb mr lo hi
+  ma=$(printf '%s\n' "${as[@]}" | median)
+  mb=$(printf '%s\n' "${bs[@]}" | median)
+  mr=$(printf '%s\n' "${rs[@]}" | median)
+  lo=$(printf '%s\n' "${rs[@]}" | sort -g | head -n 1)
+  hi=$(printf '%s\n' "${rs[@]}" | sort -g | tail -n 1)
+  awk -v n="$name" -v a="$ma" -v b="$mb" -v r="$mr" -v lo="$lo" -v hi="$hi" -v g="$goal" -v k="$reps" \
+    'BEGIN { printf "%-26s %10.4f %10.4f %7.2f  %5.2f-%-5.2f  %6s\n", n, a / 1e6 / k, b / 1e6 / k, r, lo, hi, g }'
+}
 
+header() {
+  printf '%-26s %10s %10s %7s  %11s  %6s\n' "$1" "ish32 s" "$2 s" "ratio" "min-max" "goal"
+}
+
+# --- codings on random data ------------------------------------------------
 in=$work/input.bin
-make_input "$size_mib" "$in"
-bytes=$(wc -c < "$in")
+head -c "$((size_mib * 1048576))" /dev/urandom > "$in"
 mkdir -p "$work/ish" "$work/back"
-
-b64enc() { base64 "$in" > "$work/input.b64"; }
-b64dec() { base64 -d "$work/input.b64" > "$work/back.b64"; }
-t_b64e=$(best b64enc)
-t_b64d=$(best b64dec)
+b64_enc() { base64 "$in" > "$work/input.b64"; }
+b64_dec() { base64 -d "$work/input.b64" > "$work/back.b64"; }
+b64_enc; b64_dec
 cmp -s "$in" "$work/back.b64" || { echo "base64 round trip failed" >&2; exit 1; }
 
-echo "input: $size_mib MiB of random bytes, best of $runs runs; MB = 10^6 bytes"
-echo "tool:  $tool ($("$tool" --version))"
+echo "tool:    $tool ($("$tool" --version))"
+echo "input:   $size_mib MiB of random bytes in $tmp; median of $pairs interleaved pairs"
+echo "ratio:   median of the pairs' ish32 / peer wall times (min-max of the pairs)"
 echo
-printf '%-16s %10s %8s %10s %10s %8s %10s %8s\n' "" "encode s" "MB/s" "vs base64" "decode s" "MB/s" "vs base64" "size"
-printf '%-16s %10s %8s %10s %10s %8s %10s %8s\n' "base64" "$t_b64e" "$(mbs "$bytes" "$t_b64e")" "" \
-  "$t_b64d" "$(mbs "$bytes" "$t_b64d")" "" "$(awk -v a="$(wc -c < "$work/input.b64")" -v b="$bytes" 'BEGIN { printf "x%.3f", a / b }')"
 
+header "create / restore" "base64"
 for coding in s7 s8 ss sn; do
   case $coding in s7) word=jis7 ;; s8) word=jis8 ;; ss) word=shift-jis ;; sn) word=non-kana ;; esac
-  enc() { rm -f "$work/ish/input.ish"; "$tool" "$in /f=$work/ish /n /t50 /u /$coding"; }
-  dec() { rm -f "$work/back/input.bin"; "$tool" "$work/ish/input.ish /f=$work/back /a"; }
-  t_e=$(best enc)
-  t_d=$(best dec)
+  ish_enc() { rm -f "$work/ish/input.ish"; "$tool" "$in /f=$work/ish /n /t50 /u /$coding"; }
+  ish_dec() { rm -f "$work/back/input.bin"; "$tool" "$work/ish/input.ish /f=$work/back /a"; }
+  ish_enc; ish_dec
   cmp -s "$in" "$work/back/input.bin" || { echo "ish32 $word round trip failed" >&2; exit 1; }
-  printf '%-16s %10s %8s %10s %10s %8s %10s %8s\n' "ish32 $word" "$t_e" "$(mbs "$bytes" "$t_e")" "$(ratio "$t_e" "$t_b64e")" \
-    "$t_d" "$(mbs "$bytes" "$t_d")" "$(ratio "$t_d" "$t_b64d")" \
-    "$(awk -v a="$(wc -c < "$work/ish/input.ish")" -v b="$bytes" 'BEGIN { printf "x%.3f", a / b }')"
+  pair "encode $word" "0.60" ish_enc b64_enc
+  pair "decode $word" "0.40" ish_dec b64_dec
 done
+rm -f "$work/input.b64" "$work/back.b64" "$work/back/input.bin"
 
+# --- a mail log --------------------------------------------------------------
+# Mails of prose (short and long lines, quoted replies, mail headers) with
+# ISH texts of every coding in some of them.
+mail=$work/mail.log
+mkdir -p "$work/attach" "$work/mailback"
+texts=()
+for k in 1 2 3 4 5 6 7 8; do
+  case $((k % 4)) in 0) c=s7 ;; 1) c=s8 ;; 2) c=ss ;; 3) c=sn ;; esac
+  f=$work/attach/file$k.bin
+  head -c $((256 * 1024)) /dev/urandom > "$f"
+  "$tool" "$f /f=$work/attach /n /u /$c" >/dev/null
+  texts+=("$work/attach/file$k.ish")
+done
+awk -v total=$((mail_mib * 1048576)) -v seed=14 '
+  BEGIN {
+    srand(seed)
+    split("the of and to in is was for on that with as by at from this have are be or it an not but had", w, " ")
+    while (bytes < total) {
+      m++
+      line = sprintf("From user%d@example.jp  Mon May  6 07:08:%02d 2024", m % 97, m % 60); print line; bytes += length(line) + 1
+      line = sprintf("Subject: notes %d", m); print line; bytes += length(line) + 1
+      print ""; bytes += 1
+      n = 20 + int(rand() * 60)
+      for (i = 0; i < n; i++) {
+        len = (rand() < 0.1) ? 90 + int(rand() * 60) : 10 + int(rand() * 60)
+        line = (rand() < 0.2) ? "> " : ""
+        while (length(line) < len) line = line w[1 + int(rand() * 24)] " "
+        print line; bytes += length(line) + 1
+      }
+      print ""; bytes += 1
+    }
+  }' > "$work/prose.txt"
+# the ISH texts spread through the prose
+lines=$(wc -l < "$work/prose.txt")
+step=$((lines / (${#texts[@]} + 1)))
+{
+  start=1
+  for t in "${texts[@]}"; do
+    sed -n "${start},$((start + step - 1))p" "$work/prose.txt"
+    cat "$t"
+    start=$((start + step))
+  done
+  sed -n "${start},\$p" "$work/prose.txt"
+} > "$mail"
+rm -f "$work/prose.txt"
+mail_bytes=$(wc -c < "$mail")
+ish_list() { "$tool" --list "$mail"; }
+ish_restore() { rm -f "$work/mailback/"*; "$tool" "$mail /f=$work/mailback /a"; }
+grep_count() { grep -c '^<<<' "$mail"; }
+ish_restore
+for k in 1 2 3 4 5 6 7 8; do
+  cmp -s "$work/attach/file$k.bin" "$work/mailback/file$k.bin" || { echo "mail log: file$k not restored" >&2; exit 1; }
+done
 echo
-if [ -z "$timer" ]; then
+echo "mail log: $((mail_bytes / 1048576)) MiB of mails with ${#texts[@]} ISH texts of 256 KiB files"
+header "mail log" "grep -c"
+pair "list" "3.00" ish_list grep_count
+pair "restore" "3.00" ish_restore grep_count
+rm -rf "$mail" "$work/mailback" "$work/attach"
+
+# --- a 1 KB job ----------------------------------------------------------------
+small=$work/small.bin
+head -c 1024 /dev/urandom > "$small"
+mkdir -p "$work/small"
+ish_small() { "$tool" "$small /f=$work/small /n /u /s7"; }
+b64_small() { base64 "$small" > "$work/small.b64"; }
+reps=20
+echo
+echo "1 KB job: each sample is $reps runs in a row; times per run"
+header "start-up" "base64"
+pair "create 1 KB" "1.20" ish_small b64_small
+reps=1
+
+# --- peak memory -----------------------------------------------------------------
+[ -n "$mem_sizes" ] || exit 0
+if [ ! -x /usr/bin/time ]; then
   echo "peak memory: /usr/bin/time is missing (Debian package: time)"
   exit 0
 fi
+echo
 echo "peak memory (maximum resident set size, KiB; jis7)"
 printf '%-10s %14s %14s %14s %14s\n' "input" "ish32 create" "ish32 restore" "base64" "base64 -d"
-peak() { "$timer" -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true; tail -n 1 "$work/peak"; }
-for mib in 1 256; do
+peak() { /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true; tail -n 1 "$work/peak"; }
+rm -rf "$work/ish" "$work/back" "$in"
+for mib in $mem_sizes; do
   m=$work/mem.bin
-  make_input "$mib" "$m"
-  rm -rf "$work/ish" "$work/back"; mkdir -p "$work/ish" "$work/back"
+  mkdir -p "$work/ish" "$work/back"
+  head -c "$((mib * 1048576))" /dev/urandom > "$m"
   p_c=$(peak "$tool" "$m /f=$work/ish /n /u /s7")
   p_r=$(peak "$tool" "$work/ish/mem.ish /f=$work/back /a")
   cmp -s "$m" "$work/back/mem.bin" || echo "warning: $mib MiB round trip differs" >&2
+  rm -f "$work/back/mem.bin"
   p_e=$(peak sh -c "base64 '$m' > '$work/mem.b64'")
+  rm -f "$m"
   p_d=$(peak sh -c "base64 -d '$work/mem.b64' > '$work/mem.back'")
   printf '%-10s %14s %14s %14s %14s\n' "$mib MiB" "$p_c" "$p_r" "$p_e" "$p_d"
-  rm -f "$m" "$work/mem.b64" "$work/mem.back"
+  rm -rf "$work/mem.b64" "$work/mem.back" "$work/ish" "$work/back"
 done

@@ -42,6 +42,40 @@ constexpr DecodeTables makeDecodeTables() {
 
 constexpr DecodeTables kD = makeDecodeTables();
 
+// Encoding tables of the scalar path: the characters of a value's unit.
+struct EncodeTables {
+  std::array<std::array<uint8_t, 2>, 8192> a13{};   // jis7 pair of a 13-bit value
+  std::array<std::array<uint8_t, 2>, 16384> nk{};   // first two characters of a non-kana unit
+  std::array<uint8_t, 16384> nkThree{};             // 1 when a 14-bit value's unit takes 7 more bits
+  // shift-jis pair of a 15-bit value for each starting state: chars, then the state after
+  std::array<std::array<uint32_t, 32768>, 2> sjPair{};
+};
+
+constexpr EncodeTables makeEncodeTables() {
+  EncodeTables t;
+  for (unsigned v = 0; v < 8192; ++v) t.a13[v] = {A.chars[v / 91], A.chars[v % 91]};
+  for (unsigned v = 0; v < 16384; ++v) {
+    if (v < 11193) t.nk[v] = {A.chars[v / 123], N.chars[v % 123]};
+    else t.nk[v] = {LEAD.chars[(v - 11193) / 182], S2.chars[(v - 11193) % 182]};
+    t.nkThree[v] = v < 11193 && v % 123 >= 91 ? 1 : 0;
+  }
+  for (unsigned st0 = 0; st0 < 2; ++st0)
+    for (unsigned v = 0; v < 32768; ++v) {
+      unsigned st = st0;
+      uint32_t e = 0;
+      for (unsigned k = 0; k < 2; ++k) {
+        const unsigned x = k == 0 ? v / 182 : v % 182;
+        const uint8_t ch = st ? S2.chars[x] : S1.chars[x];
+        st = st ? 0 : (alpha::isLead(ch) ? 1 : 0);
+        e |= static_cast<uint32_t>(ch) << (8 * k);
+      }
+      t.sjPair[st0][v] = e | (st << 16);
+    }
+  return t;
+}
+
+constexpr EncodeTables kE = makeEncodeTables();
+
 // Records are read as LSB-first bit strings through 64-bit windows at fixed
 // offsets (the layout of every coding is known); buffers carry zero padding
 // past the record.
@@ -106,18 +140,6 @@ inline uint64_t highBits8(const uint8_t* p) {
   return (((x >> 7) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
 }
 
-// The characters of a non-kana unit of 14-bit value v (the third, if any, comes apart).
-inline void nkPair(unsigned v, uint8_t* o) {
-  if (v < 11193) {
-    o[0] = A.chars[v / 123];
-    o[1] = N.chars[v % 123];
-  } else {
-    o[0] = LEAD.chars[(v - 11193) / 182];
-    o[1] = S2.chars[(v - 11193) % 182];
-  }
-}
-inline unsigned nkTakesThree(unsigned v) { return v < 11193 && v % 123 >= 91 ? 1 : 0; }
-
 const ModeParams kModes[4] = {
     {Coding::Jis7, 63, 60, 61, 0x0D, 0x10, 0x9D, 78, Coding::Jis7, 63},
     {Coding::Jis8, 69, 66, 67, 0x08, 0x08, 0x1A, 79, Coding::Jis8, 69},
@@ -130,11 +152,7 @@ const ModeParams kModes[4] = {
 
 unsigned encJis7(const uint8_t* rec, uint8_t* o) {
   for (unsigned i = 0; i < 4; ++i) o[i] = A.chars[bitsAt(rec, 6 * i, 6)];
-  for (unsigned i = 0; i < 37; ++i) {
-    const unsigned v = bitsAt(rec, 24 + 13 * i, 13);
-    o[4 + 2 * i] = A.chars[v / 91];
-    o[5 + 2 * i] = A.chars[v % 91];
-  }
+  for (unsigned i = 0; i < 37; ++i) std::memcpy(o + 4 + 2 * i, kE.a13[bitsAt(rec, 24 + 13 * i, 13)].data(), 2);
   return 78;
 }
 
@@ -145,13 +163,17 @@ unsigned encJis8(const uint8_t* rec, uint8_t* o) {
 
 unsigned encShiftJis(const uint8_t* rec, uint8_t* o) {
   o[0] = K.chars[bitsAt(rec, 0, 7)];
+  // The state (single byte or second byte of a double-byte character)
+  // picks the table; both looked up at once, then picked, so the state
+  // chain stays one instruction long.
   unsigned st = 0;
-  for (unsigned i = 0; i < 76; ++i) {
-    const unsigned v = bitsAt(rec, 7 + 15 * (i / 2), 15);
-    const unsigned x = i % 2 ? v % 182 : v / 182;
-    const uint8_t ch = st ? S2.chars[x] : S1.chars[x];
-    st = st ? 0 : alpha::isLead(ch);
-    o[1 + i] = ch;
+  for (unsigned i = 0; i < 38; ++i) {
+    const unsigned v = bitsAt(rec, 7 + 15 * i, 15);
+    const uint32_t ea = kE.sjPair[0][v], eb = kE.sjPair[1][v];
+    const uint32_t e = st ? eb : ea;
+    o[1 + 2 * i] = static_cast<uint8_t>(e);
+    o[2 + 2 * i] = static_cast<uint8_t>(e >> 8);
+    st = e >> 16;
   }
   const unsigned x = bitsAt(rec, 577, 7);
   if (!st) {
@@ -181,9 +203,12 @@ unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
   }
   o[0] = N.chars[rec[0]];
   unsigned j = 1;
+  uint64_t three[2] = {0, 0};
+  for (unsigned k = 1; k < 64; ++k) three[0] |= static_cast<uint64_t>(kE.nkThree[w[k]]) << k;
+  for (unsigned k = 64; k < 77; ++k) three[1] |= static_cast<uint64_t>(kE.nkThree[w[k]]) << (k - 64);
   while (j <= 76) {
-    const unsigned e = nkTakesThree(w[j]);
-    nkPair(w[j], o + j);
+    const unsigned e = (three[j >> 6] >> (j & 63)) & 1;
+    std::memcpy(o + j, kE.nk[w[j]].data(), 2);
     o[j + 2] = S2.chars[w[j + 2] & 0x7F];
     j += 2 + e;
   }
@@ -191,9 +216,7 @@ unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
   if (j == 78) {
     o[78] = N.chars[w[78] & 0x7F];
   } else if (j == 77) {
-    const unsigned v = w[77] & 0x1FFF;
-    o[77] = A.chars[v / 91];
-    o[78] = A.chars[v % 91];
+    std::memcpy(o + 77, kE.a13[w[77] & 0x1FFF].data(), 2);
   }
   return 79;
 }

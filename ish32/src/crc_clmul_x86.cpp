@@ -7,54 +7,68 @@
 namespace ish32::crcdetail {
 namespace {
 
+// The longest piece done in one go: a start of up to 15 bytes and 8 blocks of 16.
+constexpr size_t kMaxPiece = 15 + 8 * 16;
+
+struct Consts {
+  // block b counted from the end: x^(128 b) and x^(128 b + 64) mod P, as two lanes
+  alignas(16) std::array<std::array<uint64_t, 2>, 9> block{};
+  // the start register moves over the piece: x^(8 n - 16) mod P
+  std::array<uint16_t, kMaxPiece + 1> reg{};
+  // byte shuffles: the first h bytes of a load, reversed, to the bottom
+  alignas(16) std::array<std::array<int8_t, 16>, 16> head{};
+};
+
+constexpr Consts makeConsts() {
+  Consts c;
+  for (unsigned b = 0; b < 9; ++b) c.block[b] = {xPow(128 * b), xPow(128 * b + 64)};
+  for (unsigned n = 2; n <= kMaxPiece; ++n) c.reg[n] = xPow(8 * n - 16);
+  for (unsigned h = 0; h < 16; ++h)
+    for (unsigned j = 0; j < 16; ++j) c.head[h][j] = static_cast<int8_t>(j < h ? h - 1 - j : -1);
+  return c;
+}
+
+constexpr Consts kC = makeConsts();
+
 inline __m128i clmul(uint64_t a, uint16_t k) {
   return _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(a)), _mm_cvtsi32_si128(k), 0x00);
 }
 
-// A polynomial of degree below 80 to one of degree below 32 with the same
-// remainder.
-inline uint32_t reduce(__m128i t) {
-  const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(t));
-  const uint64_t hi = static_cast<uint64_t>(_mm_extract_epi64(t, 1));
-  const uint64_t u = lo ^ static_cast<uint64_t>(_mm_cvtsi128_si64(clmul(hi, kWordShift[1])));
-  const uint64_t v = (u & 0xFFFFFFFFu) ^ static_cast<uint64_t>(_mm_cvtsi128_si64(clmul(u >> 32, kX32)));
-  return static_cast<uint32_t>(v) ^ static_cast<uint32_t>(_mm_cvtsi128_si64(clmul(v >> 32, kX32)));
+// 16 <= n <= kMaxPiece. The message is cut into 16-byte blocks from its end
+// (and a start of n mod 16 bytes); each 64-bit half is multiplied by x^(64 i)
+// mod P for the i halves after it: independent products, no chain through
+// the bytes. The start register adds reg * x^(8n) to the result.
+uint16_t piece(uint16_t reg, const uint8_t* p, size_t n) {
+  const __m128i rev = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const size_t head = n % 16, blocks = n / 16;
+  const uint8_t* end = p + n;
+  __m128i acc = _mm_setzero_si128();
+  for (size_t b = 0; b < blocks; ++b) {
+    const __m128i x = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16 * (b + 1))), rev);
+    const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(kC.block[b].data()));
+    acc = _mm_xor_si128(acc, _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)));
+  }
+  if (head) {
+    const __m128i sh = _mm_load_si128(reinterpret_cast<const __m128i*>(kC.head[head].data()));
+    const __m128i x = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), sh);
+    const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(kC.block[blocks].data()));
+    acc = _mm_xor_si128(acc, _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)));
+  }
+  // below 80 bits to below 64 with the same remainder; the register's share
+  acc = _mm_xor_si128(acc, clmul(static_cast<uint64_t>(_mm_extract_epi64(acc, 1)), kWordShift[1]));
+  acc = _mm_xor_si128(acc, clmul(reg, kC.reg[n]));
+  return residue64ToRegister(static_cast<uint64_t>(_mm_cvtsi128_si64(acc)));
 }
 
 }  // namespace
 
-// The message is cut into 64-bit words, each one multiplied by x^(64 i) mod P
-// for the i words after it (independent products, no chain through the
-// bytes), 8 words at a time; a residue of 32 bits carries from one group to
-// the next. The start register is added to the first two bytes.
 uint16_t crc16Clmul(uint16_t reg, const uint8_t* p, size_t n) {
-  if (n < 16) return crc16Table(reg, p, n);
-  const size_t head = n % 8;
-  if (head) {
-    reg = crc16Table(reg, p, head);
-    p += head;
-    n -= head;
+  while (n > kMaxPiece) {
+    reg = piece(reg, p, 128);
+    p += 128;
+    n -= 128;
   }
-  size_t words = n / 8;
-  uint32_t x = 0;
-  bool first = true;
-  while (words) {
-    const size_t c = words < 8 ? words : 8;
-    __m128i t = first ? _mm_setzero_si128() : clmul(x, kWordShift[c]);
-    for (size_t j = 0; j + 1 < c; ++j) {
-      uint64_t w = loadBE64(p + 8 * j);
-      if (first && j == 0) w ^= static_cast<uint64_t>(reg) << 48;
-      t = _mm_xor_si128(t, clmul(w, kWordShift[c - 1 - j]));
-    }
-    uint64_t last = loadBE64(p + 8 * (c - 1));
-    if (first && c == 1) last ^= static_cast<uint64_t>(reg) << 48;
-    t = _mm_xor_si128(t, _mm_cvtsi64_si128(static_cast<long long>(last)));
-    x = reduce(t);
-    first = false;
-    p += 8 * c;
-    words -= c;
-  }
-  return residueToRegister(x);
+  return n < 16 ? crc16Table(reg, p, n) : piece(reg, p, n);
 }
 
 }  // namespace ish32::crcdetail

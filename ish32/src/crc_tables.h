@@ -39,6 +39,14 @@ inline uint16_t residueToRegister(uint32_t x) {
   return static_cast<uint16_t>(t[3][x >> 24] ^ t[2][(x >> 16) & 0xFF] ^ t[1][(x >> 8) & 0xFF] ^ t[0][x & 0xFF]);
 }
 
+// The same for 8 bytes.
+inline uint16_t residue64ToRegister(uint64_t x) {
+  const auto& t = kCrc16.t;
+  return static_cast<uint16_t>(t[7][x >> 56] ^ t[6][(x >> 48) & 0xFF] ^ t[5][(x >> 40) & 0xFF] ^
+                               t[4][(x >> 32) & 0xFF] ^ t[3][(x >> 24) & 0xFF] ^ t[2][(x >> 16) & 0xFF] ^
+                               t[1][(x >> 8) & 0xFF] ^ t[0][x & 0xFF]);
+}
+
 // K[i] = x^(64 i) mod P: a 64-bit word followed by i words is the word times K[i].
 inline constexpr std::array<uint16_t, 9> kWordShift = {xPow(0),   xPow(64),  xPow(128), xPow(192), xPow(256),
                                                        xPow(320), xPow(384), xPow(448), xPow(512)};

@@ -16,7 +16,7 @@
 namespace ish32 {
 
 Sink::Sink(DecodeHandler* handler, bool trackWhole) : h_(handler), trackWhole_(trackWhole) {
-  if (h_) buf_.resize(256 * 1024);
+  if (h_) buf_.resize(1 << 20);
 }
 
 void Sink::add(const uint8_t* p, size_t n) {

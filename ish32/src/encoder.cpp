@@ -11,6 +11,7 @@
 
 #include "codec.h"
 #include "coding.h"
+#include "coding_kernels.h"
 #include "crc.h"
 #include "records.h"
 
@@ -59,6 +60,8 @@ Status writeStatusFromErrno(int err) {
 }
 
 Reader fdReader(int fd) {
+  // Inputs are read once from start to end (a pipe just says no).
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return [fd](uint8_t* buf, size_t n) -> long {
     for (;;) {
       const ssize_t r = ::read(fd, buf, n);
@@ -117,7 +120,7 @@ class OutBuffer {
   int error() const { return err_; }
 
  private:
-  static constexpr size_t kSize = 256 * 1024;
+  static constexpr size_t kSize = 1 << 20;
   const Writer& w_;
   std::vector<uint8_t> buf_;
   size_t len_ = 0;
@@ -158,9 +161,10 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
     out.append(numStr(counter_));
     out.append(titleTail);
   };
+  // rec: a record buffer of kRecBuf bytes, zero after the record
   auto put = [&](const uint8_t* rec, Coding c) {
-    uint8_t* p = out.reserve(kMaxLine + 1);
-    const unsigned k = encodeRecord(c, rec, p);
+    uint8_t* p = out.reserve(kLineBuf + 1);
+    const unsigned k = encodeRecordPadded(c, rec, p);
     p[k] = '\n';
     out.commit(k + 1);
     if (T > 0 && ++counter_ % T == 0) {
@@ -177,7 +181,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   h.dosTime = src.stamp.dosTime;
   h.flags = kFlagTime | (src.stamp.zoneWest ? kFlagZone : 0);
   h.zoneWest = src.stamp.zoneWest.value_or(0);
-  uint8_t hrec[kMaxRecord];
+  uint8_t hrec[kRecBuf] = {};
   buildHeader(h, hrec);
   for (int i = 0; i < 3; ++i) put(hrec, m.headerCoding);
   counter_ = 5;
@@ -185,7 +189,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   // The data stream: the file, then its CRC-16, cut into records of P bytes,
   // the last one padded with zeros.
   const uint64_t records = dataRecordCount(src.size, m.P);
-  constexpr unsigned kChunkRecords = 1024;
+  const unsigned kChunkRecords = (1u << 20) / m.P;  // about 1 MiB of input at a time
   std::vector<uint8_t> buf(static_cast<size_t>(m.P) * (kChunkRecords + 2));
   const size_t contentCap = static_cast<size_t>(m.P) * kChunkRecords;
   size_t have = 0;
@@ -200,7 +204,9 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
     recordHead[s] = crc16Update(0xFFFF, &b, 1);
   }
   CheckSums sums(m);
-  uint8_t rec[kMaxRecord], vrec[kMaxRecord], drec[kMaxRecord];
+  uint8_t vrec[kRecBuf] = {}, drec[kRecBuf] = {};
+  constexpr size_t kBatch = 32;
+  alignas(64) uint8_t batch[kBatch][kRecBuf] = {};  // zero after each record, as the coding wants
   uint64_t recIndex = 0;
   while (recIndex < records) {
     while (have < contentCap && readTotal < src.size) {
@@ -226,28 +232,38 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
         while (have % m.P) buf[have++] = 0;
     }
     const size_t whole = have / m.P;
-    for (size_t i = 0; i < whole; ++i, ++recIndex) {
-      const unsigned s = static_cast<unsigned>(recIndex % m.P) + 1;
-      const uint64_t block = recIndex / m.P;
-      const unsigned inBlock = static_cast<unsigned>(std::min<uint64_t>(m.P, records - block * m.P));
-      rec[0] = static_cast<uint8_t>(s);
-      std::memcpy(rec + 1, buf.data() + i * m.P, m.P);
-      // one CRC pass over the payload serves the record and, before the
-      // tail, the file
-      const uint16_t piece = crc16Update(0, rec + 1, m.P);
-      const uint16_t rc = static_cast<uint16_t>(shiftP(recordHead[s]) ^ piece ^ 0xFFFF);
-      rec[m.L - 2] = static_cast<uint8_t>(rc >> 8);
-      rec[m.L - 1] = static_cast<uint8_t>(rc);
-      if (!tail) fileCrc.append(piece, shiftP);
-      sums.addRow(s, rec);
-      put(rec, m.coding);
-      if (s == inBlock) {
-        if (inBlock < m.P) sums.addVirtualRows(inBlock);
-        sums.finishV(vrec);
-        put(vrec, m.coding);
-        sums.finishD(drec);
-        put(drec, m.coding);
-        sums.reset();
+    for (size_t i0 = 0; i0 < whole; i0 += kBatch) {
+      const size_t nb = std::min<size_t>(kBatch, whole - i0);
+      // A batch of records is made first and coded after: a record read
+      // right after its pieces were stored would wait for the stores.
+      for (size_t k = 0; k < nb; ++k) {
+        const unsigned s = static_cast<unsigned>((recIndex + k) % m.P) + 1;
+        const uint8_t* payload = buf.data() + (i0 + k) * m.P;
+        uint8_t* rec = batch[k];
+        rec[0] = static_cast<uint8_t>(s);
+        std::memcpy(rec + 1, payload, m.P);
+        // one CRC pass over the payload serves the record and, before the
+        // tail, the file
+        const uint16_t piece = crc16Update(0, payload, m.P);
+        const uint16_t rc = static_cast<uint16_t>(shiftP(recordHead[s]) ^ piece ^ 0xFFFF);
+        rec[m.L - 2] = static_cast<uint8_t>(rc >> 8);
+        rec[m.L - 1] = static_cast<uint8_t>(rc);
+        if (!tail) fileCrc.append(piece, shiftP);
+      }
+      for (size_t k = 0; k < nb; ++k, ++recIndex) {
+        const unsigned s = static_cast<unsigned>(recIndex % m.P) + 1;
+        const uint64_t block = recIndex / m.P;
+        const unsigned inBlock = static_cast<unsigned>(std::min<uint64_t>(m.P, records - block * m.P));
+        sums.addRow(s, batch[k]);
+        put(batch[k], m.coding);
+        if (s == inBlock) {
+          if (inBlock < m.P) sums.addVirtualRows(inBlock);
+          sums.finishV(vrec);
+          put(vrec, m.coding);
+          sums.finishD(drec);
+          put(drec, m.coding);
+          sums.reset();
+        }
       }
     }
     const size_t used = whole * m.P;

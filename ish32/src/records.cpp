@@ -111,18 +111,34 @@ CheckSums::CheckSums(const ModeParams& m) : m_(m) {}
 
 void CheckSums::reset() {
   col_.fill(0);
-  diag_.fill(0);
+  for (auto& d : diag_) d.fill(0);
 }
+
+namespace {
+
+// n fixed, so the loops are vector code with a known tail.
+template <unsigned N>
+void addRowOf(uint8_t* __restrict col, uint8_t* __restrict diag, const uint8_t* __restrict row) {
+  for (unsigned i = 0; i < N; ++i) col[i] = static_cast<uint8_t>(col[i] + row[i]);
+  for (unsigned i = 0; i < N; ++i) diag[i] = static_cast<uint8_t>(diag[i] + row[i]);
+}
+
+}  // namespace
 
 void CheckSums::addRow(unsigned s, const uint8_t* row) {
   const unsigned n = m_.n;
   // Diagonal k = (c - s + 2) mod n holds row_s[c]; store at c + off, fold later.
   const unsigned off = (n + 2 - s % n) % n;
-  uint8_t* d = diag_.data() + off;
-  uint8_t* c = col_.data();
-  for (unsigned i = 0; i < n; ++i) {
-    c[i] = static_cast<uint8_t>(c[i] + row[i]);
-    d[i] = static_cast<uint8_t>(d[i] + row[i]);
+  uint8_t* d = diag_[s & 3].data() + off;
+  switch (n) {
+    case 61: addRowOf<61>(col_.data(), d, row); break;
+    case 67: addRowOf<67>(col_.data(), d, row); break;
+    case 71: addRowOf<71>(col_.data(), d, row); break;
+    default:
+      for (unsigned i = 0; i < n; ++i) {
+        col_[i] = static_cast<uint8_t>(col_[i] + row[i]);
+        d[i] = static_cast<uint8_t>(d[i] + row[i]);
+      }
   }
 }
 
@@ -130,7 +146,7 @@ void CheckSums::addVirtualRows(unsigned count) {
   const unsigned n = m_.n;
   for (unsigned s = count + 1; s <= m_.P; ++s) {
     const unsigned off = (n + 2 - s) % n;
-    diag_[off] = static_cast<uint8_t>(diag_[off] + s);
+    diag_[0][off] = static_cast<uint8_t>(diag_[0][off] + s);
   }
 }
 
@@ -145,7 +161,11 @@ void CheckSums::finishV(uint8_t* v) {
 void CheckSums::finishD(uint8_t* d) const {
   const unsigned n = m_.n;
   d[0] = static_cast<uint8_t>(m_.L);
-  for (unsigned k = 1; k < n; ++k) d[k] = static_cast<uint8_t>(-(diag_[k] + diag_[k + n]));
+  for (unsigned k = 1; k < n; ++k) {
+    unsigned sum = 0;
+    for (const auto& a : diag_) sum += a[k] + a[k + n];
+    d[k] = static_cast<uint8_t>(-sum);
+  }
   setRecordCrc(d, m_.L);
 }
 

@@ -61,7 +61,11 @@ inline uint64_t dataRecordCount(uint64_t bytes, unsigned P) { return (bytes + 2 
 inline uint64_t blockCount(uint64_t records, unsigned P) { return (records + P - 1) / P; }
 
 // Sums of one block as its rows are added (number byte and payload, n bytes
-// each); gives the V and D records.
+// each); gives the V and D records. Rows are added a vector at a time: the
+// column sums in place, the diagonal sums at an offset that moves by one byte
+// per row, into one of four accumulators in turn, so that a row never reads
+// back what the row before stored at another offset (which would wait for
+// the store).
 class CheckSums {
  public:
   explicit CheckSums(const ModeParams& m);
@@ -77,8 +81,8 @@ class CheckSums {
 
  private:
   const ModeParams& m_;
-  std::array<uint8_t, 72> col_{};       // column sums (mod 256)
-  std::array<uint8_t, 2 * 72> diag_{};   // diagonal sums (mod 256), unfolded
+  alignas(16) std::array<uint8_t, 72> col_{};                  // column sums (mod 256)
+  alignas(16) std::array<std::array<uint8_t, 2 * 72>, 4> diag_{};  // diagonal sums (mod 256), unfolded
 };
 
 // Collects the records of one block while decoding and rebuilds lost ones.

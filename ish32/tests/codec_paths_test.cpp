@@ -24,6 +24,19 @@ std::vector<SimdPath> vectorPaths() {
   return v;
 }
 
+// A run forced onto a path this processor lacks would only repeat the best
+// path: it skips everything instead.
+class ForcedPathEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    const char* forced = std::getenv("ISH32_SIMD");
+    if (!forced || !*forced) return;
+    for (SimdPath p : kAllSimdPaths)
+      if (simdPathName(p) == forced && !simdPathSupported(p)) GTEST_SKIP() << forced << " is not on this processor";
+  }
+};
+testing::Environment* const kForcedPath = testing::AddGlobalTestEnvironment(new ForcedPathEnvironment);
+
 TEST(SimdPaths, ForcedPathIsTaken) {
   const char* forced = std::getenv("ISH32_SIMD");
   if (!forced || !*forced) GTEST_SKIP() << "no path forced; in use: " << simdPathName(activeSimdPath());
