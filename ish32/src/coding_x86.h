@@ -83,6 +83,7 @@ constexpr auto kInvA = alpha::invRunsOf<4>(alpha::A);
 constexpr auto kInvS1 = alpha::invRunsOf<7>(alpha::S1);
 constexpr auto kInvS2 = alpha::invRunsOf<4>(alpha::S2);
 constexpr auto kInvLead = alpha::invRunsOf<3>(alpha::LEAD);
+constexpr auto kInvN = alpha::invRunsOf<7>(alpha::N);
 constexpr auto kSetA = alpha::nibbleSetOf(alpha::A);
 constexpr auto kSetS1 = alpha::nibbleSetOf(alpha::S1);
 constexpr auto kSetS2 = alpha::nibbleSetOf(alpha::S2);
@@ -322,10 +323,202 @@ bool decShiftJis(const uint8_t* line, uint8_t* rec) {
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// non-kana: character j (1..78) stands for the 7 bits at bit 7j+1. A unit
+// starting at j is two characters of the 14 bits there (A and N, or LEAD and
+// S2), and a third (S2 of the next 7 bits) when its second is a lead byte.
+// Every character position is worked out as if a unit started there; where
+// the units do start follows from the "takes three" mask, 8 positions a
+// step through a table; the characters are then picked by role.
+
+// For a window of 8 positions entered at position e (0..2) with the "takes
+// three" bits b: the unit starts in it, and where the next window is entered.
+struct StartTable {
+  std::array<std::array<uint16_t, 256>, 3> t{};
+};
+constexpr StartTable makeStartTable() {
+  StartTable s;
+  for (unsigned e = 0; e < 3; ++e)
+    for (unsigned b = 0; b < 256; ++b) {
+      unsigned p = e, mask = 0;
+      while (p < 8) {
+        mask |= 1u << p;
+        p += 2 + ((b >> p) & 1);
+      }
+      s.t[e][b] = static_cast<uint16_t>(mask | (p - 8) << 8);
+    }
+  return s;
+}
+constexpr StartTable kStarts = makeStartTable();
+
+// three: bit i for position i+1. Gives the starts (bit i: a unit starts at
+// position i+1, 1..76) and the position after the last unit (77, 78, 79).
+inline M128 unitStarts(M128 three, unsigned& end) {
+  uint64_t w[2] = {0, 0};
+  unsigned e = 0;
+  for (unsigned k = 0; k < 10; ++k) {
+    const unsigned b = static_cast<unsigned>((k < 8 ? three.lo >> (8 * k) : three.hi >> (8 * k - 64)) & 0xFF);
+    const unsigned r = kStarts.t[e][b];
+    w[k / 8] |= static_cast<uint64_t>(r & 0xFF) << (8 * (k % 8));
+    e = r >> 8;
+  }
+  const M128 starts{w[0], w[1] & 0xFFF};  // positions 1..76
+  const unsigned last = starts.hi ? 127 - static_cast<unsigned>(__builtin_clzll(starts.hi))
+                                  : 63 - static_cast<unsigned>(__builtin_clzll(starts.lo));
+  const unsigned t = static_cast<unsigned>((last < 64 ? three.lo >> last : three.hi >> (last - 64)) & 1);
+  end = last + 1 + 2 + t;
+  return starts;
+}
+
+inline M128 shl2(M128 a) { return shl1(shl1(a)); }
+
+// 16 groups of 7 bits from 14 bytes (as jis8 takes them).
+inline V groups7(V x) {
+  const V g0 = _mm_setr_epi8(0, 1, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7);
+  const V g1 = _mm_add_epi8(g0, b8(7));
+  const V align = _mm_setr_epi16(128, 1, 2, 4, 8, 16, 32, 64);
+  const V a = _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(_mm_shuffle_epi8(x, g0), align), 7), w16(0x7F));
+  const V b = _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(_mm_shuffle_epi8(x, g1), align), 7), w16(0x7F));
+  return _mm_packus_epi16(a, b);
+}
+
+struct NkHalf {
+  V x0, x1, isA;  // 16-bit lanes
+};
+// The unit of a 14-bit value: index of its first and second character, and
+// whether it is of the A N kind.
+inline NkHalf nkUnit(V w) {
+  const V isA = _mm_cmplt_epi16(w, w16(11193));
+  const V q = _mm_srli_epi16(_mm_mulhi_epu16(w, w16(17051)), 5);  // w / 123
+  const V r = _mm_sub_epi16(w, _mm_mullo_epi16(q, w16(123)));
+  const V wl = _mm_sub_epi16(w, w16(11193));
+  const V ql = _mm_srli_epi16(_mm_mulhi_epu16(wl, w16(2881)), 3);  // wl / 182 for wl < 5191
+  const V rl = _mm_sub_epi16(wl, _mm_mullo_epi16(ql, w16(182)));
+  return {_mm_blendv_epi8(ql, q, isA), _mm_blendv_epi8(rl, r, isA), isA};
+}
+
+unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
+  o[0] = alpha::N.chars[rec[0]];
+  V g[6];
+  for (unsigned v = 0; v < 5; ++v) g[v] = groups7(load(rec + 1 + 14 * v));  // positions 1+16v ..
+  g[5] = zero();
+  V c0[5], c1[5], c2[5];
+  M128 three{0, 0};
+  for (unsigned v = 0; v < 5; ++v) {
+    const V next = _mm_alignr_epi8(g[v + 1], g[v], 1);
+    const V lo = _mm_unpacklo_epi8(g[v], next), hi = _mm_unpackhi_epi8(g[v], next);
+    const V wlo = _mm_or_si128(_mm_and_si128(lo, w16(0x7F)), _mm_and_si128(_mm_srli_epi16(lo, 1), w16(0x3F80)));
+    const V whi = _mm_or_si128(_mm_and_si128(hi, w16(0x7F)), _mm_and_si128(_mm_srli_epi16(hi, 1), w16(0x3F80)));
+    const NkHalf a = nkUnit(wlo), b = nkUnit(whi);
+    const V x0 = _mm_packus_epi16(a.x0, b.x0), x1 = _mm_packus_epi16(a.x1, b.x1);
+    const V isA = _mm_packs_epi16(a.isA, b.isA);
+    c0[v] = _mm_blendv_epi8(mapRuns(x0, kRunsLead), mapRuns(x0, kRunsA), isA);
+    c1[v] = _mm_blendv_epi8(mapRuns(x1, kRunsS2), mapRuns(x1, kRunsN), isA);
+    c2[v] = mapRuns(g[v], kRunsS2);
+    const uint64_t t = bitsOf(_mm_and_si128(isA, geU8(x1, 91)));
+    if (v < 4) three.lo |= t << (16 * v);
+    else three.hi = t;
+  }
+  unsigned end;
+  const M128 s0 = unitStarts(three, end);
+  const M128 s1 = shl1(s0);
+  V prev1 = zero();
+  for (unsigned v = 0; v < 5; ++v) {
+    const V c1prev = _mm_alignr_epi8(c1[v], prev1, 15);
+    prev1 = c1[v];
+    const V out = _mm_blendv_epi8(_mm_blendv_epi8(c2[v], c1prev, expandBits(bits16(s1, 16 * v))), c0[v],
+                                  expandBits(bits16(s0, 16 * v)));
+    store(o + 1 + 16 * v, out);
+  }
+  // 78: five bits left; 77: thirteen (bits past the record are zero)
+  const uint32_t tail = static_cast<uint32_t>(rec[67] | rec[68] << 8) >> 4;  // bits 540.., position 77
+  if (end == 78) {
+    o[78] = alpha::N.chars[(tail >> 7) & 0x7F];
+  } else if (end == 77) {
+    const unsigned v = tail & 0x1FFF;
+    o[77] = alpha::A.chars[v / 91];
+    o[78] = alpha::A.chars[v % 91];
+  }
+  return 79;
+}
+
+bool decNonKana(const uint8_t* line, uint8_t* rec) {
+  const int b0 = alpha::N.inv[line[0]];
+  if (b0 < 0) return false;
+  V c[6];
+  for (unsigned v = 0; v < 5; ++v) c[v] = load(line + 1 + 16 * v);  // positions 1+16v ..
+  c[4] = _mm_and_si128(c[4], _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0));
+  c[5] = zero();
+  // an ASCII character followed by one with the high bit starts a unit of three
+  M128 three{0, 0};
+  for (unsigned v = 0; v < 5; ++v) {
+    const V next = _mm_alignr_epi8(c[v + 1], c[v], 1);
+    const uint64_t t = bitsOf(_mm_andnot_si128(c[v], next)) ;
+    if (v < 4) three.lo |= t << (16 * v);
+    else three.hi = t;
+  }
+  unsigned end;
+  const M128 r0 = unitStarts(three, end);
+  const M128 r1 = shl1(r0), r2 = shl2(r0 & three);
+  V badv = zero();
+  V prevHi = zero();
+  V groups[5];
+  for (unsigned v = 0; v < 5; ++v) {
+    const V cj = c[v], cn = _mm_alignr_epi8(c[v + 1], c[v], 1);
+    const V asc = _mm_cmpgt_epi8(cj, b8(-1));
+    const V ia = mapRuns(cj, kInvA), il = mapRuns(cj, kInvLead);
+    const V in = mapRuns(cn, kInvN), is = mapRuns(cn, kInvS2);
+    const V bad0 = _mm_blendv_epi8(_mm_or_si128(notIn(cj, kSetLead), notIn(cn, kSetS2)),
+                                   _mm_or_si128(notIn(cj, kSetA), notIn(cn, kSetN)), asc);
+    const V x = _mm_blendv_epi8(is, in, asc);
+    // first character's share: 123 * A index, or 182 * LEAD index + 11193
+    const V lo8 = _mm_unpacklo_epi8(_mm_blendv_epi8(il, ia, asc), zero());
+    const V hi8 = _mm_unpackhi_epi8(_mm_blendv_epi8(il, ia, asc), zero());
+    const V alo = _mm_unpacklo_epi8(asc, asc), ahi = _mm_unpackhi_epi8(asc, asc);
+    const V flo = _mm_blendv_epi8(_mm_add_epi16(_mm_mullo_epi16(lo8, w16(182)), w16(11193)), _mm_mullo_epi16(lo8, w16(123)), alo);
+    const V fhi = _mm_blendv_epi8(_mm_add_epi16(_mm_mullo_epi16(hi8, w16(182)), w16(11193)), _mm_mullo_epi16(hi8, w16(123)), ahi);
+    const V vlo = _mm_add_epi16(flo, _mm_unpacklo_epi8(x, zero()));
+    const V vhi = _mm_add_epi16(fhi, _mm_unpackhi_epi8(x, zero()));
+    const V over = _mm_packs_epi16(_mm_cmpgt_epi16(vlo, w16(16383)), _mm_cmpgt_epi16(vhi, w16(16383)));
+    const V g0 = _mm_packus_epi16(_mm_and_si128(vlo, w16(0x7F)), _mm_and_si128(vhi, w16(0x7F)));
+    const V g1 = _mm_packus_epi16(_mm_srli_epi16(vlo, 7), _mm_srli_epi16(vhi, 7));
+    const V z = mapRuns(cj, kInvS2);
+    const V bad2 = _mm_or_si128(notIn(cj, kSetS2), geU8(z, 128));
+    const V m0 = expandBits(bits16(r0, 16 * v)), m1 = expandBits(bits16(r1, 16 * v)), m2 = expandBits(bits16(r2, 16 * v));
+    badv = _mm_or_si128(badv, _mm_or_si128(_mm_and_si128(m0, _mm_or_si128(bad0, over)), _mm_and_si128(m2, bad2)));
+    const V g1prev = _mm_alignr_epi8(g1, prevHi, 15);
+    prevHi = g1;
+    groups[v] = _mm_blendv_epi8(_mm_blendv_epi8(_mm_and_si128(z, b8(0x7F)), g1prev, m1), g0, m0);
+  }
+  if (_mm_movemask_epi8(badv)) return false;
+  // groups 77 and 78 (bytes 12 and 13 of the last vector) when no unit covers them
+  unsigned g77 = 0, g78 = 0;
+  alignas(16) uint8_t last[16];
+  store(last, groups[4]);
+  g77 = last[12];
+  g78 = last[13];
+  if (end == 78) {
+    const int x = alpha::N.inv[line[78]];
+    if (x < 0) return false;
+    g78 = static_cast<unsigned>(x);
+  } else if (end == 77) {
+    const int a = alpha::A.inv[line[77]], b = alpha::A.inv[line[78]];
+    if ((a | b) < 0 || a * 91 + b >= 8192) return false;
+    g77 = static_cast<unsigned>((a * 91 + b) & 0x7F);
+    g78 = static_cast<unsigned>((a * 91 + b) >> 7);
+  }
+  // the last two bits of group 78 lie past the record and must be zero
+  if (g78 >= 32) return false;
+  groups[4] = _mm_insert_epi8(_mm_insert_epi8(groups[4], static_cast<int>(g77), 12), static_cast<int>(g78), 13);
+  groups[4] = _mm_and_si128(groups[4], _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0));
+  for (unsigned v = 0; v < 5; ++v) store(rec + 1 + 14 * v, pack7(groups[v]));
+  rec[0] = static_cast<uint8_t>(b0);
+  return true;
+}
+
 }  // namespace
 
-// Non-kana is not vectorised yet on this path: the scalar kernels serve it.
-const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, scalar::encodeNonKana},
-                                {decJis7, decJis8, decShiftJis, scalar::decodeNonKana}};
+const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
+                                {decJis7, decJis8, decShiftJis, decNonKana}};
 
 }  // namespace ish32::ISH32_PATH_NS
