@@ -90,6 +90,12 @@ bool isCreateKind(Kind k) {
 
 }  // namespace
 
+bool holdsSwitch(std::string_view line) {
+  for (size_t pos = 1; pos < line.size(); ++pos)
+    if (line[pos - 1] == ' ' && line[pos] == '/' && switchAt(line, pos)) return true;
+  return false;
+}
+
 std::optional<Command> parseCommandLine(std::string_view line) {
   std::vector<Token> tokens;
   for (size_t pos = 1; pos < line.size(); ++pos) {

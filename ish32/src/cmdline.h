@@ -30,4 +30,8 @@ struct Command {
 // nullopt for a line that cannot be read (the exported call answers 0x801C).
 std::optional<Command> parseCommandLine(std::string_view line);
 
+// True when a switch starts somewhere in the line (after a blank), whether
+// or not the line as a whole can be read.
+bool holdsSwitch(std::string_view line);
+
 }  // namespace ish32

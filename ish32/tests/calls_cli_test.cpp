@@ -1,5 +1,5 @@
-// The ish32 tool: words joined into one line, the result on stderr, and the
-// exit status by the kind of the result.
+// The ish32 tool in the library's line form: words joined into one line,
+// the result in words on stderr, and the exit status by the result.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -46,7 +46,17 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir) {
   return r;
 }
 
-class CallsCli : public CallsTest {};
+class CallsCli : public CallsTest {
+ protected:
+  void SetUp() override {
+    CallsTest::SetUp();
+    setenv("LC_ALL", "C", 1);  // the English messages
+  }
+  void TearDown() override {
+    unsetenv("LC_ALL");
+    CallsTest::TearDown();
+  }
+};
 
 TEST_F(CallsCli, ExitStatusFollowsTheResult) {
   writeFile(path("my notes.txt"), "hello\n");
@@ -61,12 +71,12 @@ TEST_F(CallsCli, ExitStatusFollowsTheResult) {
       // separate words are joined with one blank: "my notes.txt /n /m /s7"
       {{path("my"), "notes.txt", "/n", "/m", "/s7"}, 0, ""},
       // the output is there now and there is no terminal to ask: kept, a warning
-      {{path("my notes.txt") + " /n /m /s7"}, 1, "CODE=8010 : ALREADY_EXIST"},
-      {{path("plain.txt"), "/a"}, 2, "CODE=8019 : NOT_ARCHIVE_FILE"},
-      {{path("my notes.txt"), "/n", "/q"}, 2, "CODE=801C : COMMAND_NAME"},
-      {{path("d5.txt /a")}, 1, "CODE=800C : エラー訂正不可"},
+      {{path("my notes.txt") + " /n /m /s7"}, 1, "my notes.txt: a file of that name exists; it was left alone"},
+      {{path("plain.txt"), "/a"}, 2, "plain.txt: no ISH text found"},
+      {{path("my notes.txt"), "/n", "/q"}, 64, "the library line cannot be read"},
+      {{path("d5.txt /a")}, 2, "d5.txt: a file is damaged beyond repair; it was not restored"},
       {{path("my notes.ish"), "/f=" + mkdirIn("out"), "/a"}, 0, ""},
-      {{}, 2, "usage"},
+      {{}, 64, "no input given"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args.empty() ? "(no words)" : c.args[0]);
@@ -90,11 +100,11 @@ TEST_F(CallsCli, ListHelpAndVersion) {
   EXPECT_NE(h.out.find("--list"), std::string::npos);
   ToolRun l = runTool({"--list", vectorPath("encoded/pair.jis7.unix.ish")}, dir_);
   EXPECT_EQ(l.status, 0);
-  EXPECT_NE(l.out.find("\nabc.txt\n"), std::string::npos);
-  EXPECT_NE(l.out.find("\none.bin\n"), std::string::npos);
+  EXPECT_NE(l.out.find(" abc.txt\n"), std::string::npos);
+  EXPECT_NE(l.out.find(" one.bin\n"), std::string::npos);
   ToolRun bad = runTool({"--list", path("missing")}, dir_);
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.err.find("CODE=800D"), std::string::npos);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("missing: No such file or directory"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+# bash completion for ish32: options, their values (codings, target systems,
+# overwrite rules, formats) and files. Stands alone; bash-completion loads it
+# by the command's name.
+
+_ish32() {
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD-1]}
+    local option=
+
+    # "--os=un" arrives as "--os" "=" "un" where "=" breaks words.
+    if [[ $cur == "=" && $prev == --* ]]; then
+        option=$prev
+        cur=
+    elif [[ $prev == "=" && $COMP_CWORD -ge 2 && ${COMP_WORDS[COMP_CWORD-2]} == --* ]]; then
+        option=${COMP_WORDS[COMP_CWORD-2]}
+    elif [[ $cur == --*=* ]]; then
+        option=${cur%%=*}
+        cur=${cur#*=}
+    else
+        case $prev in
+            -o|--output|-c|--coding|--os|-t|--title-lines|-a|--append|--overwrite|-p|--pattern|--format|--name)
+                option=$prev ;;
+        esac
+    fi
+
+    COMPREPLY=()
+    case $option in
+        -c|--coding)
+            COMPREPLY=($(compgen -W "jis7 jis8 sjis nonkana" -- "$cur")); return ;;
+        --os)
+            COMPREPLY=($(compgen -W "msdos unix cpm os9 other all" -- "$cur")); return ;;
+        --overwrite)
+            COMPREPLY=($(compgen -W "never newer always ask" -- "$cur")); return ;;
+        --format)
+            COMPREPLY=($(compgen -W "text json" -- "$cur")); return ;;
+        -o|--output)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -d -- "$cur")); return ;;
+        -a|--append)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$cur")); return ;;
+        -t|--title-lines|-p|--pattern|--name)
+            return ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--output= --coding= --os= --title-lines= --escape --append= --force
+            --create --extract --decode --overwrite= --pattern= --list --format= --name= --quiet
+            --verbose --progress --no-progress --fail-fast --help --version
+            -o -c -t -e -a -f -x -d -p -l -q -v -h -V" -- "$cur"))
+        # an option that takes a value: no blank after its "="
+        [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
+        return
+    fi
+
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -f -- "$cur"))
+}
+
+complete -F _ish32 ish32

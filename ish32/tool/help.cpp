@@ -1,0 +1,196 @@
+#include "help.h"
+
+namespace ish32tool {
+
+namespace {
+
+constexpr const char* kEnglish = R"(Usage: ish32 [OPTION]... FILE...        make an ISH text of each FILE
+       ish32 -x [OPTION]... TEXT...    restore the files in each ISH text
+       ish32 -l [OPTION]... TEXT...    list the files in each ISH text
+       ish32 'LINE'  |  ish32 WORD... /SWITCH...   the library's own line form
+
+ISH turns files into plain text that passes through mail and bulletin boards,
+with CRCs and error correction: a text with lost or garbled lines still
+restores. Each FILE or TEXT is a job of its own; '-' is standard input.
+
+Creating (the default):
+  -o, --output DIR        write NAME.ish into DIR (default: beside the file);
+                            '-' writes the ISH text to standard output
+  -c, --coding CODING     jis7 (default), jis8, sjis or nonkana
+      --os SYSTEM         target system: msdos (default), unix, cpm, os9,
+                            other or all
+  -t, --title-lines N     a title line every N lines (default 50; 0 for none)
+  -e, --escape            colour the title lines with escape sequences
+  -a, --append FILE       add the ISH text to the end of FILE (made when
+                            missing) in place of writing NAME.ish
+  -f, --force             replace an existing NAME.ish without asking
+      --name NAME         the file name to store when creating from
+                            standard input ('-'); needed there
+      --create            create (the default; for scripts that say so)
+
+Restoring:
+  -x, --extract           restore every file of each ISH text
+  -d, --decode            the same as --extract
+  -o, --output DIR        restore into DIR (default: the current folder)
+      --overwrite=WHEN    files that already exist: never (keep them, and
+                            warn), newer (replace by a newer file), always,
+                            or ask (the default on a terminal; elsewhere
+                            never); -f means always
+  -p, --pattern PATTERN   restore only the files whose names match PATTERN
+                            ('*' and '?', case ignored); repeatable
+
+Listing:
+  -l, --list              list the files of each ISH text: size, time,
+                            target system, coding, state, name
+      --format=FORMAT     text (default) or json: for each input its
+                            "source" and "files", each file with "name",
+                            "header_name", "long_name", "size", "time",
+                            "coding", "os", "volumes", "state" and
+                            "repaired_records"
+
+Every job:
+  -q, --quiet             no progress meter, no warnings (errors still show)
+  -v, --verbose           tell the library line and what each job did
+      --progress          show the progress meter from the start of a job
+      --no-progress       never show the progress meter
+      --fail-fast         stop at the first job that fails
+  -h, --help              show this help and exit
+  -V, --version           show the version and exit
+
+The progress meter (percent, speed, time left) goes to standard error when
+that is a terminal and a job runs for more than half a second. Standard
+output carries only data: an ISH text (-o -) or a listing.
+
+Ctrl+C stops the job at hand cleanly: it leaves no partial output and no
+temporary file, and existing files stay as they were (a second Ctrl+C ends
+at once). The command then ends as interrupted (130 in the shell).
+
+Creating from standard input needs --name; restoring and listing read it as
+it comes, so a pipe works:
+  ish32 -c sjis --name x.bin -o - - < x.bin | ish32 -x -o out -
+
+The line form of the library: one argument that holds a switch, or words of
+which one after the first is a switch, run as one line (the words joined
+with blanks), as the program Tsumugi passes them:
+  ish32 'mail.log /f=out /a'        restore mail.log into out, replacing
+  ish32 notes.txt /n /m /s7         make notes.ish
+Its switches: /f=DIR; /e /n; /tN; /m /u /c /9 /? /*; /s7 /s8 /ss /sn;
+/YA FILE; /r /a /q; /Y PATTERN. It takes no options.
+
+Messages are in Japanese under a Japanese locale, in English otherwise.
+
+Exit status:
+  0   success
+  1   a warning: something was left alone (an existing file kept, a file
+        skipped as answered, no file matching the patterns)
+  2   an error (a missing or unreadable input, no ISH text, a damaged file
+        that could not be restored, a full disk, ...)
+  64  a usage error (an unknown option, a missing argument, options that
+        do not go together, a library line that cannot be read)
+The worst status of all jobs is the command's.
+
+Examples:
+  ish32 report.lzh                  make report.ish beside report.lzh
+  ish32 -c sjis --os unix -o out/ *.zip
+  ish32 -x -o files/ mail.txt       restore every file in mail.txt
+  ish32 -x -p '*.lzh' news.log      only the LZH files
+  ish32 -l --format=json mail.txt
+)";
+
+constexpr const char* kJapanese = R"(使い方: ish32 [オプション]... FILE...      各 FILE の ISH テキストを作成
+        ish32 -x [オプション]... TEXT...  各 ISH テキストからファイルを復元
+        ish32 -l [オプション]... TEXT...  各 ISH テキストのファイルを一覧
+        ish32 'LINE'  |  ish32 WORD... /SWITCH...  ライブラリのコマンドライン形式
+
+ISH はファイルをメールや掲示板を通るテキストにします。CRC と誤り訂正が
+あるので、行が欠けたり化けたりしたテキストからも復元できます。FILE や
+TEXT はそれぞれ別の処理になります。'-' は標準入力です。
+
+作成(既定):
+  -o, --output DIR        NAME.ish を DIR に書きます(既定: ファイルと同じ
+                            フォルダ)。'-' なら ISH テキストを標準出力へ
+  -c, --coding CODING     jis7 (既定)、jis8、sjis、nonkana
+      --os SYSTEM         対象システム: msdos (既定)、unix、cpm、os9、
+                            other、all
+  -t, --title-lines N     N 行ごとに表題行(既定 50、0 で表題行なし)
+  -e, --escape            表題行をエスケープシーケンスで色付け
+  -a, --append FILE       NAME.ish に書く代わりに FILE の末尾へ追加
+                            (なければ作成)
+  -f, --force             既存の NAME.ish を問い合わせずに置き換え
+      --name NAME         標準入力('-')から作成するときに記録する
+                            ファイル名(そのときは必須)
+      --create            作成(既定。スクリプトで明示するため)
+
+復元:
+  -x, --extract           各 ISH テキストのファイルをすべて復元
+  -d, --decode            --extract と同じ
+  -o, --output DIR        DIR に復元(既定: カレントフォルダ)
+      --overwrite=WHEN    既存のファイルの扱い: never (残して警告)、
+                            newer (新しいファイルなら置き換え)、always、
+                            ask (端末では既定。それ以外では never)。
+                            -f は always と同じ
+  -p, --pattern PATTERN   名前が PATTERN に合うファイルだけ復元
+                            ('*' と '?'、大文字小文字は区別しない)。複数可
+
+一覧:
+  -l, --list              各 ISH テキストのファイルを一覧: サイズ、日時、
+                            対象システム、コード、状態、名前
+      --format=FORMAT     text (既定) または json: 入力ごとに "source" と
+                            "files"、ファイルごとに "name"、"header_name"、
+                            "long_name"、"size"、"time"、"coding"、"os"、
+                            "volumes"、"state"、"repaired_records"
+
+共通:
+  -q, --quiet             進み具合も警告も表示しない(エラーは表示)
+  -v, --verbose           ライブラリのコマンドラインと処理結果を表示
+      --progress          処理の初めから進み具合を表示
+      --no-progress       進み具合を表示しない
+      --fail-fast         失敗した処理があればそこで止める
+  -h, --help              この説明を表示して終了
+  -V, --version           バージョンを表示して終了
+
+進み具合(割合、速度、残り時間)は、標準エラーが端末で処理が 0.5 秒を
+超えるとき標準エラーに表示します。標準出力にはデータ(-o - の ISH
+テキストか一覧)だけを書きます。
+
+Ctrl+C で処理をきれいに止めます。途中までの出力も一時ファイルも残さず、
+既存のファイルは元のままです(もう一度 Ctrl+C ですぐ終了)。そのあと
+中断として終了します(シェルでは 130)。
+
+標準入力から作成するには --name が必要です。復元と一覧は標準入力を
+届いた順に読むので、パイプが使えます:
+  ish32 -c sjis --name x.bin -o - - < x.bin | ish32 -x -o out -
+
+ライブラリのコマンドライン形式: スイッチを含む引数ひとつ、または 2 語目
+以降にスイッチがある語の並びを(空白でつないで)そのまま一行として実行
+します。プログラム Tsumugi が渡す形です:
+  ish32 'mail.log /f=out /a'        mail.log を out に復元(置き換える)
+  ish32 notes.txt /n /m /s7         notes.ish を作成
+スイッチ: /f=DIR; /e /n; /tN; /m /u /c /9 /? /*; /s7 /s8 /ss /sn;
+/YA FILE; /r /a /q; /Y PATTERN。オプションは付けられません。
+
+メッセージは日本語のロケールでは日本語、それ以外では英語です。
+
+終了ステータス:
+  0   成功
+  1   警告: そのままにしたものがある(既存のファイルを残した、回答どおり
+        スキップした、パターンに合うファイルがない)
+  2   エラー(入力がない・読めない、ISH テキストがない、壊れたファイルを
+        復元できない、ディスクがいっぱい、など)
+  64  使い方の誤り(不明なオプション、引数がない、同時に使えない
+        オプション、解釈できないライブラリのコマンドライン)
+すべての処理のうち最も悪いステータスで終了します。
+
+例:
+  ish32 report.lzh                  report.lzh の隣に report.ish を作成
+  ish32 -c sjis --os unix -o out/ *.zip
+  ish32 -x -o files/ mail.txt       mail.txt のファイルをすべて復元
+  ish32 -x -p '*.lzh' news.log      LZH ファイルだけ
+  ish32 -l --format=json mail.txt
+)";
+
+}  // namespace
+
+std::string helpText(Lang lang) { return lang == Lang::Japanese ? kJapanese : kEnglish; }
+
+}  // namespace ish32tool

@@ -1,0 +1,183 @@
+#include "messages.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "ansi.h"
+#include "ish32.h"
+
+namespace ish32tool {
+
+namespace {
+
+struct Words {
+  const char* en;
+  const char* ja;
+};
+
+struct MsgEntry {
+  Msg msg;
+  Words words;
+};
+
+constexpr MsgEntry kMessages[] = {
+    {Msg::UnknownOption, {"unknown option '%1'", "不明なオプションです: '%1'"}},
+    {Msg::MissingArgument, {"option '%1' needs an argument", "オプション '%1' には引数が必要です"}},
+    {Msg::NoArgumentWanted, {"option '%1' takes no argument", "オプション '%1' は引数をとりません"}},
+    {Msg::BadValue, {"'%1' is not a value of %2", "'%1' は %2 の値ではありません"}},
+    {Msg::BadCount, {"'%1' is not a count of lines (a number; 0 for none)",
+                     "'%1' は行数ではありません(数字で指定します。0 は表題行なし)"}},
+    {Msg::Together, {"%1 and %2 cannot be used together", "%1 と %2 は同時に指定できません"}},
+    {Msg::OnlyCreate, {"%1 is for creating only", "%1 は作成のときだけ指定できます"}},
+    {Msg::OnlyRestore, {"%1 is for restoring (-x) only", "%1 は復元(-x)のときだけ指定できます"}},
+    {Msg::OnlyList, {"%1 is for listing (-l) only", "%1 は一覧(-l)のときだけ指定できます"}},
+    {Msg::NotWithList, {"%1 does not go with --list", "%1 は --list と同時に指定できません"}},
+    {Msg::NoInput, {"no input given", "入力が指定されていません"}},
+    {Msg::StdinTwice, {"standard input ('-') can be given only once",
+                       "標準入力('-')は一度しか指定できません"}},
+    {Msg::StdinNeedsName, {"creating from standard input needs --name NAME (the name stored in the text)",
+                           "標準入力から作成するには --name NAME (テキストに記録する名前)が必要です"}},
+    {Msg::NameWithoutStdin, {"--name is for creating from standard input ('-') only",
+                             "--name は標準入力('-')から作成するときだけ指定できます"}},
+    {Msg::NameWithSlash, {"--name '%1': a file name without '/' is wanted",
+                          "--name '%1': '/' を含まないファイル名を指定してください"}},
+    {Msg::StdoutOnlyCreate, {"--output - (standard output) is for creating only",
+                             "--output - (標準出力)は作成のときだけ指定できます"}},
+    {Msg::LineSwitchMixed, {"'%1' is a switch of the library's line form, which takes no options",
+                            "'%1' はライブラリのコマンドライン形式のスイッチです。この形式にはオプションを付けられません"}},
+    {Msg::EmptyArgument, {"an empty argument is no file name", "空の引数はファイル名になりません"}},
+    {Msg::TryHelp, {"Try 'ish32 --help' for more information.", "詳しくは 'ish32 --help' を見てください。"}},
+    {Msg::NotRegular, {"not a regular file (a pipe or device is read through standard input: ish32 ... - < FILE)",
+                       "通常のファイルではありません(パイプやデバイスは標準入力から読めます: ish32 ... - < FILE)"}},
+    {Msg::NotInLine, {"this path cannot be passed to the library (a blank followed by '/' and a switch); "
+                      "rename it or give it another way",
+                      "このパスはライブラリに渡せません(空白のあとに '/' とスイッチが続いています)。"
+                      "名前を変えるか、別の形で指定してください"}},
+    {Msg::StdinName, {"(standard input)", "(標準入力)"}},
+    {Msg::StdoutName, {"(standard output)", "(標準出力)"}},
+    {Msg::StdinSpoolFailed, {"cannot keep standard input for the job: %1",
+                             "標準入力を一時的に保存できません: %1"}},
+    {Msg::StdoutFailed, {"cannot write to standard output: %1", "標準出力に書き込めません: %1"}},
+    {Msg::Stopped, {"stopped; nothing was changed", "中止しました。何も変更していません"}},
+    {Msg::Made, {"made %1", "%1 を作成しました"}},
+    {Msg::Restored, {"restored into %1", "%1 に復元しました"}},
+    {Msg::Appended, {"added to %1", "%1 に追加しました"}},
+    {Msg::Running, {"library line: %1", "ライブラリのコマンドライン: %1"}},
+    {Msg::DamagedFile, {"%1: damaged beyond repair; not restored", "%1: 壊れていて修復できません。復元していません"}},
+    {Msg::Replace, {"replace '%1'? [y/N] ", "「%1」を置き換えますか? [y/N] "}},
+    {Msg::ReplaceDated, {"replace '%1' (the file there / the one in the text: %2)? [y/N] ",
+                         "「%1」を置き換えますか(既存のファイル / テキストのファイル: %2)? [y/N] "}},
+    {Msg::ReplaceNoOneToAsk, {"--overwrite=ask: no terminal to ask on; existing files are left alone",
+                              "--overwrite=ask: 問い合わせる端末がありません。既存のファイルはそのままにします"}},
+    {Msg::MeterLeft, {"left", "残り"}},
+};
+
+struct CodeEntry {
+  int16_t code;
+  int status;
+  Words words;
+};
+
+// The library's result codes as this command tells them.
+constexpr CodeEntry kCodes[] = {
+    {ISH32_DISK_FULL, 2, {"no space left on the disk (or the file size limit reached)",
+                          "ディスクの空きがありません(またはファイルサイズの上限に達しました)"}},
+    {ISH32_READ_ONLY, 2, {"the file to be replaced is read-only", "置き換えるファイルが読み取り専用です"}},
+    {ISH32_USER_SKIP, 1, {"a file was left alone, as answered", "回答どおり、ファイルをそのままにしました"}},
+    {ISH32_UNKNOWN_TYPE, 2, {"data of an unknown type", "未知の種類のデータです"}},
+    {ISH32_METHOD, 2, {"an unknown coding method", "未知の符号化方式です"}},
+    {ISH32_PASSWORD_FILE, 2, {"the file is locked by a password", "パスワードで保護されたファイルです"}},
+    {ISH32_VERSION_ERROR, 2, {"made by a version this one cannot read", "この版では読めない版で作られています"}},
+    {ISH32_CANNOT_CORRECT, 2, {"a file is damaged beyond repair; it was not restored",
+                               "修復できないほど壊れたファイルがあります。そのファイルは復元していません"}},
+    {ISH32_CANNOT_OPEN, 2, {"a file cannot be opened", "ファイルを開けません"}},
+    {ISH32_MORE_FRESH, 1, {"a newer file is already there; it was left alone",
+                           "より新しいファイルが既にあります。そのままにしました"}},
+    {ISH32_NOT_EXIST, 1, {"no file in the text matches the patterns", "パターンに合うファイルがテキストにありません"}},
+    {ISH32_ALREADY_EXIST, 1, {"a file of that name exists; it was left alone (see -f and --overwrite)",
+                              "同じ名前のファイルが既にあります。そのままにしました(-f と --overwrite を参照)"}},
+    {ISH32_TOO_MANY_FILES, 2, {"too many files", "ファイルが多すぎます"}},
+    {ISH32_DIRECTORY, 2, {"the output folder does not exist or is not a folder",
+                          "出力先のフォルダがないか、フォルダではありません"}},
+    {ISH32_CANNOT_WRITE, 2, {"a file cannot be written", "ファイルを書き込めません"}},
+    {ISH32_HUFFMAN_CODE, 2, {"broken compressed data", "圧縮データが壊れています"}},
+    {ISH32_COMMENT_HEADER, 2, {"a broken comment header", "コメントのヘッダが壊れています"}},
+    {ISH32_HEADER_CRC, 2, {"the CRC of a header is wrong", "ヘッダのCRCが合いません"}},
+    {ISH32_HEADER_BROKEN, 2, {"a broken header", "ヘッダが壊れています"}},
+    {ISH32_NO_HEADER, 2, {"no header", "ヘッダがありません"}},
+    {ISH32_NOT_ARCHIVE_FILE, 2, {"no ISH text found", "ISHテキストが見つかりません"}},
+    {ISH32_CANNOT_READ, 2, {"the input cannot be read", "入力を読めません"}},
+    {ISH32_FILE_STYLE, 2, {"a file of an unknown form", "未知の形式のファイルです"}},
+    {ISH32_COMMAND_NAME, 64, {"the library line cannot be read (see --help)",
+                              "ライブラリのコマンドラインを解釈できません(--help を参照)"}},
+    {ISH32_MORE_HEAP_MEMORY, 2, {"the list does not fit its buffer", "一覧がバッファに入りきりません"}},
+    {ISH32_ENOUGH_MEMORY, 2, {"out of memory", "メモリが足りません"}},
+    {ISH32_ALREADY_RUNNING, 2, {"the library is busy", "ライブラリは使用中です"}},
+    {ISH32_USER_CANCEL, 1, {"a file of that name exists; not replaced, as answered",
+                            "同じ名前のファイルが既にあります。回答どおり置き換えていません"}},
+    {ISH32_NOT_SUPPORT, 2, {"files of 4 GiB or more cannot be made into ISH texts",
+                            "4 GiB 以上のファイルはISHテキストにできません"}},
+    {ISH32_CANNOT_CREATE, 2, {"the ISH file cannot be made", "ISHファイルを作成できません"}},
+    {ISH32_CANNOT_OPEN_INPUT, 2, {"the input cannot be opened", "入力ファイルを開けません"}},
+    {ISH32_CANCELLED, 2, {"stopped; nothing was changed", "中止しました。何も変更していません"}},
+};
+
+const char* pick(const Words& w, Lang lang) { return lang == Lang::Japanese ? w.ja : w.en; }
+
+bool japanese(const char* locale) {
+  std::string_view l = locale ? locale : "";
+  return l.starts_with("ja") && (l.size() == 2 || l[2] == '_' || l[2] == '.' || l[2] == '@');
+}
+
+}  // namespace
+
+Lang languageOf(const char* lcAll, const char* lcMessages, const char* lang) {
+  for (const char* v : {lcAll, lcMessages, lang})
+    if (v && *v) return japanese(v) ? Lang::Japanese : Lang::English;
+  return Lang::English;
+}
+
+Lang languageFromEnvironment() {
+  return languageOf(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+std::string text(Msg m, Lang lang, const std::string& arg, const std::string& arg2) {
+  std::string_view t;
+  for (const MsgEntry& e : kMessages)
+    if (e.msg == m) t = pick(e.words, lang);
+  std::string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '%' && i + 1 < t.size() && (t[i + 1] == '1' || t[i + 1] == '2')) {
+      out += t[i + 1] == '1' ? arg : arg2;
+      ++i;
+    } else {
+      out += t[i];
+    }
+  }
+  return out;
+}
+
+std::string resultText(int16_t code, Lang lang) {
+  if (code == ISH32_OK) return lang == Lang::Japanese ? "正常に終了しました" : "done";
+  for (const CodeEntry& e : kCodes)
+    if (e.code == code) return pick(e.words, lang);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, lang == Lang::Japanese ? "不明な結果です(%04X)" : "unknown result (%04X)",
+                unsigned(uint16_t(code)));
+  return buf;
+}
+
+int exitStatusOf(int16_t code) {
+  if (code == ISH32_OK) return 0;
+  for (const CodeEntry& e : kCodes)
+    if (e.code == code) return e.status;
+  return 2;
+}
+
+std::string forTerminal(const std::string& utf8) {
+  static const std::string charset = ish32::localeCharset();
+  return ish32::fromUtf8(utf8, charset);
+}
+
+}  // namespace ish32tool

@@ -1,0 +1,419 @@
+#include "run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ansi.h"
+#include "ish32.h"
+#include "listing.h"
+#include "meter.h"
+
+namespace ish32tool {
+
+namespace {
+
+volatile sig_atomic_t gStop = 0;  // the signal that asked to stop, or 0
+
+void onStopSignal(int sig) {
+  if (gStop) {
+    // Asked twice: no more waiting for a clean end.
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  gStop = sig;
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void setStopHandlers(bool restart) {
+  struct sigaction sa{};
+  sa.sa_handler = onStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = restart ? SA_RESTART : 0;
+  for (int sig : kStopSignals) {
+    struct sigaction old{};
+    // A signal the shell had us ignore (nohup, a background job) stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+class Runner {
+ public:
+  Runner(const Plan& plan, Lang lang)
+      : plan_(plan), lang_(lang), charset_(ish32::localeCharset()),
+        meter_(STDERR_FILENO, !plan.quiet && plan.meter != Meter::Never && isatty(STDERR_FILENO),
+               plan.meter == Meter::Always, lang) {}
+
+  int run();
+
+ private:
+  // "ish32: WHO: WHAT" on standard error; what is UTF-8 text of ours
+  // unless `local` says it is in the locale's charset already.
+  void say(const std::string& who, const std::string& what, bool local = false) {
+    meter_.clear();
+    const std::string w = local ? what : forTerminal(what);
+    if (who.empty()) std::fprintf(stderr, "ish32: %s\n", w.c_str());
+    else std::fprintf(stderr, "ish32: %s: %s\n", who.c_str(), w.c_str());
+    std::fflush(stderr);
+  }
+  std::string labelOf(const Job& j) const {
+    return j.fromStdin ? forTerminal(text(Msg::StdinName, lang_)) : j.input;
+  }
+
+  // The reason an input cannot be a job's input, or "".
+  std::string inputProblem(const std::string& path) const;
+  // Makes a missing output folder (with its parents); the reason it cannot, or "".
+  std::string prepareFolder(const std::string& folder) const;
+  // Standard input as a regular file: itself, or a copy in an unnamed
+  // temporary file. -1 when that fails (told) or was stopped.
+  int regularStdin(const Job& j, bool& stopped);
+
+  int createOrRestore(const Job& j);
+  int list(const Job& j);
+  // The status of a library result, told.
+  int report(const Job& j, int16_t code);
+  void tellDamaged(const Job& j);
+
+  // The question callback's terminal, or -1.
+  int questionTerminal(const Job& j);
+  static int ask(const char* question, void* user);
+  static int yes(const char*, void*) { return 1; }
+  static int progress(uint64_t done, uint64_t total, void* user);
+
+  const Plan& plan_;
+  Lang lang_;
+  std::string charset_;
+  ProgressMeter meter_;
+  int tty_ = -1;  // opened for questions
+  bool toldNoTerminal_ = false;
+  bool firstListing_ = true;
+};
+
+std::string Runner::inputProblem(const std::string& path) const {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st{};
+  const int err = fstat(fd, &st) == 0 ? 0 : errno;
+  close(fd);
+  if (err) return std::strerror(err);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return forTerminal(text(Msg::NotRegular, lang_));
+  return {};
+}
+
+std::string Runner::prepareFolder(const std::string& folder) const {
+  struct stat st{};
+  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? "" : std::strerror(ENOTDIR);
+  if (errno != ENOENT) return std::strerror(errno);
+  for (size_t at = 1; at <= folder.size(); ++at) {
+    if (at < folder.size() && folder[at] != '/') continue;
+    const std::string part = folder.substr(0, at);
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return std::strerror(errno);
+  }
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? "" : std::strerror(ENOTDIR);
+}
+
+int Runner::regularStdin(const Job& j, bool& stopped) {
+  struct stat st{};
+  if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) return STDIN_FILENO;
+  // The size goes into the header before the data: the input is kept
+  // first, where nothing of it can outlive us.
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp && *tmp ? tmp : "/tmp";
+  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string templ = dir + "/ish32-stdin-XXXXXX";
+    fd = mkostemp(templ.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(templ.c_str());
+  }
+  int err = fd < 0 ? errno : 0;
+  std::vector<char> buf(1 << 20);
+  uint64_t total = 0;
+  while (!err) {
+    if (gStop) {
+      stopped = true;
+      break;
+    }
+    const ssize_t n = read(STDIN_FILENO, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n && !err;) {
+      const ssize_t w = write(fd, buf.data() + at, size_t(n - at));
+      if (w < 0 && errno != EINTR) err = errno;
+      if (w > 0) at += w;
+    }
+    total += uint64_t(n);
+    meter_.update(total, 0);
+  }
+  if (!err && !stopped && lseek(fd, 0, SEEK_SET) != 0) err = errno;
+  if (err || stopped) {
+    if (fd >= 0) close(fd);
+    if (err) say(labelOf(j), text(Msg::StdinSpoolFailed, lang_, std::strerror(err)));
+    return -1;
+  }
+  return fd;
+}
+
+int Runner::questionTerminal(const Job& j) {
+  if (isatty(STDIN_FILENO) && !j.fromStdin) return STDIN_FILENO;
+  if (plan_.overwrite != Overwrite::Ask || plan_.lineForm) return -1;
+  // Asked for on purpose, with the data on standard input: the terminal itself.
+  if (tty_ < 0) tty_ = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  return tty_;
+}
+
+struct Asking {
+  Runner* runner;
+  int fd;
+};
+
+int Runner::ask(const char* question, void* user) {
+  auto* a = static_cast<Asking*>(user);
+  Runner& self = *a->runner;
+  const std::string q = question ? question : "";
+  const std::string& cs = self.charset_;
+  // The library names the file between its quotes; the rest is its own wording.
+  std::string path = q, times;
+  const std::string open = ish32::fromUtf8("「", cs), close = ish32::fromUtf8("」は既に存在します", cs);
+  if (q.starts_with(open) && q.find(close) != std::string::npos)
+    path = q.substr(open.size(), q.find(close) - open.size());
+  auto after = [&](const char* label) {
+    const std::string l = ish32::fromUtf8(label, cs);
+    const size_t at = q.find(l);
+    if (at == std::string::npos) return std::string();
+    const size_t from = at + l.size();
+    return q.substr(from, q.find('\n', from) - from);
+  };
+  const std::string mine = after("既存のファイル: "), theirs = after("ISHのファイル: ");
+  std::string prompt = forTerminal(text(Msg::Replace, self.lang_, "\x01"));
+  if (!mine.empty()) {
+    const std::string dated = forTerminal(text(Msg::ReplaceDated, self.lang_, "\x01", "\x02"));
+    prompt = dated;
+    prompt.replace(prompt.find('\x02'), 1, mine + " / " + theirs);
+  }
+  prompt.replace(prompt.find('\x01'), 1, path);
+  self.meter_.clear();
+  std::fprintf(stderr, "ish32: %s", prompt.c_str());
+  std::fflush(stderr);
+  // A Ctrl+C while waiting answers no; the call then stops at its next step.
+  setStopHandlers(false);
+  char answer[64] = {};
+  ssize_t n;
+  do n = read(a->fd, answer, sizeof answer - 1);
+  while (n < 0 && errno == EINTR && !gStop);
+  setStopHandlers(true);
+  if (n <= 0) std::fputc('\n', stderr);
+  return n > 0 && (answer[0] == 'y' || answer[0] == 'Y') && !gStop;
+}
+
+int Runner::progress(uint64_t done, uint64_t total, void* user) {
+  static_cast<Runner*>(user)->meter_.update(done, total);
+  return gStop ? 0 : 1;
+}
+
+void Runner::tellDamaged(const Job& j) {
+  if (j.fromStdin) return;
+  struct Names {
+    std::vector<std::string> damaged;
+  } names;
+  IshSetProgressCallback(nullptr, nullptr);
+  IshListFiles(j.input.c_str(), -1,
+               [](const IshFileEntry* e, void* u) {
+                 if (e->state == ISH32_STATE_DAMAGED) static_cast<Names*>(u)->damaged.push_back(e->name);
+                 return gStop ? 0 : 1;
+               },
+               &names);
+  IshSetProgressCallback(&Runner::progress, this);
+  for (const std::string& n : names.damaged) {
+    std::string t = forTerminal(text(Msg::DamagedFile, lang_, "\x01"));
+    t.replace(t.find('\x01'), 1, n);
+    say(labelOf(j), t, true);
+  }
+}
+
+int Runner::report(const Job& j, int16_t code) {
+  const int status = exitStatusOf(code);
+  if (code == ISH32_OK) {
+    if (plan_.verbose && !plan_.lineForm && plan_.mode != Mode::List) {
+      if (plan_.mode == Mode::Restore) {
+        say(labelOf(j), text(Msg::Restored, lang_, j.outputFolder));
+      } else if (j.toStdout) {
+        say(labelOf(j), text(Msg::Made, lang_, text(Msg::StdoutName, lang_)));
+      } else if (j.outputFolder.empty()) {
+        say(labelOf(j), text(Msg::Appended, lang_, j.line.substr(j.line.rfind(" /YA ") + 5)));
+      } else {
+        const std::string named = j.line.substr(0, j.line.find(" /"));
+        std::string base = named.substr(named.rfind('/') + 1);
+        base = base.substr(0, base.rfind('.')) + ".ish";
+        say(labelOf(j), text(Msg::Made, lang_, j.outputFolder + "/" + base));
+      }
+    }
+    return 0;
+  }
+  if (code == ISH32_CANCELLED) {
+    say(labelOf(j), text(Msg::Stopped, lang_));
+    return status;
+  }
+  if (status == 1 && plan_.quiet) return status;
+  // The line form names the line it could not read.
+  say(code == ISH32_COMMAND_NAME ? j.line : labelOf(j), resultText(code, lang_));
+  if (code == ISH32_CANNOT_CORRECT) tellDamaged(j);
+  return status;
+}
+
+int Runner::createOrRestore(const Job& j) {
+  if (j.unpassable) {
+    say(labelOf(j), text(Msg::NotInLine, lang_));
+    return 2;
+  }
+  if (!j.fromStdin && !j.unreadable) {
+    // The library would only say that it cannot open the input: the reason
+    // is found here.
+    if (std::string why = inputProblem(j.input); !why.empty()) {
+      say(labelOf(j), why, true);
+      return 2;
+    }
+  }
+  if (!j.outputFolder.empty() && !plan_.lineForm) {
+    if (std::string why = prepareFolder(j.outputFolder); !why.empty()) {
+      say(j.outputFolder, why, true);
+      return 2;
+    }
+  }
+  if (plan_.verbose) say("", text(Msg::Running, lang_, j.line));
+
+  const bool create = plan_.mode == Mode::Create;
+  Asking asking{this, -1};
+  if (create && plan_.force) {
+    IshSetQuestionCallback(&Runner::yes, nullptr);
+  } else if (create || plan_.overwrite == Overwrite::Ask) {
+    asking.fd = questionTerminal(j);
+    if (asking.fd < 0 && !create && !plan_.lineForm && !toldNoTerminal_ && !plan_.quiet &&
+        plan_.overwrite == Overwrite::Ask) {
+      toldNoTerminal_ = true;
+      say("", text(Msg::ReplaceNoOneToAsk, lang_));
+    }
+    IshSetQuestionCallback(asking.fd >= 0 ? &Runner::ask : nullptr, &asking);
+  } else {
+    IshSetQuestionCallback(nullptr, nullptr);
+  }
+
+  meter_.begin(labelOf(j));
+  int16_t code;
+  if (j.fromStdin && create) {
+    bool stopped = false;
+    const int in = regularStdin(j, stopped);
+    if (in < 0) {
+      meter_.end();
+      IshSetQuestionCallback(nullptr, nullptr);
+      return stopped ? report(j, ISH32_CANCELLED) : 2;
+    }
+    code = IshStreams(in, j.toStdout ? STDOUT_FILENO : -1, j.line.c_str());
+    if (in != STDIN_FILENO) close(in);
+  } else if (j.fromStdin) {
+    code = IshStreams(STDIN_FILENO, -1, j.line.c_str());
+  } else if (j.toStdout) {
+    code = IshStreams(-1, STDOUT_FILENO, j.line.c_str());
+  } else {
+    code = Ish(0, j.line.c_str());
+  }
+  meter_.end();
+  IshSetQuestionCallback(nullptr, nullptr);
+  return report(j, code);
+}
+
+int Runner::list(const Job& j) {
+  if (!j.fromStdin) {
+    if (std::string why = inputProblem(j.input); !why.empty()) {
+      say(labelOf(j), why, true);
+      if (plan_.format == Format::Json) {
+        std::printf("%s%s", firstListing_ ? "" : ",\n", jsonSource(j.input, {}, why, charset_).c_str());
+        firstListing_ = false;
+      }
+      return 2;
+    }
+  }
+  std::vector<ListedFile> files;
+  meter_.begin(labelOf(j));
+  const int16_t code = IshListFiles(j.fromStdin ? nullptr : j.input.c_str(), j.fromStdin ? STDIN_FILENO : -1,
+                                    [](const IshFileEntry* e, void* u) {
+                                      ListedFile f;
+                                      f.name = e->name;
+                                      f.headerName = e->header_name;
+                                      f.longName = e->long_name;
+                                      f.size = e->size;
+                                      if (e->has_time) f.mtime = e->mtime;
+                                      f.system = e->system;
+                                      f.coding = e->coding;
+                                      f.volumes = e->volumes;
+                                      f.state = e->state;
+                                      f.repairedRecords = e->repaired_records;
+                                      static_cast<std::vector<ListedFile>*>(u)->push_back(std::move(f));
+                                      return 1;
+                                    },
+                                    &files);
+  meter_.end();
+  const std::string source = j.fromStdin ? "-" : j.input;
+  if (plan_.format == Format::Json) {
+    std::optional<std::string> error;
+    if (code != ISH32_OK) error = resultText(code, lang_);
+    std::printf("%s%s", firstListing_ ? "" : ",\n", jsonSource(source, files, error, charset_).c_str());
+  } else if (code == ISH32_OK) {
+    std::string out = plan_.jobs.size() > 1 ? (firstListing_ ? "" : "\n") + labelOf(j) + ":\n" : "";
+    out += tableHead();
+    for (const ListedFile& f : files) out += tableLine(f);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  }
+  firstListing_ = false;
+  std::fflush(stdout);
+  return report(j, code);
+}
+
+int Runner::run() {
+  IshSetProgressCallback(&Runner::progress, this);
+  int worst = 0;
+  const bool json = plan_.mode == Mode::List && plan_.format == Format::Json;
+  if (json) std::printf("[\n");
+  for (const Job& j : plan_.jobs) {
+    if (gStop) break;
+    const int status = plan_.mode == Mode::List ? list(j) : createOrRestore(j);
+    worst = std::max(worst, status);
+    if (plan_.failFast && status >= 2) break;
+  }
+  if (json) std::printf("\n]\n");
+  IshSetProgressCallback(nullptr, nullptr);
+  if (tty_ >= 0) close(tty_);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    say("", text(Msg::StdoutFailed, lang_, std::strerror(errno)));
+    worst = std::max(worst, 2);
+  }
+  return worst;
+}
+
+}  // namespace
+
+void installStopHandlers() { setStopHandlers(true); }
+
+int runPlan(const Plan& plan, Lang lang) {
+  Runner runner(plan, lang);
+  const int status = runner.run();
+  if (const int sig = gStop) {
+    // Ended as the signal asked, now that nothing is left half done.
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
+  return status;
+}
+
+}  // namespace ish32tool

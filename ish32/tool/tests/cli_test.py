@@ -1,0 +1,408 @@
+#!/usr/bin/env python3
+"""The ish32 command as a shell uses it: pipes, messages and exit statuses in
+both languages, the progress meter on a terminal, JSON listings, Ctrl+C,
+the library's line form and the bash completion.
+
+Run by ctest, one class per test: cli_test.py CLASS. ISH32_TOOL names the
+command, ISH32_VECTORS the test texts, ISH32_COMPLETION the completion file.
+"""
+import json
+import os
+import pty
+import resource
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+TOOL = os.environ.get("ISH32_TOOL", "ish32")
+VECTORS = os.environ.get("ISH32_VECTORS", "")
+COMPLETION = os.environ.get("ISH32_COMPLETION", "")
+
+
+def noise(n, seed):
+    out = bytearray()
+    x = seed
+    while len(out) < n:
+        x ^= (x << 13) & 0xFFFFFFFF
+        x ^= x >> 17
+        x ^= (x << 5) & 0xFFFFFFFF
+        out += x.to_bytes(4, "little")
+    return bytes(out[:n])
+
+
+def vector(rel):
+    with open(os.path.join(VECTORS, rel), "rb") as f:
+        return f.read()
+
+
+class ToolTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="ish32-cli-")
+        os.chmod(self.dir, 0o755)
+        os.mkdir(os.path.join(self.dir, "run"), 0o700)
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANGUAGE"}
+        self.env.update({"LANG": "C.UTF-8", "TZ": "JST-9", "XDG_RUNTIME_DIR": os.path.join(self.dir, "run")})
+        self.env.pop("ISH32_CHARSET", None)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def put(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_tool(self, args, stdin=b"", env=None, cwd=None, **kw):
+        return subprocess.run([TOOL] + args, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=env or self.env, cwd=cwd or self.dir, timeout=60, **kw)
+
+    def entries(self, sub=""):
+        return sorted(os.listdir(self.path(sub)) if sub else os.listdir(self.dir))
+
+
+class Pipes(ToolTest):
+    def test_round_trip_through_a_pipe(self):
+        data = noise(300_000, 0x1234ABCD)
+        src = self.put("x.bin", data)
+        shell = (f"'{TOOL}' -c sjis --name x.bin -o - - < '{src}' 2>err1 | '{TOOL}' -x -o out - >out2 2>err2; "
+                 "echo ${PIPESTATUS[0]} ${PIPESTATUS[1]}")
+        r = subprocess.run(["bash", "-c", shell], cwd=self.dir, env=self.env, stdout=subprocess.PIPE, timeout=60)
+        self.assertEqual(r.stdout, b"0 0\n")
+        self.assertEqual(self.read("out/x.bin"), data)
+        # nothing but data on standard output, nothing at all on standard error
+        self.assertEqual(self.read("out2"), b"")
+        self.assertEqual(self.read("err1") + self.read("err2"), b"")
+        # the text from a pipe holds what the file's own text holds
+        made = self.run_tool(["-c", "sjis", "--name", "x.bin", "-o", "-", "-"], stdin=data)
+        self.assertEqual(made.returncode, 0)
+        self.assertTrue(made.stdout.startswith(b"<<< x.bin for MS-DOS or Human68K ( use shift_jis ish )"))
+
+    def test_a_multi_file_text_listed_and_restored_from_standard_input(self):
+        text = (b"From: someone\r\n\r\n" + vector("encoded/pair.jis7.unix.ish") +
+                vector("damaged/D1-one-line-deleted.txt") + vector("encoded/jname.sjis.unix.ish"))
+        listed = self.run_tool(["-l", "-"], stdin=text)
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        names = [line[70:] for line in listed.stdout.decode().splitlines()[1:]]
+        self.assertEqual(names, ["abc.txt", "one.bin", "rand64k.bin", "日本語.txt"])
+        self.assertIn(" repairable ", listed.stdout.decode())
+        restored = self.run_tool(["-x", "-o", "out", "-"], stdin=text)
+        self.assertEqual(restored.returncode, 0, restored.stderr)
+        self.assertEqual(self.entries("out"), sorted(names))
+        self.assertEqual(self.read("out/rand64k.bin"), vector("inputs/rand64k.bin"))
+
+    def test_stdin_when_it_is_a_file_keeps_its_time(self):
+        src = self.put("y.bin", b"abc")
+        os.utime(src, (1714946890, 1714946890))
+        with open(src, "rb") as f:
+            r = subprocess.run([TOOL, "--name", "z.bin", "-o", "out", "-"], stdin=f, cwd=self.dir, env=self.env,
+                               stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.run_tool(["-x", "-o", "back", "out/z.ish"]).returncode, 0)
+        self.assertEqual(os.stat(self.path("back/z.bin")).st_mtime, 1714946890)
+
+
+def make_japanese_locale(where):
+    """ja_JP.UTF-8 in a folder of our own (LOCPATH), or None where it cannot be made."""
+    try:
+        subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8", os.path.join(where, "ja_JP.UTF-8")],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        return where
+    except (OSError, subprocess.CalledProcessError):
+        return None
+
+
+class Messages(ToolTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.locales = tempfile.mkdtemp(prefix="ish32-locale-")
+        os.chmod(cls.locales, 0o755)  # the unreadable-file case runs as another user
+        cls.locpath = make_japanese_locale(cls.locales)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.locales, ignore_errors=True)
+
+    def env_for(self, lang):
+        env = dict(self.env)
+        if lang == "ja":
+            self.assertIsNotNone(self.locpath, "localedef could not make ja_JP.UTF-8 (Debian's locales package)")
+            env.update({"LANG": "ja_JP.UTF-8", "LOCPATH": self.locpath})
+        else:
+            env.update({"LANG": "C"})
+        return env
+
+    def copy_of_the_tool(self):
+        """The command and its library where any user may run them."""
+        bin_dir, lib_dir = self.path("tool", "bin"), self.path("tool", "lib")
+        os.makedirs(bin_dir)
+        os.makedirs(lib_dir)
+        shutil.copy2(TOOL, bin_dir)
+        real_lib = os.path.join(os.path.dirname(os.path.realpath(TOOL)), "..", "lib")
+        for name in os.listdir(real_lib):
+            if name.startswith("libish32.so"):
+                shutil.copy2(os.path.join(real_lib, name), lib_dir, follow_symlinks=False)
+        for d in (self.path("tool"), bin_dir, lib_dir):
+            os.chmod(d, 0o755)
+        return os.path.join(bin_dir, os.path.basename(TOOL))
+
+    def test_each_failure_names_the_file_and_the_reason(self):
+        self.put("big.bin", noise(65536, 7))
+        self.put("secret.txt", b"x")
+        os.chmod(self.path("secret.txt"), 0)
+        self.put("plain.txt", b"no ISH here\n")
+        os.mkdir(self.path("folder"))
+        tool = TOOL
+        as_other = None
+        if os.geteuid() == 0:
+            # root reads every file: the unreadable case runs as nobody
+            tool = self.copy_of_the_tool()
+            as_other = lambda: (os.setgid(65534), os.setuid(65534))
+        full_disk = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (4000, 4000))
+        cases = [
+            # args, status, English, Japanese, run as
+            (["memo.txt"], 2, "ish32: memo.txt: No such file or directory\n",
+             "ish32: memo.txt: そのようなファイルやディレクトリはありません\n", None),
+            (["-x", "folder"], 2, "ish32: folder: Is a directory\n", "ish32: folder: ディレクトリです\n", None),
+            (["secret.txt"], 2, "ish32: secret.txt: Permission denied\n", "ish32: secret.txt: 許可がありません\n",
+             as_other),
+            (["--bogus", "x"], 64, "ish32: unknown option '--bogus'\nTry 'ish32 --help' for more information.\n",
+             "ish32: 不明なオプションです: '--bogus'\n詳しくは 'ish32 --help' を見てください。\n", None),
+            (["-x", "plain.txt"], 2, "ish32: plain.txt: no ISH text found\n",
+             "ish32: plain.txt: ISHテキストが見つかりません\n", None),
+            (["big.bin"], 2, "ish32: big.bin: no space left on the disk (or the file size limit reached)\n",
+             "ish32: big.bin: ディスクの空きがありません(またはファイルサイズの上限に達しました)\n", full_disk),
+            (["-t"], 64, "ish32: option '-t' needs an argument\nTry 'ish32 --help' for more information.\n",
+             "ish32: オプション '-t' には引数が必要です\n詳しくは 'ish32 --help' を見てください。\n", None),
+        ]
+        before = self.entries()
+        for args, status, english, japanese, preexec in cases:
+            for lang, want in (("en", english), ("ja", japanese)):
+                with self.subTest(args=args, lang=lang):
+                    env = self.env_for(lang)
+                    if preexec is as_other:
+                        env.pop("XDG_RUNTIME_DIR", None)
+                    r = subprocess.run([tool if preexec is as_other else TOOL] + args, cwd=self.dir, env=env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                       preexec_fn=preexec, timeout=60)
+                    self.assertEqual(r.returncode, status)
+                    self.assertEqual(r.stderr.decode(), want)
+                    self.assertEqual(r.stdout, b"")
+                    # nothing half made is left behind
+                    self.assertEqual(self.entries(), before)
+
+    def test_warnings_and_the_worst_status_of_several_jobs(self):
+        self.put("a.txt", b"a")
+        self.put("b.txt", b"b")
+        self.assertEqual(self.run_tool(["a.txt"]).returncode, 0)
+        again = self.run_tool(["a.txt", "b.txt"], env=self.env_for("en"))
+        self.assertEqual(again.returncode, 1)
+        self.assertEqual(again.stderr.decode(),
+                         "ish32: a.txt: a file of that name exists; it was left alone (see -f and --overwrite)\n")
+        self.assertTrue(os.path.exists(self.path("b.ish")))
+        self.assertEqual(self.run_tool(["-q", "a.txt"]).stderr, b"")
+        self.assertEqual(self.run_tool(["-f", "a.txt"]).returncode, 0)
+        # a failing job does not stop the others, unless asked
+        os.remove(self.path("b.ish"))
+        r = self.run_tool(["missing.txt", "b.txt"])
+        self.assertEqual(r.returncode, 2)
+        self.assertTrue(os.path.exists(self.path("b.ish")))
+        os.remove(self.path("b.ish"))
+        r = self.run_tool(["--fail-fast", "missing.txt", "b.txt"])
+        self.assertEqual(r.returncode, 2)
+        self.assertFalse(os.path.exists(self.path("b.ish")))
+        # a damaged file is named
+        self.put("d5.txt", vector("damaged/D5-three-lines-one-block.txt"))
+        r = self.run_tool(["-x", "-o", "out", "d5.txt"], env=self.env_for("en"))
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("ish32: d5.txt: rand64k.bin: damaged beyond repair; not restored\n", r.stderr.decode())
+        self.assertEqual(self.entries("out"), [])
+
+    def test_help_and_version(self):
+        for lang, word in (("en", "Exit status:"), ("ja", "終了ステータス:")):
+            r = self.run_tool(["--help"], env=self.env_for(lang))
+            self.assertEqual(r.returncode, 0)
+            self.assertIn(word, r.stdout.decode())
+            self.assertEqual(r.stderr, b"")
+        self.assertEqual(self.run_tool(["-V"]).stdout, b"ish32 0.37\n")
+
+
+class Listing(ToolTest):
+    def test_json_holds_the_names_of_the_text_listing(self):
+        texts = [self.put("mail.txt", vector("encoded/pair.jis7.unix.ish") + vector("encoded/jname.jis8.msdos.ish")),
+                 self.put("with blanks.ish", vector("damaged/D1-one-line-deleted.txt"))]
+        self.put("plain.txt", b"nothing\n")
+        text = self.run_tool(["-l"] + texts)
+        self.assertEqual(text.returncode, 0, text.stderr)
+        lines = text.stdout.decode().splitlines()
+        at = lines[1].index("Name")
+        text_names = [l[at:] for l in lines if l and not l.endswith(":") and not l.lstrip().startswith("Size")]
+        r = self.run_tool(["-l", "--format=json"] + texts + ["plain.txt"])
+        self.assertEqual(r.returncode, 2)
+        doc = json.loads(r.stdout)
+        self.assertEqual([s["source"] for s in doc], texts + ["plain.txt"])
+        self.assertEqual([f["name"] for s in doc for f in s["files"]], text_names)
+        self.assertEqual(text_names, ["abc.txt", "one.bin", "日本語.txt", "rand64k.bin"])
+        self.assertEqual(doc[2], {"source": "plain.txt", "error": "no ISH text found", "files": []})
+        abc = doc[0]["files"][0]
+        self.assertEqual(abc, {"name": "abc.txt", "header_name": "abc.txt", "long_name": "abc.txt", "size": 3,
+                               "time": "2024-05-06T07:08:10+09:00", "coding": "jis7", "os": "UNIX", "volumes": 1,
+                               "state": "intact", "repaired_records": 0})
+        self.assertEqual(doc[1]["files"][0]["state"], "repairable")
+        self.assertGreater(doc[1]["files"][0]["repaired_records"], 0)
+        # a multi-volume set, and standard input
+        mv = self.run_tool(["-l", "--format=json", os.path.join(VECTORS, "encoded/rand64k.jis7.msdos.mv400.i01")])
+        self.assertEqual(json.loads(mv.stdout)[0]["files"][0]["volumes"], 4)
+        piped = self.run_tool(["-l", "--format=json", "-"], stdin=vector("encoded/pair.jis7.unix.ish"))
+        self.assertEqual([f["name"] for f in json.loads(piped.stdout)[0]["files"]], ["abc.txt", "one.bin"])
+
+
+class Meter(ToolTest):
+    def run_on_pty(self, args, feed=b"", slowly=False, stderr_to_file=False):
+        """Runs the command with standard error on a pseudo-terminal (or a
+        file); gives (status, what reached standard error)."""
+        master, slave = pty.openpty()
+        err_file = open(self.path("err.txt"), "wb") if stderr_to_file else None
+        p = subprocess.Popen([TOOL] + args, cwd=self.dir, env=self.env, stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=err_file or slave)
+        os.close(slave)
+        got = b""
+        chunks = [feed[i:i + 200_000] for i in range(0, len(feed), 200_000)] if slowly else [feed]
+        for chunk in chunks:
+            p.stdin.write(chunk)
+            p.stdin.flush()
+            if slowly:
+                time.sleep(0.1)
+            while select.select([master], [], [], 0)[0]:
+                try:
+                    got += os.read(master, 65536)
+                except OSError:
+                    break
+        p.stdin.close()
+        p.wait(timeout=60)
+        while True:
+            try:
+                data = os.read(master, 65536)
+            except OSError:
+                break
+            if not data:
+                break
+            got += data
+        os.close(master)
+        if err_file:
+            err_file.close()
+            got = self.read("err.txt")
+        return p.returncode, got
+
+    def test_a_long_job_shows_the_meter_and_ends_its_line(self):
+        text = self.run_tool(["--name", "big.bin", "-o", "-", "-"], stdin=noise(2_500_000, 3)).stdout
+        # fed for more than a second: the meter comes, with bytes and speed
+        status, err = self.run_on_pty(["-x", "-o", "out", "-"], text, slowly=True)
+        self.assertEqual(status, 0)
+        self.assertIn(b"\rish32: (standard input)  ", err)
+        self.assertIn(b" MB/s", err)
+        self.assertTrue(err.endswith(b"\r\n"), err[-80:])  # the terminal makes LF into CR LF
+        # the same with standard error in a file: nothing at all
+        shutil.rmtree(self.path("out"))
+        status, err = self.run_on_pty(["-x", "-o", "out", "-"], text, slowly=True, stderr_to_file=True)
+        self.assertEqual((status, err), (0, b""))
+        # a file of known size: the percent, up to 100
+        self.put("big.bin", noise(4_000_000, 4))
+        status, err = self.run_on_pty(["--progress", "big.bin"])
+        self.assertEqual(status, 0)
+        self.assertIn(b"big.bin  100%", err)
+        self.assertTrue(err.endswith(b"\r\n"))
+        self.assertEqual(err.count(b"\n"), 1)
+
+    def test_no_meter_for_short_jobs_or_when_quiet(self):
+        self.put("small.bin", b"abc" * 1000)
+        self.assertEqual(self.run_on_pty(["small.bin"]), (0, b""))
+        self.put("big.bin", noise(3_000_000, 5))
+        self.assertEqual(self.run_on_pty(["-q", "--progress", "big.bin"]), (0, b""))
+        self.assertEqual(self.run_on_pty(["--no-progress", "-f", "big.bin"]), (0, b""))
+
+
+class Stop(ToolTest):
+    def test_ctrl_c_stops_cleanly_and_ends_by_the_signal(self):
+        one = self.run_tool(["--name", "one.bin", "-o", "-", "-"], stdin=noise(50_000, 1)).stdout
+        two = self.run_tool(["--name", "two.bin", "-o", "-", "-"], stdin=noise(3_000_000, 2)).stdout
+        os.mkdir(self.path("out"))
+        self.put("out/two.bin", b"the old two")
+        os.utime(self.path("out/two.bin"), (1500000000, 1500000000))
+        p = subprocess.Popen([TOOL, "-x", "--overwrite=always", "-o", "out", "-"], cwd=self.dir, env=self.env,
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # the first file whole and the start of the second, then Ctrl+C, then the rest
+        p.stdin.write(one + two[:500_000])
+        p.stdin.flush()
+        time.sleep(0.5)
+        p.send_signal(signal.SIGINT)
+        time.sleep(0.2)
+        try:
+            p.stdin.write(two[500_000:])
+            p.stdin.close()
+        except BrokenPipeError:
+            pass
+        out, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, -signal.SIGINT)
+        self.assertEqual(err.decode(), "ish32: (standard input): stopped; nothing was changed\n")
+        # one.bin, placed before the stop, is taken back; two.bin is the old one
+        self.assertEqual(self.entries("out"), ["two.bin"])
+        self.assertEqual(self.read("out/two.bin"), b"the old two")
+        self.assertEqual(os.stat(self.path("out/two.bin")).st_mtime, 1500000000)
+
+
+class LineForm(ToolTest):
+    def test_the_library_line_passes_through(self):
+        self.put("notes.txt", b"hello\n")
+        os.mkdir(self.path("out"))
+        r = self.run_tool(["notes.txt", "/n", "/u", "/s8"])
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertIn(b"for UNIX ( use jis8 ish )", self.read("notes.ish"))
+        r = self.run_tool(["notes.ish /f=out /a"])
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertEqual(self.read("out/notes.txt"), b"hello\n")
+        # several files given as words, one line each
+        self.put("a.txt", b"a")
+        self.put("b.txt", b"b")
+        self.assertEqual(self.run_tool(["a.txt", "b.txt", "/n"]).returncode, 0)
+        self.assertTrue(os.path.exists(self.path("a.ish")) and os.path.exists(self.path("b.ish")))
+        r = self.run_tool(["notes.txt /n /q"], env=dict(self.env, LANG="C"))
+        self.assertEqual(r.returncode, 64)
+        self.assertEqual(r.stderr, b"ish32: notes.txt /n /q: the library line cannot be read (see --help)\n")
+
+
+class Completion(ToolTest):
+    def complete(self, *words):
+        script = (f"source '{COMPLETION}'; COMP_WORDS=({' '.join(repr(w) for w in words)}); "
+                  f"COMP_CWORD={len(words) - 1}; _ish32; printf '%s\\n' \"${{COMPREPLY[@]}}\"")
+        r = subprocess.run(["bash", "-c", script], cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=30)
+        self.assertEqual(r.stderr, b"")
+        return [w for w in r.stdout.decode().splitlines() if w]
+
+    def test_options_values_and_files(self):
+        self.put("mail.txt", b"")
+        os.mkdir(self.path("outdir"))
+        self.assertEqual(self.complete("ish32", "--cod"), ["--coding="])
+        self.assertEqual(self.complete("ish32", "--ov"), ["--overwrite="])
+        self.assertEqual(self.complete("ish32", "-c", ""), ["jis7", "jis8", "sjis", "nonkana"])
+        self.assertEqual(self.complete("ish32", "--os", "=", "u"), ["unix"])
+        self.assertEqual(self.complete("ish32", "--format=j"), ["json"])
+        self.assertEqual(self.complete("ish32", "--overwrite", "="), ["never", "newer", "always", "ask"])
+        self.assertEqual(self.complete("ish32", "-x", "ma"), ["mail.txt"])
+        self.assertEqual(self.complete("ish32", "-o", "o"), ["outdir"])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[1:], verbosity=2)
