@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   fonts-ipafont-gothic fonts-liberation2
   xvfb xauth xdotool x11-utils desktop-file-utils
+  python3 locales libc-l10n
 )
 
 missing=()
