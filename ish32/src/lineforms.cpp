@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -136,21 +137,32 @@ bool recodeEuc(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
   return beyondAscii;
 }
 
-bool isNameChar(uint8_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
-
 bool startsWith(const uint8_t* p, size_t len, size_t i, std::string_view s) {
   return len - i >= s.size() && std::memcmp(p + i, s.data(), s.size()) == 0;
 }
 
+// What a byte may begin in a prefix; most lines are turned down by their first byte.
+enum : uint8_t { kNone, kBlank, kMark, kWide, kName };
+constexpr std::array<uint8_t, 256> kStart = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    if (c == ' ' || c == '\t') t[c] = kBlank;
+    else if (c == '>' || c == '|' || c == ':' || c == '}') t[c] = kMark;
+    else if (c == '&' || c == 0xC2 || c == 0xE3 || c == 0x81 || c == 0xEF) t[c] = kWide;
+    else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
+      t[c] = kName;
+  }
+  return t;
+}();
+
 // A quote mark at p[i] in any of its forms: its raw length (0 if none), its canonical character.
-size_t markAt(const uint8_t* p, size_t len, size_t i, char& canon) {
+inline size_t markAt(const uint8_t* p, size_t len, size_t i, char& canon) {
   const uint8_t c = p[i];
-  if (c == '>' || c == '|' || c == ':' || c == '}') {
+  if (kStart[c] == kMark) {
     canon = static_cast<char>(c);
     return 1;
   }
+  if (kStart[c] != kWide) return 0;
   canon = '>';
   if (startsWith(p, len, i, "&gt;")) return 4;
   if (startsWith(p, len, i, "\xEF\xBC\x9E")) return 3;  // full-width mark, UTF-8
@@ -166,9 +178,24 @@ constexpr size_t kMaxName = 16;
 size_t tokenAt(const uint8_t* p, size_t len, size_t i, char* canon, size_t& cn) {
   cn = 0;
   const uint8_t c = p[i];
-  if (c == ' ' || c == '\t') {
-    canon[cn++] = static_cast<char>(c);
-    return 1;
+  switch (kStart[c]) {
+    case kNone: return 0;
+    case kBlank:
+    case kMark: canon[cn++] = static_cast<char>(c); return 1;
+    case kWide: break;
+    case kName: {
+      // a name before a mark: "hanako> ", "HN>"
+      size_t n = 1;
+      while (i + n < len && n <= kMaxName && kStart[p[i + n]] == kName) ++n;
+      if (n > kMaxName || i + n == len) return 0;
+      char m;
+      const size_t k = markAt(p, len, i + n, m);
+      if (k == 0) return 0;
+      std::memcpy(canon, p + i, n);
+      canon[n] = m;
+      cn = n + 1;
+      return n + k;
+    }
   }
   char m;
   if (const size_t k = markAt(p, len, i, m)) {
@@ -184,21 +211,12 @@ size_t tokenAt(const uint8_t* p, size_t len, size_t i, char* canon, size_t& cn) 
       {"\x81\x40", kIdeographicSpace},      {"&#12288;", kIdeographicSpace},
   };
   for (const Space& s : kSpaces)
-    if (p[i] == static_cast<uint8_t>(s.raw[0]) && startsWith(p, len, i, s.raw)) {
+    if (c == static_cast<uint8_t>(s.raw[0]) && startsWith(p, len, i, s.raw)) {
       canon[cn++] = s.canon;
       return s.raw.size();
     }
   if (i == 0 && startsWith(p, len, 0, "\xEF\xBB\xBF")) return 3;  // byte-order mark
-  // a name before a mark: "hanako> ", "HN>"
-  size_t n = 0;
-  while (i + n < len && n <= kMaxName && isNameChar(p[i + n])) ++n;
-  if (n == 0 || n > kMaxName || i + n == len) return 0;
-  const size_t k = markAt(p, len, i + n, m);
-  if (k == 0) return 0;
-  std::memcpy(canon, p + i, n);
-  canon[n] = m;
-  cn = n + 1;
-  return n + k;
+  return 0;
 }
 
 }  // namespace

@@ -118,7 +118,13 @@ size_t dropControls(uint8_t* p, size_t len) {
 }
 
 bool beyondAscii(const uint8_t* p, size_t len) {
-  for (size_t i = 0; i < len; ++i)
+  size_t i = 0;
+  for (; i + 8 <= len; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) return true;
+  }
+  for (; i < len; ++i)
     if (p[i] >= 0x80) return true;
   return false;
 }
@@ -225,6 +231,7 @@ Scanner::Kind Scanner::classify(const ModeParams* mode, uint8_t* p, size_t& len)
 Scanner::Kind Scanner::quotedHeader(const uint8_t* p, size_t len) {
   canon_.clear();
   const size_t at = quotePrefix(p, len, &canon_);
+  walked_ = {p, len, at};
   if (at == 0 || at >= len || (p[at] != '!' && p[at] != '#') || !tryHeader(p + at, len - at)) return Kind::Other;
   prefix_ = canon_;
   return Kind::Header;
@@ -437,7 +444,7 @@ Scanner::Kind Scanner::next(const ModeParams* mode) {
     // the opening title line, perhaps behind a prefix or as HTML source
     const uint8_t* t = f[0].p ? f[0].p : p;
     const size_t tlen = f[0].p ? f[0].len : len;
-    const size_t tp = quotePrefix(t, tlen);
+    const size_t tp = walked_.p == t && walked_.len == tlen ? walked_.at : quotePrefix(t, tlen);
     if (tp < tlen && (t[tp] == '<' || t[tp] == '[' || t[tp] == 0x1B)) noteTitle(t + tp, tlen - tp);
   }
 }

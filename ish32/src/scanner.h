@@ -129,6 +129,10 @@ class Scanner {
   std::string title_;
   std::string prefix_;  // quote prefix of the lines of the current text (canonical form)
   std::string canon_;   // scratch
+  struct {
+    const uint8_t* p;
+    size_t len, at;
+  } walked_{};  // the last line whose quote prefix was measured
   // Whether the current text was converted: known once one of its lines
   // with characters beyond ASCII made a record. Until then pieces are
   // joined both as they stand and converted back.

@@ -109,6 +109,146 @@ TEST_P(FormTest, RestoresLikeTheCleanText) {
 INSTANTIATE_TEST_SUITE_P(Forms, FormTest, testing::ValuesIn(allCases()),
                          [](const testing::TestParamInfo<Case>& i) { return i.param.name; });
 
+// Damage to the form itself: what it spoils is one line, rebuilt like any
+// lost line; what reads right counts only when its CRC holds.
+struct Damage {
+  std::string name;
+  Coding coding;
+  std::function<Bytes(Text&)> make;
+  Outcome outcome;
+  unsigned repaired;
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+// The first byte at or after `from` in line i that satisfies pred, or npos.
+size_t findIn(const std::string& l, size_t from, const std::function<bool(unsigned char)>& pred) {
+  for (size_t k = from; k < l.size(); ++k)
+    if (pred(static_cast<unsigned char>(l[k]))) return k;
+  return std::string::npos;
+}
+bool utf8Lead3(unsigned char c) { return c >= 0xE0 && c <= 0xEF; }
+
+class FormDamageTest : public testing::TestWithParam<Damage> {};
+
+TEST_P(FormDamageTest, SpoilsOneLineAtMost) {
+  const Damage& d = GetParam();
+  Text t(d.coding);
+  const Bytes text = d.make(t);
+  ASSERT_FALSE(text.empty());
+  const auto files = decodeBytes(text);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].result.outcome, d.outcome);
+  EXPECT_EQ(files[0].result.repairedRecords, d.repaired);
+  if (files[0].result.good()) {
+    EXPECT_TRUE(files[0].data == t.data);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FormDamageTest,
+    testing::Values(
+        // a kanji changed into another one that maps back: the CRC tells
+        Damage{"Utf8KanjiChanged", Coding::ShiftJis,
+               [](Text& t) {
+                 Lines l = forms::recoded(t.lines, "UTF-8");
+                 std::string& s = l[t.line(0, 5)];
+                 const size_t at = findIn(s, 1, [](unsigned char c) { return c >= 0xE5 && c <= 0xE8; });
+                 if (at == std::string::npos) return Bytes{};
+                 ++s[at];  // another block of CJK ideographs, still in CP932's level 1 or 2
+                 return joinLines(l);
+               },
+               Outcome::Repaired, 1},
+        Damage{"Utf8LineCutInsideACharacter", Coding::Jis8,
+               [](Text& t) {
+                 Lines l = forms::recoded(t.lines, "UTF-8");
+                 std::string& s = l[t.line(1, 4)];
+                 const size_t at = findIn(s, 20, utf8Lead3);
+                 if (at == std::string::npos) return Bytes{};
+                 s.resize(at + 1);
+                 return joinLines(l);
+               },
+               Outcome::Repaired, 1},
+        Damage{"Utf8HiraganaInALine", Coding::NonKana,
+               [](Text& t) {
+                 Lines l = forms::recoded(t.lines, "UTF-8");
+                 l[t.line(0, 9)].insert(30, "\xE3\x81\x82");
+                 return joinLines(l);
+               },
+               Outcome::Repaired, 1},
+        Damage{"EucJpStrayByte", Coding::ShiftJis,
+               [](Text& t) {
+                 Lines l = forms::recoded(t.lines, "EUC-JP");
+                 l[t.line(1, 2)].insert(12, "\x8F");
+                 return joinLines(l);
+               },
+               Outcome::Repaired, 1},
+        // one line of a converted text left as it was (pasted in from the original)
+        Damage{"Utf8TextWithOneLineUntouched", Coding::Jis8,
+               [](Text& t) {
+                 Lines l = forms::recoded(t.lines, "UTF-8");
+                 l[t.line(0, 11)] = t.lines[t.line(0, 11)];
+                 return joinLines(l);
+               },
+               Outcome::Ok, 0},
+        // a record from another file with the same header: its CRC holds, the file's does not
+        Damage{"Utf8ForeignRecord", Coding::ShiftJis,
+               [](Text& t) {
+                 Text other(Coding::ShiftJis, t.data.size(), 77);
+                 t.lines[t.line(0, 20)] = other.lines[other.line(0, 20)];
+                 return joinLines(forms::recoded(t.lines, "UTF-8"));
+               },
+               Outcome::CrcMismatch, 0},
+        Damage{"HtmlBrokenEntity", Coding::Jis7,
+               [](Text& t) {
+                 Lines l = forms::html(t.lines, forms::htmlEscaped, "<br>");
+                 std::string& s = l[1 + t.line(0, 6)];
+                 const size_t at = s.find("&", 1);
+                 if (at == std::string::npos) return Bytes{};
+                 s.erase(s.find(';', at), 1);
+                 return joinLines(l);
+               },
+               Outcome::Repaired, 1},
+        // quoted and broken: a piece lost, a piece that lost its mark, a piece garbled
+        Damage{"QuotedBrokenPieceLost", Coding::Jis8,
+               [](Text& t) {
+                 Lines l = forms::prefixed(forms::brokenAt(t.lines, 40), "> ");
+                 l.erase(l.begin() + 2 * static_cast<long>(t.line(0, 7)));
+                 return joinLines(l);
+               },
+               Outcome::Repaired, 1},
+        Damage{"QuotedBrokenPieceWithoutItsMark", Coding::ShiftJis,
+               [](Text& t) {
+                 Lines l = forms::prefixed(forms::brokenAt(t.lines, 40), "> ");
+                 l[2 * t.line(1, 3) + 1].erase(0, 2);
+                 return joinLines(l);
+               },
+               Outcome::Ok, 0},
+        Damage{"QuotedBrokenHeaderPieceGarbled", Coding::NonKana,
+               [](Text& t) {
+                 Lines l = forms::prefixed(forms::brokenAt(t.lines, 40), "> ");
+                 // the first header copy's pieces start after the title's two
+                 l[2][5] = l[2][5] == '!' ? '"' : '!';
+                 return joinLines(l);
+               },
+               Outcome::Ok, 0},
+        // the header in the other coding, two copies spoilt
+        Damage{"HeaderOtherCodingTwoCopiesSpoilt", Coding::Jis8,
+               [](Text& t) {
+                 Lines l = forms::headerInOtherCoding(t.lines);
+                 l[1].resize(30);
+                 l.erase(l.begin() + 3);
+                 return joinLines(l);
+               },
+               Outcome::Ok, 0},
+        Damage{"Utf8ThreeLostInOneBlock", Coding::Jis8,
+               [](Text& t) {
+                 t.erase({t.line(1, 1), t.line(1, 2), t.line(1, 3)});
+                 return joinLines(forms::recoded(t.lines, "UTF-8"));
+               },
+               Outcome::Damaged, 0}),
+    [](const testing::TestParamInfo<Damage>& i) { return i.param.name; });
+
 // Beyond what the check records rebuild, every form fails cleanly: never a wrong file.
 TEST(Forms, ThreeLostInABlockFailInEveryForm) {
   for (const Form& f : allForms()) {
