@@ -98,6 +98,52 @@ void BM_Decode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
 
+// Listing as IshFileList lists, without a host's progress callback (as
+// listing was before it reported progress) and with one; run both with
+// --benchmark_enable_random_interleaving=true --benchmark_repetitions=N.
+class Lister : public ish32::DecodeHandler {
+ public:
+  ish32::Outcome outcome = ish32::Outcome::Truncated;
+  bool begin(const ish32::FileInfo&) override { return true; }
+  int write(const uint8_t*, size_t) override { return 0; }
+  void end(const ish32::FileInfo&, const ish32::FileResult& r) override { outcome = r.outcome; }
+};
+
+class ListerWithProgress : public Lister {
+ public:
+  using Callback = int (*)(uint64_t, uint64_t, void*);
+  ListerWithProgress(Callback cb, void* user) : cb_(cb), user_(user) {}
+  bool progress(uint64_t done, uint64_t total) override { return cb_(done, total, user_) != 0; }
+
+ private:
+  Callback cb_;
+  void* user_;
+};
+
+int countProgress(uint64_t, uint64_t, void* user) {
+  ++*static_cast<uint64_t*>(user);
+  return 1;
+}
+
+void BM_List(benchmark::State& state) {
+  const Bytes text = encode(ish32::Coding::Jis7, input(), true);
+  uint64_t calls = 0;
+  ish32::DecodeOptions o;
+  o.listOnly = true;
+  for (auto _ : state) {
+    Lister plain;
+    ListerWithProgress told(countProgress, &calls);
+    Lister& l = state.range(0) ? static_cast<Lister&>(told) : plain;
+    size_t pos = 0;
+    ish32::decodeStream(memReader(text, pos), text.size(), l, o);
+    if (l.outcome != ish32::Outcome::Ok) state.SkipWithError("listing failed");
+  }
+  benchmark::DoNotOptimize(calls);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+BENCHMARK(BM_List)->Arg(0)->Arg(1)->ArgName("progress")->Unit(benchmark::kMillisecond);
+
 const char* kNames[] = {"jis7", "jis8", "shift_jis", "non-kana"};
 
 void codings(benchmark::internal::Benchmark* b) {

@@ -353,6 +353,7 @@ class Stop(ToolTest):
             p.stdin.close()
         except BrokenPipeError:
             pass
+        p.stdin = None
         out, err = p.communicate(timeout=60)
         self.assertEqual(p.returncode, -signal.SIGINT)
         self.assertEqual(err.decode(), "ish32: (standard input): stopped; nothing was changed\n")
@@ -360,6 +361,77 @@ class Stop(ToolTest):
         self.assertEqual(self.entries("out"), ["two.bin"])
         self.assertEqual(self.read("out/two.bin"), b"the old two")
         self.assertEqual(os.stat(self.path("out/two.bin")).st_mtime, 1500000000)
+
+
+    def test_ctrl_c_while_standard_input_is_kept_for_a_create(self):
+        os.mkdir(self.path("tmp"))
+        env = dict(self.env, TMPDIR=self.path("tmp"))
+        p = subprocess.Popen([TOOL, "--name", "x.bin", "-"], cwd=self.dir, env=env, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        p.stdin.write(noise(300_000, 9))
+        p.stdin.flush()
+        time.sleep(0.3)
+        p.send_signal(signal.SIGINT)
+        time.sleep(0.1)
+        try:
+            p.stdin.write(b"more")
+            p.stdin.close()
+        except BrokenPipeError:
+            pass
+        p.stdin = None
+        out, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, -signal.SIGINT)
+        self.assertIn(b"stopped; nothing was changed", err)
+        self.assertEqual(self.entries(), ["run", "tmp"])
+        self.assertEqual(self.entries("tmp"), [])
+
+
+class Questions(ToolTest):
+    def converse(self, args, answer, env=None):
+        """Runs the command on a terminal (standard input and error); answers
+        its question; gives (status, what it showed)."""
+        master, slave = pty.openpty()
+        p = subprocess.Popen([TOOL] + args, cwd=self.dir, env=env or self.env, stdin=slave,
+                             stdout=subprocess.DEVNULL, stderr=slave)
+        os.close(slave)
+        shown, answered = b"", False
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            ready = select.select([master], [], [], 0.2)[0]
+            if ready:
+                try:
+                    data = os.read(master, 4096)
+                except OSError:
+                    break
+                if not data:
+                    break
+                shown += data
+            if not answered and shown.endswith(b"[y/N] "):
+                os.write(master, answer)
+                answered = True
+            if p.poll() is not None and not ready:
+                break
+        p.wait(timeout=30)
+        os.close(master)
+        return p.returncode, shown
+
+    def test_asked_on_a_terminal_before_a_file_is_replaced(self):
+        self.put("memo.txt", b"new words")
+        self.put("memo.ish", b"old text")
+        status, shown = self.converse(["memo.txt"], b"n\n")
+        self.assertEqual(status, 1)
+        self.assertIn(b"ish32: replace './memo.ish'? [y/N] ", shown)
+        self.assertIn(b"not replaced, as answered", shown)
+        self.assertEqual(self.read("memo.ish"), b"old text")
+        status, shown = self.converse(["memo.txt"], b"y\n")
+        self.assertEqual(status, 0)
+        self.assertTrue(self.read("memo.ish").startswith(b"<<< memo.txt"))
+        # restoring over a file: both times are told, in the user's language
+        self.put("memo.txt", b"older words")
+        status, shown = self.converse(["-x", "memo.ish"], b"y\n", env=dict(self.env, LANG="ja_JP.UTF-8"))
+        self.assertEqual(status, 0, shown)
+        self.assertIn("」を置き換えますか(既存のファイル / テキストのファイル: ".encode(), shown)
+        self.assertEqual(self.read("memo.txt"), b"new words")
 
 
 class LineForm(ToolTest):
