@@ -165,7 +165,7 @@ typedef int (*IshQuestionCallback)(const char* text, void* user);
 ISH32_API void IshSetQuestionCallback(IshQuestionCallback callback, void* user);
 
 /* Told how far a call has got, by every call that reads an input (Ish,
- * IshFileList, IshCheckArchive): bytes of the input done, of total (0 when
+ * IshStreams, IshFileList, IshListFiles, IshCheckArchive): bytes of the input done, of total (0 when
  * not known). done rises from call to call and the last call of a call that
  * read its input to the end has done == total. Called about once per MiB,
  * never per line, from the thread that runs the call.

@@ -14,8 +14,9 @@ with CRCs and error correction: a text with lost or garbled lines still
 restores. Each FILE or TEXT is a job of its own; '-' is standard input.
 
 Creating (the default):
-  -o, --output DIR        write NAME.ish into DIR (default: beside the file);
-                            '-' writes the ISH text to standard output
+  -o, --output DIR        write NAME.ish into DIR, made when missing (default:
+                            beside the file); '-' writes the ISH text to
+                            standard output
   -c, --coding CODING     jis7 (default), jis8, sjis or nonkana
       --os SYSTEM         target system: msdos (default), unix, cpm, os9,
                             other or all
@@ -31,7 +32,8 @@ Creating (the default):
 Restoring:
   -x, --extract           restore every file of each ISH text
   -d, --decode            the same as --extract
-  -o, --output DIR        restore into DIR (default: the current folder)
+  -o, --output DIR        restore into DIR, made when missing (default: the
+                            current folder)
       --overwrite=WHEN    files that already exist: never (keep them, and
                             warn), newer (replace by a newer file), always,
                             or ask (the default on a terminal; elsewhere
@@ -107,8 +109,9 @@ ISH はファイルをメールや掲示板を通るテキストにします。C
 TEXT はそれぞれ別の処理になります。'-' は標準入力です。
 
 作成(既定):
-  -o, --output DIR        NAME.ish を DIR に書きます(既定: ファイルと同じ
-                            フォルダ)。'-' なら ISH テキストを標準出力へ
+  -o, --output DIR        NAME.ish を DIR に書きます(なければ作成。既定:
+                            ファイルと同じフォルダ)。'-' なら ISH テキストを
+                            標準出力へ
   -c, --coding CODING     jis7 (既定)、jis8、sjis、nonkana
       --os SYSTEM         対象システム: msdos (既定)、unix、cpm、os9、
                             other、all
@@ -124,7 +127,7 @@ TEXT はそれぞれ別の処理になります。'-' は標準入力です。
 復元:
   -x, --extract           各 ISH テキストのファイルをすべて復元
   -d, --decode            --extract と同じ
-  -o, --output DIR        DIR に復元(既定: カレントフォルダ)
+  -o, --output DIR        DIR に復元(なければ作成。既定: カレントフォルダ)
       --overwrite=WHEN    既存のファイルの扱い: never (残して警告)、
                             newer (新しいファイルなら置き換え)、always、
                             ask (端末では既定。それ以外では never)。
