@@ -165,17 +165,19 @@ typedef int (*IshQuestionCallback)(const char* text, void* user);
 ISH32_API void IshSetQuestionCallback(IshQuestionCallback callback, void* user);
 
 /* Told how far a call has got, by every call that reads an input (Ish,
- * IshStreams, IshFileList, IshListFiles, IshCheckArchive): bytes of the input done, of total (0 when
- * not known). done rises from call to call and the last call of a call that
- * read its input to the end has done == total. Called about once per MiB,
- * never per line, from the thread that runs the call.
+ * IshStreams, IshFileList, IshListFiles, IshCheckArchive): bytes of the
+ * input done, of total (0 when not known). done rises from call to call, and
+ * the last call of a call that read its input to the end has done == total.
+ * Called about once per MiB, never per line, from the thread that runs the
+ * call.
  *
  * Answer non-zero to go on, 0 to stop the call. A stopped call ends soon
  * after (at the next MiB at most) with ISH32_CANCELLED and leaves every file
  * as it was before the call: no new file, no temporary file, a replaced or
  * appended-to file byte for byte as it was, with its name and times; files
- * a restore had already put into place are taken back. IshCheckArchive
- * answers 0 when stopped. NULL removes the callback. */
+ * a restore had already put into place are taken back. (What IshStreams has
+ * written to an output descriptor stays written.) IshCheckArchive answers 0
+ * when stopped. NULL removes the callback. */
 typedef int (*IshProgressCallback)(uint64_t done, uint64_t total, void* user);
 ISH32_API void IshSetProgressCallback(IshProgressCallback callback, void* user);
 
