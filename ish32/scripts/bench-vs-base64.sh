@@ -34,14 +34,14 @@ fi
 work=$(mktemp -d "$tmp/ish32-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
-# Wall time of "$@" in microseconds (bash's clock: no process of its own).
-clock_us() { local t=${EPOCHREALTIME/[.,]/}; echo "${t#0}"; }
+# Wall time of "$@" in microseconds, into $elapsed (bash's own clock, and no
+# subshell: no process but the command's).
 run_us() {
   local t0 t1
-  t0=$(clock_us)
+  t0=${EPOCHREALTIME/[.,]/}
   "$@" >/dev/null 2>&1
-  t1=$(clock_us)
-  echo $((t1 - t0))
+  t1=${EPOCHREALTIME/[.,]/}
+  elapsed=$((10#$t1 - 10#$t0))
 }
 # A small job is timed as `reps` runs in a row, so that one sample is not
 # lost in the clock's and the scheduler's grain.
@@ -60,8 +60,10 @@ pair() {
   "$a" >/dev/null 2>&1 || true  # warm-up: page cache, dynamic loader
   "$b" >/dev/null 2>&1 || true
   for ((i = 0; i < pairs; i++)); do
-    ta=$(run_us rep "$a")
-    tb=$(run_us rep "$b")
+    run_us rep "$a" || true
+    ta=$elapsed
+    run_us rep "$b" || true
+    tb=$elapsed
     as+=("$ta"); bs+=("$tb")
     rs+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.6f", a / b }')")
   done
@@ -168,10 +170,16 @@ rm -rf "$mail" "$work/mailback" "$work/attach"
 # --- a 1 KB job ----------------------------------------------------------------
 small=$work/small.bin
 head -c 1024 /dev/urandom > "$small"
-mkdir -p "$work/small"
-ish_small() { "$tool" "$small /f=$work/small /n /u /s7"; }
-b64_small() { base64 "$small" > "$work/small.b64"; }
 reps=20
+# every run makes a new text, each in a folder of its own made beforehand
+small_runs=$(((pairs + 1) * reps))
+for ((i = 1; i <= small_runs; i++)); do mkdir -p "$work/small/$i"; done
+small_i=0
+ish_small() {
+  small_i=$((small_i + 1))
+  "$tool" "$small /f=$work/small/$small_i /n /u /s7"
+}
+b64_small() { base64 "$small" > "$work/small.b64"; }
 echo
 echo "1 KB job: each sample is $reps runs in a row; times per run"
 header "start-up" "base64"

@@ -16,7 +16,7 @@
 namespace ish32 {
 
 Sink::Sink(DecodeHandler* handler, bool trackWhole) : h_(handler), trackWhole_(trackWhole) {
-  if (h_) buf_.resize(1 << 20);
+  if (h_) buf_ = std::make_unique_for_overwrite<uint8_t[]>(kSize);
 }
 
 void Sink::add(const uint8_t* p, size_t n) {
@@ -26,17 +26,17 @@ void Sink::add(const uint8_t* p, size_t n) {
   }
   if (!h_ || err_) return;
   while (n) {
-    const size_t k = std::min(n, buf_.size() - len_);
-    std::memcpy(buf_.data() + len_, p, k);
+    const size_t k = std::min(n, kSize - len_);
+    std::memcpy(buf_.get() + len_, p, k);
     len_ += k;
     p += k;
     n -= k;
-    if (len_ == buf_.size()) flush();
+    if (len_ == kSize) flush();
   }
 }
 
 void Sink::flush() {
-  if (h_ && len_ && !err_) err_ = h_->write(buf_.data(), len_);
+  if (h_ && len_ && !err_) err_ = h_->write(buf_.get(), len_);
   len_ = 0;
 }
 
@@ -130,7 +130,9 @@ bool VolumeBody::feed(unsigned number, const uint8_t* rec, int payloadCrc) {
   for (uint64_t b = at == 0 ? 0 : at - 1; b <= at + 1 && b < blocks_; ++b)
     if (const int64_t p = placeOf(b, number); p >= 0) places[count++] = {p, b};
   auto dist = [want](const Place& p) { return p.at > want ? p.at - want : want - p.at; };
-  std::stable_sort(places, places + count, [&](const Place& x, const Place& y) { return dist(x) < dist(y); });
+  // stable, and without the buffer std::stable_sort takes from the heap on every line
+  for (unsigned i = 1; i < count; ++i)
+    for (unsigned j = i; j > 0 && dist(places[j]) < dist(places[j - 1]); --j) std::swap(places[j], places[j - 1]);
 
   for (unsigned i = 0; i < count; ++i) {
     const Place& p = places[i];

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "codec.h"
@@ -23,7 +24,8 @@ class Sink {
  private:
   DecodeHandler* h_;
   bool trackWhole_;
-  std::vector<uint8_t> buf_;
+  static constexpr size_t kSize = 1 << 20;  // uninitialised: only what is written is touched
+  std::unique_ptr<uint8_t[]> buf_;
   size_t len_ = 0;
   int err_ = 0;
   Crc16 crc16_;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "codec.h"
@@ -102,19 +103,28 @@ namespace {
 // Output collected in a large buffer and handed to the writer in big pieces.
 class OutBuffer {
  public:
-  explicit OutBuffer(const Writer& w) : w_(w) { buf_.resize(kSize); }
+  // size: the most the text will take (a small file needs no large buffer);
+  // left uninitialised, so only what is written is ever touched
+  OutBuffer(const Writer& w, uint64_t size)
+      : w_(w), size_(static_cast<size_t>(std::min<uint64_t>(kSize, size))),
+        buf_(std::make_unique_for_overwrite<uint8_t[]>(size_)) {}
   uint8_t* reserve(size_t n) {
-    if (len_ + n > buf_.size()) flush();
-    return buf_.data() + len_;
+    if (len_ + n > size_) flush();
+    return buf_.get() + len_;
   }
   void commit(size_t n) { len_ += n; }
   void append(std::string_view s) {
+    if (s.size() > size_) {  // longer than the buffer: straight to the writer
+      flush();
+      if (!err_) err_ = w_(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+      return;
+    }
     uint8_t* p = reserve(s.size());
     std::memcpy(p, s.data(), s.size());
     commit(s.size());
   }
   void flush() {
-    if (len_ && !err_) err_ = w_(buf_.data(), len_);
+    if (len_ && !err_) err_ = w_(buf_.get(), len_);
     len_ = 0;
   }
   int error() const { return err_; }
@@ -122,7 +132,8 @@ class OutBuffer {
  private:
   static constexpr size_t kSize = 1 << 20;
   const Writer& w_;
-  std::vector<uint8_t> buf_;
+  size_t size_;
+  std::unique_ptr<uint8_t[]> buf_;
   size_t len_ = 0;
   int err_ = 0;
 };
@@ -138,7 +149,9 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   const uint64_t count = titleLineCount(src.size, m.P, T);
   const std::string esc0 = params_.escape ? "\x1b[32m" : "";
   const std::string esc1 = params_.escape ? "\x1b[m" : "";
-  OutBuffer out(out_);
+  // lines and titles of the text, with room for a line's slack
+  const uint64_t lines = count + (T ? count / T + 2 : 0) + 8;
+  OutBuffer out(out_, lines * (kMaxLine + 1) + 4 * (src.titleName.size() + 64) + kLineBuf + 4096);
   if (!params_.carryLineCounter) counter_ = 0;
 
   char num[24];
@@ -190,8 +203,9 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   // the last one padded with zeros.
   const uint64_t records = dataRecordCount(src.size, m.P);
   const unsigned kChunkRecords = (1u << 20) / m.P;  // about 1 MiB of input at a time
-  std::vector<uint8_t> buf(static_cast<size_t>(m.P) * (kChunkRecords + 2));
-  const size_t contentCap = static_cast<size_t>(m.P) * kChunkRecords;
+  const size_t contentCap = static_cast<size_t>(
+      std::min<uint64_t>(static_cast<uint64_t>(m.P) * kChunkRecords, (src.size / m.P + 1) * m.P));
+  const auto buf = std::make_unique_for_overwrite<uint8_t[]>(contentCap + 2 * m.P);
   size_t have = 0;
   uint64_t readTotal = 0;
   unsigned crcDone = 0;
@@ -211,7 +225,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   while (recIndex < records) {
     while (have < contentCap && readTotal < src.size) {
       const size_t ask = static_cast<size_t>(std::min<uint64_t>(contentCap - have, src.size - readTotal));
-      const long r = in(buf.data() + have, ask);
+      const long r = in(buf.get() + have, ask);
       if (r < 0) return {Status::ReadError, static_cast<int>(-r)};
       if (r == 0) return {Status::ReadError, EIO};  // the file is shorter than it said
       have += static_cast<size_t>(r);
@@ -222,7 +236,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
     if (tail) {
       if (crcDone == 0) {
         // records made so far are in fileCrc; the rest of the file is here
-        fileCrc.update(buf.data(), have);
+        fileCrc.update(buf.get(), have);
         const uint16_t c = fileCrc.value();
         crcBytes[0] = static_cast<uint8_t>(c >> 8);
         crcBytes[1] = static_cast<uint8_t>(c);
@@ -238,7 +252,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
       // right after its pieces were stored would wait for the stores.
       for (size_t k = 0; k < nb; ++k) {
         const unsigned s = static_cast<unsigned>((recIndex + k) % m.P) + 1;
-        const uint8_t* payload = buf.data() + (i0 + k) * m.P;
+        const uint8_t* payload = buf.get() + (i0 + k) * m.P;
         uint8_t* rec = batch[k];
         rec[0] = static_cast<uint8_t>(s);
         std::memcpy(rec + 1, payload, m.P);
@@ -267,7 +281,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
       }
     }
     const size_t used = whole * m.P;
-    std::memmove(buf.data(), buf.data() + used, have - used);
+    std::memmove(buf.get(), buf.get() + used, have - used);
     have -= used;
     if (out.error()) return {writeStatusFromErrno(out.error()), out.error()};
   }
