@@ -137,6 +137,51 @@ bool recodeEuc(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
   return beyondAscii;
 }
 
+// ISO-2022-JP, the code of Japanese mail and news: escape sequences switch
+// between ASCII, JIS X 0208 (two bytes of 21-7E, the same table as EUC-JP
+// without the high bits) and JIS X 0201 katakana. Each line starts in ASCII.
+bool recodeIso2022(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
+  const Tables& t = T();
+  enum { Ascii, Kanji, Kana } set = Ascii;
+  bool escaped = false;
+  size_t o = 0;
+  for (size_t i = 0; i < len;) {
+    const uint8_t c = p[i];
+    if (c == 0x1B) {
+      const std::string_view s(reinterpret_cast<const char*>(p + i + 1), std::min<size_t>(len - i - 1, 3));
+      size_t n;
+      if (s.starts_with("(B") || s.starts_with("(J")) set = Ascii, n = 3;
+      else if (s.starts_with("$B") || s.starts_with("$@")) set = Kanji, n = 3;
+      else if (s.starts_with("$(Q") || s.starts_with("$(O")) set = Kanji, n = 4;  // JIS X 0213, a superset
+      else if (s.starts_with("(I")) set = Kana, n = 3;
+      else return false;
+      escaped = true;
+      i += n;
+      continue;
+    }
+    if (c >= 0x80) return false;
+    if (set == Ascii || c < 0x21 || c > 0x7E) {
+      out[o++] = c;
+      ++i;
+    } else if (set == Kana) {
+      if (c > 0x5F) return false;
+      out[o++] = static_cast<uint8_t>(c + 0x80);
+      ++i;
+    } else {
+      if (i + 1 >= len || p[i + 1] < 0x21 || p[i + 1] > 0x7E) return false;
+      uint16_t s = t.euc[(c - 0x21) * 94 + (p[i + 1] - 0x21)];
+      if (c == 0x21 && p[i + 1] == 0x21) s = 0x8140;  // ideographic space
+      if (c == 0x21 && p[i + 1] == 0x64) s = 0x8184;  // full-width quote mark
+      if (s == 0) return false;
+      out[o++] = static_cast<uint8_t>(s >> 8);
+      out[o++] = static_cast<uint8_t>(s);
+      i += 2;
+    }
+  }
+  outLen = o;
+  return escaped;
+}
+
 bool startsWith(const uint8_t* p, size_t len, size_t i, std::string_view s) {
   return len - i >= s.size() && std::memcmp(p + i, s.data(), s.size()) == 0;
 }
@@ -251,6 +296,7 @@ bool recodeLine(Recoding r, const uint8_t* p, size_t len, uint8_t* out, size_t& 
   switch (r) {
     case Recoding::Utf8: return recodeUtf8(p, len, out, outLen);
     case Recoding::EucJp: return recodeEuc(p, len, out, outLen);
+    case Recoding::Iso2022Jp: return recodeIso2022(p, len, out, outLen);
     case Recoding::None: break;
   }
   return false;

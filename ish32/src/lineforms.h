@@ -1,5 +1,6 @@
-// The other forms an ISH line takes once today's tools have handled it:
-// converted from CP932 to UTF-8 or EUC-JP, saved as HTML source, indented
+// The other forms an ISH line takes once tools have handled it: converted
+// from CP932 to UTF-8, EUC-JP or ISO-2022-JP (the mail and news of the
+// time), saved as HTML source, indented
 // or quoted in mails and on web pages. The scanner turns such a line back
 // into the bytes it had; only a record CRC that holds says it was right.
 #pragma once
@@ -11,13 +12,14 @@
 
 namespace ish32 {
 
-enum class Recoding : uint8_t { None, Utf8, EucJp };
+enum class Recoding : uint8_t { None, Utf8, EucJp, Iso2022Jp };
 
 // The line converted back to CP932, for the characters that map back one to
 // one: those an ISH line can hold (ASCII, half-width katakana, the kanji of
 // the Shift-JIS alphabets) and those of its indentation (no-break and
 // ideographic spaces). False when the line is not in that form, holds any
-// other character, or holds no character beyond ASCII (nothing to undo).
+// other character, or holds nothing to undo (no character beyond ASCII, no
+// escape sequence).
 // The result is never longer than the line.
 bool recodeLine(Recoding r, const uint8_t* p, size_t len, uint8_t* out, size_t& outLen);
 

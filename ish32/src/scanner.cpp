@@ -110,6 +110,13 @@ bool hasControl(const uint8_t* p, size_t len) {
   return false;
 }
 
+bool holdsJisEscape(const uint8_t* p, size_t len) {
+  for (const uint8_t* e = p; (e = static_cast<const uint8_t*>(std::memchr(e, 0x1B, len - (e - p)))) && e + 1 < p + len;
+       ++e)
+    if (e[1] == '$' || (e[1] == '(' && e + 2 < p + len && (e[2] == 'B' || e[2] == 'J' || e[2] == 'I'))) return true;
+  return false;
+}
+
 size_t dropControls(uint8_t* p, size_t len) {
   size_t o = 0;
   for (size_t i = 0; i < len; ++i)
@@ -216,6 +223,8 @@ Scanner::Kind Scanner::classify(const ModeParams* mode, uint8_t* p, size_t& len)
       return k;
     }
     if (attempt == 0 && hasControl(p, len)) {
+      // ISO-2022-JP needs its escape sequences: read as another form
+      if (holdsJisEscape(p, len)) break;
       len = dropControls(p, len);
       if (len == 0) break;
       continue;
@@ -259,10 +268,14 @@ void Scanner::otherForms(const uint8_t* p, size_t len, Form f[2]) {
   f[0] = f[1] = Form{};
   size_t n;
   if (decodeHtmlLine(p, len, formBuf(0), n) && n) f[0] = {formBuf(0), n, Recoding::None};
-  if (!beyondAscii(p, len)) return;
   // Texts converted from CP932 by later tools; a text keeps to one form.
-  const Recoding order[2] = {textForm_ == Recoding::EucJp ? Recoding::EucJp : Recoding::Utf8,
-                             textForm_ == Recoding::EucJp ? Recoding::Utf8 : Recoding::EucJp};
+  Recoding order[2] = {Recoding::Iso2022Jp, Recoding::None};
+  if (beyondAscii(p, len)) {
+    order[0] = textForm_ == Recoding::EucJp ? Recoding::EucJp : Recoding::Utf8;
+    order[1] = textForm_ == Recoding::EucJp ? Recoding::Utf8 : Recoding::EucJp;
+  } else if (!std::memchr(p, 0x1B, len)) {
+    return;
+  }
   for (const Recoding r : order) {
     if (!recodeLine(r, p, len, formBuf(1), n) || n == 0) continue;
     size_t m;

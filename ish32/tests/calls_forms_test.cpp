@@ -49,6 +49,7 @@ TEST_F(CallsForms, TheToolListsEveryFormLikeTheCleanText) {
     ASSERT_NE(want.find("forms.dat"), std::string::npos) << want;
     ASSERT_NE(want.find("intact"), std::string::npos) << want;
     for (const forms::Form& f : forms::allForms()) {
+      if (f.withoutKanaOnly && c != Coding::Jis7 && c != Coding::NonKana) continue;
       SCOPED_TRACE(f.name + " " + std::string(codingTitleWord(c)));
       writeFile(path("form.txt"), asString(f.make(clean.lines)));
       EXPECT_EQ(listing(path("form.txt")), want);
@@ -57,9 +58,10 @@ TEST_F(CallsForms, TheToolListsEveryFormLikeTheCleanText) {
 }
 
 TEST_F(CallsForms, IshRestoresEveryForm) {
-  for (Coding c : {Coding::Jis8, Coding::ShiftJis}) {
+  for (Coding c : {Coding::Jis8, Coding::NonKana}) {
     const Clean clean(c);
     for (const forms::Form& f : forms::allForms()) {
+      if (f.withoutKanaOnly && c != Coding::NonKana) continue;
       SCOPED_TRACE(f.name + " " + std::string(codingTitleWord(c)));
       const std::string out = mkdirIn("out");
       writeFile(path("form.txt"), asString(f.make(clean.lines)));

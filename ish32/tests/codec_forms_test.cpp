@@ -83,6 +83,7 @@ std::vector<Case> allCases() {
   for (const Form& f : allForms())
     for (Coding c : kCodings)
       for (bool damaged : {false, true})
+        if (!f.withoutKanaOnly || c == Coding::Jis7 || c == Coding::NonKana)
         out.push_back({f.name + "_" + codingName(c) + (damaged ? "_LostSwappedGarbled" : ""), c, &f, damaged});
   return out;
 }
@@ -253,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Forms, ThreeLostInABlockFailInEveryForm) {
   for (const Form& f : allForms()) {
     SCOPED_TRACE(f.name);
-    Text t(Coding::ShiftJis);
+    Text t(f.withoutKanaOnly ? Coding::NonKana : Coding::ShiftJis);
     t.erase({t.line(0, 4), t.line(0, 5), t.line(0, 6)});
     const auto files = decodeBytes(f.make(t.lines));
     ASSERT_EQ(files.size(), 1u);

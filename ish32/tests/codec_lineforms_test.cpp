@@ -34,6 +34,14 @@ TEST(LineForms, RecodesOnlyWhatMapsBackOneToOne) {
       {Recoding::EucJp, "\x8F\xB0\xA1", false, ""},                      // JIS X 0212
       {Recoding::EucJp, "\xA4\xA2", false, ""},                          // hiragana
       {Recoding::EucJp, "\xB1", false, ""},                              // cut short
+      {Recoding::Iso2022Jp, "a\x1B$B1!\x1B(Bb", true, "a\x89\x40" "b"},     // 院
+      {Recoding::Iso2022Jp, "\x1B$@r~\x1B(J~", true, "\xE9\xFC~"},        // 鵈, older designations
+      {Recoding::Iso2022Jp, "\x1B(I1_\x1B(B", true, "\xB1\xDF"},         // half-width katakana
+      {Recoding::Iso2022Jp, "\x1B$B!!!d", true, "\x81\x40\x81\x84"},    // ideographic space, full-width mark
+      {Recoding::Iso2022Jp, "\x1B$(D1!", false, ""},                      // JIS X 0212
+      {Recoding::Iso2022Jp, "\x1B$B$\"", false, ""},                     // hiragana
+      {Recoding::Iso2022Jp, "\x1B$B1", false, ""},                        // cut short
+      {Recoding::Iso2022Jp, "plain", false, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.in));

@@ -174,6 +174,7 @@ inline Lines headerInOtherCoding(Lines l) {
 struct Form {
   std::string name;
   std::function<Bytes(const Lines&)> make;
+  bool withoutKanaOnly = false;  // the form cannot hold half-width katakana
 };
 
 inline Bytes lf(const Lines& l) { return joinLines(l); }
@@ -191,6 +192,10 @@ inline const std::vector<Form>& allForms() {
          return b;
        }},
       {"EucJp", [](const Lines& l) { return lf(recoded(l, "EUC-JP")); }},
+      // mail and news of the time: no half-width katakana in ISO-2022-JP itself
+      {"Iso2022JpMail", [](const Lines& l) { return crlf(recoded(l, "ISO-2022-JP")); }, true},
+      {"Iso2022JpWithKatakana", [](const Lines& l) { return lf(recoded(l, "ISO-2022-JP-3")); }},
+      {"Iso2022JpQuoted", [](const Lines& l) { return lf(recoded(prefixed(l, "\x81\x84 "), "ISO-2022-JP")); }, true},
       {"Utf8QuotedReply", [](const Lines& l) { return crlf(prefixed(recoded(l, "UTF-8"), "> ")); }},
       {"NamePrefix", [](const Lines& l) { return lf(prefixed(l, "hanako> ")); }},
       {"ShortNamePrefix", [](const Lines& l) { return lf(prefixed(l, "HN> ")); }},
