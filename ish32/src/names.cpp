@@ -171,6 +171,12 @@ std::string longNameFromTitle(std::string_view title, const PackedName& packed, 
         ok && (makeHeaderName(title, charset).packed == packed || packNameClassic(title) == packed))
       name = std::string(title);
   }
+  // a text converted from CP932 by later tools carries its title converted too
+  for (const char* from : {"UTF-8", "EUC-JP", "ISO-2022-JP-3"}) {
+    if (!name.empty()) break;
+    if (auto sj = convertExact(title, from, kSjis); sj && *sj != title && packName83(*sj) == packed)
+      if (auto s = sjisToLocal(*sj, charset)) name = *s;
+  }
   if (name.empty() || name == "." || name == "..") return {};
   for (unsigned char c : name)
     if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return {};

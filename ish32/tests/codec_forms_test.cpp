@@ -336,15 +336,23 @@ TEST(Forms, KanaFoldedIntoFullWidthIsNotRead) {
 }
 
 // A long name in the opening title line survives the conversion.
-TEST(Forms, JapaneseNameOfAConvertedText) {
-  const Lines l = linesOf(readFile(vectorsDir() + "/encoded/jname.sjis.msdos.ish"));
-  for (const char* to : {"UTF-8", "EUC-JP"}) {
+TEST(Forms, JapaneseNamesOfConvertedTexts) {
+  const Lines vector = linesOf(readFile(vectorsDir() + "/encoded/jname.nkana.msdos.ish"));
+  EncodeParams p;
+  p.coding = Coding::NonKana;
+  const Bytes data = xorshift(3, 500);
+  const Lines longName = linesOf(encodeBytes(data, "日本語の説明書.txt", p));
+  for (const char* to : {"UTF-8", "EUC-JP", "ISO-2022-JP"}) {
     SCOPED_TRACE(to);
-    const auto files = decodeBytes(joinLines(forms::recoded(l, to)));
+    auto files = decodeBytes(joinLines(forms::recoded(vector, to)));
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].result.outcome, Outcome::Ok);
     EXPECT_EQ(files[0].info.localName(), "日本語.txt");
     EXPECT_TRUE(files[0].data == readFile(vectorsDir() + "/inputs/jname-sjis-name.txt"));
+    files = decodeBytes(joinLines(forms::recoded(longName, to)));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].info.localName(), "日本語の説明書.txt");
+    EXPECT_TRUE(files[0].data == data);
   }
 }
 
