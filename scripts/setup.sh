@@ -11,7 +11,9 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   fonts-ipafont-gothic fonts-liberation2
-  xvfb xauth xdotool x11-utils desktop-file-utils
+  qt6-translations-l10n
+  xvfb xauth xdotool x11-utils dbus-daemon
+  desktop-file-utils appstream libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db file
   python3 locales libc-l10n
 )
 

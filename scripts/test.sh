@@ -8,8 +8,32 @@ set +e
 
 log="$(mktemp)"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$TSUMUGI_BUILD" --output-on-failure -j"$(nproc)" "$@" 2>&1 | tee "$log"
+# Every process of the run carries this mark, so that any left behind is found.
+export TSUMUGI_TEST_RUN="$$-$(date +%s%N)"
+# A session bus of the run's own, ended with it: without one, the tests on an
+# X server make libdbus autolaunch dbus-launch, whose bus outlives the run.
+bus=()
+if command -v dbus-run-session >/dev/null; then bus=(dbus-run-session --); fi
+"${bus[@]}" ctest --test-dir "$TSUMUGI_BUILD" --output-on-failure -j"$(nproc)" "$@" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
+
+# No process of the run may outlive it: list, end and count any that did.
+export -n TSUMUGI_TEST_RUN  # the commands of the search itself carry no mark
+leftovers() {
+  local p
+  for p in /proc/[0-9]*; do
+    if { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "TSUMUGI_TEST_RUN=$TSUMUGI_TEST_RUN"; then echo "${p#/proc/}"; fi
+  done
+}
+sleep 1
+left=$(leftovers)
+if [ -n "$left" ]; then
+  echo "FAILED: processes left behind by the tests:"
+  for pid in $left; do echo "  $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"; done
+  # shellcheck disable=SC2086
+  kill $left 2>/dev/null
+  status=1
+fi
 
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
 rm -f "$log"
@@ -19,5 +43,8 @@ if [ -z "$summary" ]; then
 fi
 failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
 total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$summary")
+# The check for processes left behind counts as one test more.
+total=$((total + 1))
+if [ -n "$left" ]; then failed=$((failed + 1)); fi
 echo "$((total - failed)) passed, $failed failed"
 exit "$status"

@@ -1,0 +1,141 @@
+// The installed programs, run from an installed tree (a package unpacked into
+// a throw-away root, or the system after the package is installed), with
+// nothing of the build on their search paths: ish32 makes an ISH text, and
+// tsumugi, handed that text as a file manager hands it, restores the file.
+//   TSUMUGI_INSTALLED_ROOT=<root> installed_program_test
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "platform/testing/XServer.h"
+
+namespace {
+
+class InstalledProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = qEnvironmentVariable("TSUMUGI_INSTALLED_ROOT");
+        if (root.isEmpty()) GTEST_SKIP() << "TSUMUGI_INSTALLED_ROOT names no installed tree (the package check sets it)";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) << "xdotool is needed";
+        ASSERT_TRUE(work.isValid() && home.isValid() && runtime.isValid());
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        QString error;
+        ASSERT_TRUE(x.start(&error)) << error.toStdString();
+    }
+
+    QString installed(const QString& file) const { return QDir(root).filePath(QStringLiteral("usr/") + file); }
+
+    // An environment as a desktop session gives it, pointing at nothing of the build.
+    QProcessEnvironment sessionEnvironment() const {
+        QProcessEnvironment env = x.environment();
+        for (const char* name : {"LD_LIBRARY_PATH", "QT_PLUGIN_PATH", "TMPDIR"}) env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), installed(QStringLiteral("share")) + QStringLiteral(":/usr/share"));
+        env.insert(QStringLiteral("PATH"), installed(QStringLiteral("bin")) + QStringLiteral(":/usr/bin:/bin"));
+        return env;
+    }
+
+    QStringList xdo(const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(x.environment());
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QString waitForWindow(QProcess& app, const QString& title) {
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && app.state() == QProcess::Running) {
+            for (const QString& id : xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                          QStringLiteral("--pid"), QString::number(app.processId()),
+                                          QStringLiteral("")})) {
+                const QString name = xdo({QStringLiteral("getwindowname"), id}).value(0);
+                seen << name;
+                if (name == title) return id;
+            }
+            QThread::msleep(100);
+        }
+        return {};
+    }
+
+    void press(const QString& window, const QString& key) {
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+    }
+
+    // The files of the running program's mapped libraries that hold this name.
+    static QStringList mappedFiles(qint64 pid, const QString& name) {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+        QStringList files;
+        if (!maps.open(QIODevice::ReadOnly)) return files;
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const qsizetype slash = line.indexOf('/');
+            if (slash < 0) continue;
+            const QString file = QString::fromLocal8Bit(line.mid(slash));
+            if (file.contains(name) && !files.contains(file)) files << file;
+        }
+        return files;
+    }
+
+    QString root;
+    QTemporaryDir work, home, runtime;
+    platform::testing::XServer x;
+    QStringList seen;
+};
+
+TEST_F(InstalledProgramTest, IshMakesATextAndTsumugiRestoresItsFile) {
+    const QByteArray original("Installed Tsumugi restores this.\r\n\x00\x01\xfe\xff", 38);
+    const QString memo = work.filePath(QStringLiteral("memo.txt"));
+    {
+        QFile f(memo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+
+    QProcess ish;
+    ish.setProcessEnvironment(sessionEnvironment());
+    ish.start(installed(QStringLiteral("bin/ish32")), {memo, QStringLiteral("/n"), QStringLiteral("/m"),
+                                                       QStringLiteral("/s7")});
+    ASSERT_TRUE(ish.waitForFinished(30000));
+    ASSERT_EQ(ish.exitCode(), 0) << ish.readAllStandardError().toStdString();
+    const QString text = work.filePath(QStringLiteral("memo.ish"));
+    ASSERT_TRUE(QFile::exists(text));
+    ASSERT_TRUE(QFile::remove(memo));
+
+    QProcess app;
+    app.setProcessEnvironment(sessionEnvironment());
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(installed(QStringLiteral("bin/tsumugi")), {text});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const QString question = waitForWindow(app, QStringLiteral("Tsumugi ドラッグファイルの処理"));
+    ASSERT_FALSE(question.isEmpty()) << "no plan question; seen: " << seen.join(QLatin1Char('|')).toStdString();
+    press(question, QStringLiteral("Return"));  // Yes is the default button
+
+    const QString done = waitForWindow(app, QStringLiteral("Tsumugi 正常終了"));
+    ASSERT_FALSE(done.isEmpty()) << "no final message; seen: " << seen.join(QLatin1Char('|')).toStdString();
+    // The library the program bound is the installed one.
+    const QStringList libraries = mappedFiles(app.processId(), QStringLiteral("libish32"));
+    ASSERT_EQ(libraries.size(), 1) << libraries.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(libraries.first().startsWith(QDir(root).canonicalPath() == QStringLiteral("/")
+                                                 ? QStringLiteral("/usr/lib/")
+                                                 : QDir(root).canonicalPath() + QStringLiteral("/usr/lib/")))
+        << libraries.first().toStdString();
+    press(done, QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitCode(), 0);
+
+    QFile restored(memo);
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly)) << "memo.txt was not restored";
+    EXPECT_EQ(restored.readAll(), original);
+}
+
+}  // namespace
