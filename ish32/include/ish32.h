@@ -67,6 +67,17 @@
 // under the name of its header (made safe: no file is ever written outside
 // the folder). A file is renamed into place only after its CRC checked good.
 //
+// Files: a made or restored file is flushed to disk before it gets its name,
+// and its folder after, so that a success survives a power loss. A call that
+// is killed leaves at most a hidden temporary file (".NAME.ish32-PID-..."),
+// which the next call that writes into that folder removes.
+//
+// Inputs: an input, or the /YA file, that is not a regular file (a FIFO, a
+// device, a socket, a folder) is refused at once, before a byte is read:
+// ISH32_CANNOT_OPEN for restoring and listing, ISH32_CANNOT_OPEN_INPUT for
+// the input of create, ISH32_CANNOT_CREATE for /YA. A file that grows while
+// it is read is read up to the size it had when the call opened it.
+//
 // Without a question callback the library never replaces an existing file
 // and never waits for anyone.
 // ------------------------------------------------------------------------

@@ -92,13 +92,13 @@ int16_t encodeFailure(const Result& r) {
 // the placed output, or -1.
 int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& charset, int given,
                   int output) {
-  int in = given >= 0 ? given : open(cmd.input.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat inSt{};
+  int in = given >= 0 ? given : openRegularInput(cmd.input, inSt);
   if (in < 0) return ISH32_CANNOT_OPEN_INPUT;
   struct Closer {
     int fd;
     ~Closer() { if (fd >= 0) close(fd); }
   } closeIn{given >= 0 ? -1 : in};
-  struct stat inSt{};
   if (fstat(in, &inSt) != 0 || !S_ISREG(inSt.st_mode)) return ISH32_CANNOT_OPEN_INPUT;
   uint64_t size = uint64_t(inSt.st_size);
   if (given >= 0) {
@@ -152,6 +152,7 @@ int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& ch
   const bool exists = lstat(target.c_str(), &outSt) == 0;
   mode_t mode = defaultFileMode();
   int old = -1;
+  uint64_t oldSize = 0;
   struct Closer2 {
     int& fd;
     ~Closer2() { if (fd >= 0) close(fd); }
@@ -163,8 +164,12 @@ int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& ch
     if (real.st_dev == inSt.st_dev && real.st_ino == inSt.st_ino) return ISH32_CANNOT_CREATE;
     if (isReadOnly(target, real)) return ISH32_READ_ONLY;
     if (append) {
-      old = open(target.c_str(), O_RDONLY | O_CLOEXEC);
-      if (old < 0) return codeForErrno(errno, Job::Create);
+      struct stat oldSt{};
+      old = openRegularInput(target, oldSt);
+      if (old < 0) return errno == ENXIO ? ISH32_CANNOT_CREATE : codeForErrno(errno, Job::Create);
+      // what is read is what was checked, up to the size it had
+      if (oldSt.st_dev != real.st_dev || oldSt.st_ino != real.st_ino) return ISH32_CANNOT_CREATE;
+      oldSize = uint64_t(oldSt.st_size);
       mode = real.st_mode & 07777;
     } else {
       if (!cb.question) return ISH32_ALREADY_EXIST;
@@ -174,17 +179,18 @@ int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& ch
     }
   }
 
+  removeLeftovers(folder);
   TempFile temp;
   if (!temp.create(folder, baseName(target))) return codeForErrno(errno, Job::Create);
   if (old >= 0) {
     // The old text goes into the new file first: until the rename the old
     // file is never written to.
-    if (int err = copyAll(old, temp.fd()); err != 0) return codeForErrno(err, Job::Create);
+    if (int err = copyAll(old, temp.fd(), oldSize); err != 0) return codeForErrno(err, Job::Create);
   }
 
   Result r = encodeTo(temp.fd());
   if (!r.ok()) return encodeFailure(r);
-  if (int err = temp.commit(target, exists, mode, std::nullopt, exists); err != 0)
+  if (int err = temp.commit(target, exists, mode, std::nullopt, true); err != 0)
     return err == EEXIST ? ISH32_ALREADY_EXIST : codeForErrno(err, Job::Create);
   return ISH32_OK;
 }
@@ -250,6 +256,10 @@ class RestoreHandler : public DecodeHandler {
       }
       replace_ = true;
     }
+    if (!swept_) {
+      removeLeftovers(folder_);
+      swept_ = true;
+    }
     if (!temp_.create(folder_, name)) {
       int err = errno;
       note(code_, err == ENOSPC || err == EDQUOT ? ISH32_DISK_FULL
@@ -281,7 +291,7 @@ class RestoreHandler : public DecodeHandler {
         return;
       }
     }
-    int err = temp_.commit(target_, replace_, defaultFileMode(), mtime_, replace_);
+    int err = temp_.commit(target_, replace_, defaultFileMode(), mtime_, true);
     if (err == EEXIST) note(code_, ISH32_ALREADY_EXIST);
     else if (err != 0) note(code_, codeForErrno(err, Job::Restore));
     else rollback_.placed(target_);
@@ -307,6 +317,7 @@ class RestoreHandler : public DecodeHandler {
   std::optional<time_t> mtime_;
   bool replace_ = false;
   TempFile temp_;
+  bool swept_ = false;  // what killed calls left in the folder is gone
   Rollback rollback_;
   Writer writer_;
   int16_t code_ = ISH32_OK;
@@ -334,7 +345,8 @@ Result decodeInput(const char* path, int given, DecodeHandler& handler, const De
     total = uint64_t(st.st_size);
     if (at > 0) total = uint64_t(at) < total ? total - uint64_t(at) : 0;
   }
-  return decodeStream(fdReader(given), total, handler, opts);
+  // a regular file is read up to the size it had when the call began
+  return decodeStream(S_ISREG(st.st_mode) ? fdReader(given, total) : fdReader(given), total, handler, opts);
 }
 
 int16_t runRestore(const Command& cmd, const Callbacks& cb, const std::string& charset, int given) {

@@ -99,6 +99,9 @@ using Writer = std::function<int(const uint8_t* data, size_t n)>;
 using Progress = std::function<bool(uint64_t done, uint64_t total)>;
 
 Reader fdReader(int fd);  // read(2) with EINTR retried
+// The same, ending after `limit` bytes: a file that grows while it is read
+// is read up to the size it had at the start.
+Reader fdReader(int fd, uint64_t limit);
 Writer fdWriter(int fd);  // write(2) until all is written, EINTR retried
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "names.h"
+#include "placement.h"
 #include "scanner.h"
 
 namespace ish32 {
@@ -326,10 +327,11 @@ class Run {
 
   // Finds volume v of the set in the text at path and restores it into sink.
   std::optional<FileResult> volumeFromPath(const std::string& path, const SetKey& key, unsigned v, Sink& sink) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const int fd = openRegularInput(path, st);
     if (fd < 0) return std::nullopt;
     std::optional<FileResult> r;
-    Scanner sc(fdReader(fd));
+    Scanner sc(fdReader(fd, static_cast<uint64_t>(st.st_size)));
     for (;;) {
       const Scanner::Kind k = sc.next(nullptr);
       if (k == Scanner::Kind::End) break;
@@ -456,15 +458,10 @@ Result decodeStream(const Reader& in, uint64_t total, DecodeHandler& handler, co
 }
 
 Result decodePath(const std::string& path, DecodeHandler& handler, const DecodeOptions& options) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {Status::OpenInputFailed, errno};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    return {Status::OpenInputFailed, e};
-  }
-  Scanner sc(fdReader(fd));
+  const int fd = openRegularInput(path, st);
+  if (fd < 0) return {Status::OpenInputFailed, errno};
+  Scanner sc(fdReader(fd, static_cast<uint64_t>(st.st_size)));
   Run run(handler, options, &path, static_cast<uint64_t>(st.st_size));
   const Result r = run.scan(sc);
   ::close(fd);

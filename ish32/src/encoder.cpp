@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "coding.h"
 #include "coding_kernels.h"
 #include "crc.h"
+#include "placement.h"
 #include "records.h"
 
 namespace ish32 {
@@ -67,6 +69,20 @@ Reader fdReader(int fd) {
     for (;;) {
       const ssize_t r = ::read(fd, buf, n);
       if (r >= 0) return static_cast<long>(r);
+      if (errno != EINTR) return -static_cast<long>(errno);
+    }
+  };
+}
+
+Reader fdReader(int fd, uint64_t limit) {
+  return [fd, left = limit](uint8_t* buf, size_t n) mutable -> long {
+    if (left == 0) return 0;
+    for (;;) {
+      const ssize_t r = ::read(fd, buf, static_cast<size_t>(std::min<uint64_t>(n, left)));
+      if (r >= 0) {
+        left -= static_cast<uint64_t>(r);
+        return static_cast<long>(r);
+      }
       if (errno != EINTR) return -static_cast<long>(errno);
     }
   };
@@ -299,14 +315,9 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
 namespace ish32 {
 
 Result Encoder::encodePath(const std::string& path, const Progress& progress, const char* charset) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {Status::OpenInputFailed, errno};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    return {Status::OpenInputFailed, e ? e : EINVAL};
-  }
+  const int fd = openRegularInput(path, st);
+  if (fd < 0) return {Status::OpenInputFailed, errno};
   const size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const HeaderName hn = makeHeaderName(name, charset);

@@ -1,10 +1,14 @@
 #include "placement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -130,19 +134,87 @@ mode_t defaultFileMode() {
   return 0666 & ~mask;
 }
 
-namespace {
-
-// ".name" + suffix: the hidden names of temporary files.
-std::string hiddenName(std::string_view name, std::string_view suffix) {
-  std::string out;
-  out.reserve(1 + name.size() + suffix.size());
-  out.push_back('.');
-  out.append(name);
-  out.append(suffix);
+std::string tempName(std::string_view forName, std::string_view tail) {
+  std::string out = ".";
+  out.append(cutToBytes(forName, 200, "UTF-8"));
+  out.append(".ish32-");
+  out.append(std::to_string(getpid()));
+  out.push_back('-');
+  out.append(tail);
   return out;
 }
 
+namespace {
+
+// The pid in one of our temporary names, or 0 when the name is not one.
+pid_t pidOfTempName(std::string_view name) {
+  if (name.size() < 2 || name[0] != '.') return 0;
+  const size_t at = name.rfind(".ish32-");
+  if (at == std::string_view::npos || at == 0) return 0;
+  std::string_view rest = name.substr(at + 7);
+  const size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == rest.size()) return 0;
+  pid_t pid = 0;
+  for (char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  for (char c : rest.substr(dash + 1))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return 0;
+  return pid;
+}
+
+bool processRuns(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
+// A lock on the open temporary file: a sweeper of another pid namespace, to
+// which our pid means nothing, still sees that the file is in use.
+void lockWhileOpen(int fd) {
+  struct flock fl{};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+bool lockedBySomeone(int dirFd, const char* name) {
+  const int fd = openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return true;  // cannot tell: leave it
+  struct flock fl{};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  const bool locked = fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+  close(fd);
+  return locked;
+}
+
+// Flushes the folder's entries, so that a new name survives a power loss.
+int syncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;  // the file is in place; nothing more we can do
+  const int err = fsync(fd) == 0 ? 0 : errno;
+  close(fd);
+  // file systems that cannot flush a folder say so; only a failed write counts
+  return err == EIO ? EIO : 0;
+}
+
 }  // namespace
+
+void removeLeftovers(const std::string& folder) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  const int dirFd = dirfd(d);
+  const uid_t me = geteuid();
+  const pid_t self = getpid();
+  while (const dirent* e = readdir(d)) {
+    const pid_t pid = pidOfTempName(e->d_name);
+    if (pid <= 0 || pid == self || processRuns(pid)) continue;
+    struct stat st{};
+    if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
+      continue;
+    if (lockedBySomeone(dirFd, e->d_name)) continue;
+    unlinkat(dirFd, e->d_name, 0);
+  }
+  closedir(d);
+}
 
 TempFile::~TempFile() { discard(); }
 
@@ -155,16 +227,18 @@ bool TempFile::create(const std::string& folder, std::string_view forName, bool 
   if (fd >= 0) {
     fd_ = fd;
     forName_ = std::string(cutToBytes(forName, 200, "UTF-8"));
+    lockWhileOpen(fd_);
     return true;
   }
   if (procFd && unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
-  std::string templ = joinPath(folder, hiddenName(cutToBytes(forName, 200, "UTF-8"), ".ish32-XXXXXX"));
+  std::string templ = joinPath(folder, tempName(forName, "XXXXXX"));
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   fd = mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) return false;
   fd_ = fd;
   path_.assign(buf.data());
+  lockWhileOpen(fd_);
   return true;
 }
 
@@ -192,17 +266,17 @@ int TempFile::commit(const std::string& target, bool replace, mode_t mode,
   }
   if (sync && fsync(fd_) != 0) return errno;
 
+  // The file stays open (and locked) until it has its name, so that no
+  // other call takes it for a leftover meanwhile.
+  int err = 0;
   if (path_.empty()) {
-    // Unnamed: link it straight to the target, or (to replace) to a fresh
-    // name beside it that is then renamed over the target.
-    int err = 0;
+    // Unnamed: link it straight to the target, or (to replace) to one of our
+    // names beside it that is then renamed over the target.
     if (!replace) {
       err = linkUnnamed(fd_, target);
     } else {
       for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".ish32-%d-%d", int(getpid()), attempt);
-        std::string named = joinPath(folder_, hiddenName(forName_, suffix));
+        std::string named = joinPath(folder_, tempName(forName_, std::to_string(attempt)));
         err = linkUnnamed(fd_, named);
         if (err == EEXIST) continue;
         if (err == 0) {
@@ -213,47 +287,60 @@ int TempFile::commit(const std::string& target, bool replace, mode_t mode,
         break;
       }
     }
-    if (err != 0) return err;
-    close(fd_);
-    fd_ = -1;
-    return 0;
-  }
-
-  if (close(fd_) != 0) {
-    fd_ = -1;
-    return errno;
-  }
-  fd_ = -1;
-  int rc;
-  if (replace) {
-    rc = rename(path_.c_str(), target.c_str());
+  } else if (replace) {
+    err = rename(path_.c_str(), target.c_str()) == 0 ? 0 : errno;
+    if (err == 0) path_.clear();
   } else {
-    rc = renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    err = renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (err == EINVAL || err == ENOSYS) {
       // file systems without it: a hard link never replaces either
-      rc = link(path_.c_str(), target.c_str());
-      if (rc == 0) unlink(path_.c_str());
+      err = link(path_.c_str(), target.c_str()) == 0 ? 0 : errno;
+      if (err == 0) unlink(path_.c_str());
     }
+    if (err == 0) path_.clear();
   }
-  if (rc != 0) return errno;
-  path_.clear();
-  return 0;
+  if (err != 0) return err;
+  const int closed = close(fd_) == 0 ? 0 : errno;
+  fd_ = -1;
+  if (sync) err = syncFolder(folder_);
+  return err ? err : closed;
 }
 
 void TempFile::discard() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
   if (!path_.empty()) unlink(path_.c_str());
   path_.clear();
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
 }
 
-int copyAll(int srcFd, int dstFd) {
+int openRegularInput(const std::string& path, struct stat& st) {
+  st = {};
+  // O_NONBLOCK: opening a FIFO without a writer, or a device that waits
+  // for a carrier, returns at once instead of hanging.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = st.st_mode == 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  // reads of a regular file never wait; the flag only matters to the open
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+int copyAll(int srcFd, int dstFd, uint64_t limit) {
   if (lseek(srcFd, 0, SEEK_SET) < 0) return errno;
+  uint64_t left = limit;
   // In the kernel first (a reflink or server-side copy where the file
   // system has one); plain reads and writes where it cannot.
-  for (bool first = true;; first = false) {
-    ssize_t n = copy_file_range(srcFd, nullptr, dstFd, nullptr, size_t(1) << 30, 0);
-    if (n > 0) continue;
+  for (bool first = true; left > 0; first = false) {
+    const ssize_t n = copy_file_range(srcFd, nullptr, dstFd, nullptr, std::min<uint64_t>(left, 1u << 30), 0);
+    if (n > 0) {
+      left -= uint64_t(n);
+      continue;
+    }
     if (n == 0) return 0;
     if (errno == EINTR) continue;
     if (!first || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
@@ -262,13 +349,14 @@ int copyAll(int srcFd, int dstFd) {
     break;
   }
   std::vector<char> buf(1 << 16);
-  for (;;) {
-    ssize_t n = read(srcFd, buf.data(), buf.size());
+  while (left > 0) {
+    const ssize_t n = read(srcFd, buf.data(), std::min<uint64_t>(left, buf.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     if (n == 0) return 0;
+    left -= uint64_t(n);
     for (ssize_t off = 0; off < n;) {
       ssize_t w = write(dstFd, buf.data() + off, size_t(n - off));
       if (w < 0) {
@@ -278,6 +366,7 @@ int copyAll(int srcFd, int dstFd) {
       off += w;
     }
   }
+  return 0;
 }
 
 }  // namespace ish32

@@ -37,9 +37,20 @@ bool isReadOnly(const std::string& path, const struct stat& st);
 // 0666 less this process's umask (read without changing it).
 mode_t defaultFileMode();
 
+// Our temporary names: "." + the target's name + ".ish32-" + our pid + "-" +
+// a tail, hidden beside the target.
+std::string tempName(std::string_view forName, std::string_view tail);
+
+// What a killed call may have left in `folder`: files of our temporary names
+// that belong to this user, whose process no longer runs and that no one
+// holds locked. Removed; everything else stays. Called by each call before
+// it writes into a folder.
+void removeLeftovers(const std::string& folder);
+
 // A temporary file beside its target: unnamed where the file system allows
-// (nothing stays even when the process is killed), else a hidden name.
-// Nothing of it stays unless commit() succeeds.
+// (nothing stays even when the process is killed), else one of our hidden
+// names, locked while it is open. Nothing of it stays unless commit()
+// succeeds; what a killed process left, the next call removes.
 class TempFile {
  public:
   TempFile() = default;
@@ -53,9 +64,11 @@ class TempFile {
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
 
-  // Sets mode and (if given) mtime, optionally flushes to disk, and renames
-  // over `target`. With replace false an existing target is never touched:
-  // errno EEXIST. Returns 0 or an errno value.
+  // Sets mode and (if given) mtime, and renames over `target`. With sync the
+  // file is flushed to disk before it gets the name and the folder after, so
+  // that a power loss after a success cannot leave a short file. With replace
+  // false an existing target is never touched: errno EEXIST. Returns 0 or an
+  // errno value.
   int commit(const std::string& target, bool replace, mode_t mode,
              std::optional<time_t> mtime, bool sync);
   void discard();
@@ -67,7 +80,14 @@ class TempFile {
   std::string forName_;
 };
 
-// Copies everything of srcFd (from its start) to dstFd. 0 or an errno value.
-int copyAll(int srcFd, int dstFd);
+// Copies srcFd from its start to dstFd: `limit` bytes at most (a file that
+// grows while it is read is not followed). 0 or an errno value.
+int copyAll(int srcFd, int dstFd, uint64_t limit = UINT64_MAX);
+
+// Opens an input for reading without waiting for anyone: a FIFO, a device or
+// a socket is refused before a byte is read (EISDIR for a folder, ENXIO for
+// the rest), as is anything that is not a regular file. Gives the
+// descriptor, or -1 with errno set; `st` gets its fstat.
+int openRegularInput(const std::string& path, struct stat& st);
 
 }  // namespace ish32

@@ -16,7 +16,7 @@ namespace {
 
 // A copy where the file system makes no hard links: content, mode and times.
 int copyAside(const std::string& target, const std::string& aside) {
-  const int in = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int in = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);  // a FIFO must not hang us
   if (in < 0) return errno;
   struct stat st{};
   if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -30,7 +30,7 @@ int copyAside(const std::string& target, const std::string& aside) {
     close(in);
     return err;
   }
-  int err = copyAll(in, out);
+  int err = copyAll(in, out, uint64_t(st.st_size));
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   if (err == 0 && fchmod(out, st.st_mode & 07777) != 0) err = errno;
   if (err == 0 && futimens(out, times) != 0) err = errno;
