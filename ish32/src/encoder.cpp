@@ -75,6 +75,7 @@ Reader fdReader(int fd) {
 }
 
 Reader fdReader(int fd, uint64_t limit) {
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return [fd, left = limit](uint8_t* buf, size_t n) mutable -> long {
     if (left == 0) return 0;
     for (;;) {
