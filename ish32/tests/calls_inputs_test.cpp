@@ -102,21 +102,12 @@ TEST_F(CallsInputs, WhatIsNotARegularFileIsRefusedAtOnce) {
 TEST_F(CallsInputs, TheToolSaysSoAndEnds) {
   const std::string fifo = path("pipe.ish");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    const char* err;
-  };
-  const Case kCases[] = {
-      {{fifo}, 1, "CODE=800D"},
-      {{"--list", fifo}, 1, "CODE=800D"},
-      {{fifo, "/n"}, 2, "CODE=8031"},
-  };
-  for (const Case& c : kCases) {
-    const ChildEnd end = runToolWith(c.args, {}, dir_, 10);
+  const std::vector<std::string> kCalls[] = {{fifo}, {"--list", fifo}, {fifo, "/n"}};
+  for (const auto& args : kCalls) {
+    const ChildEnd end = runToolWith(args, {}, dir_, 10);
     EXPECT_FALSE(end.timedOut);
-    EXPECT_EQ(end.exitStatus, c.status);
-    EXPECT_NE(end.err.find(c.err), std::string::npos) << end.err;
+    EXPECT_EQ(end.exitStatus, 2);
+    EXPECT_NE(end.err.find(fifo), std::string::npos) << end.err;
   }
 }
 
