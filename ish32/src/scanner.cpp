@@ -4,37 +4,73 @@
 #include <cstring>
 #include <string_view>
 
+#include "bytescan.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ish32 {
 
-LineReader::LineReader(Reader in, size_t bufSize) : in_(std::move(in)), buf_(bufSize) {}
+// Left uninitialised (only what is read is touched); the look-ahead of the
+// line-end search masks what lies past the bytes read.
+LineReader::LineReader(Reader in, size_t bufSize)
+    : in_(std::move(in)), size_(bufSize), buf_(std::make_unique_for_overwrite<uint8_t[]>(bufSize + kSlack)) {
+  std::memset(buf_.get() + size_, 0, kSlack);
+}
 
 bool LineReader::fill() {
   if (eof_) return false;
+  endsValid_ = false;
   if (pos_ > 0) {
-    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
-    if (lfValid_) {
-      if (lfAt_ < pos_ || lfAt_ >= end_) lfValid_ = false;
-      else lfAt_ -= pos_;
-    }
-    if (crValid_) {
-      if (crAt_ < pos_ || crAt_ >= end_) crValid_ = false;
-      else crAt_ -= pos_;
-    }
+    std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
   }
-  if (end_ == buf_.size()) return false;
-  const long r = in_(buf_.data() + end_, buf_.size() - end_);
+  if (end_ == size_) return false;
+  const long r = in_(buf_.get() + end_, size_ - end_);
   if (r <= 0) {
     eof_ = true;
     if (r < 0) error_ = static_cast<int>(-r);
     return false;
   }
-  // a cached "no line end up to end_" is stale now
-  if (lfValid_ && lfAt_ >= end_) lfValid_ = false;
-  if (crValid_ && crAt_ >= end_) crValid_ = false;
   end_ += static_cast<size_t>(r);
   return true;
+}
+
+namespace {
+
+// Bit i: byte p[i] (i < n <= 64) is an LF or a CR.
+inline uint64_t lineEnds64(const uint8_t* p, size_t n) {
+  uint64_t m = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (unsigned k = 0; k < 4; ++k) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    m |= static_cast<uint64_t>(static_cast<uint16_t>(
+             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)))))
+         << (16 * k);
+  }
+#else
+  for (unsigned i = 0; i < 64; ++i) m |= static_cast<uint64_t>(p[i] == '\n' || p[i] == '\r') << i;
+#endif
+  return n >= 64 ? m : m & ((uint64_t{1} << n) - 1);
+}
+
+}  // namespace
+
+size_t LineReader::lineEnd(size_t from) {
+  for (;;) {
+    if (from >= end_) return end_;
+    if (!endsValid_ || from < endsAt_ || from >= endsAt_ + 64) {
+      endsAt_ = from;
+      ends_ = lineEnds64(buf_.get() + from, end_ - from);
+      endsValid_ = true;
+    }
+    const uint64_t m = ends_ >> (from - endsAt_);
+    if (m) return from + static_cast<size_t>(__builtin_ctzll(m));
+    from = endsAt_ + 64;
+  }
 }
 
 bool LineReader::next(uint8_t*& line, size_t& len) {
@@ -43,30 +79,20 @@ bool LineReader::next(uint8_t*& line, size_t& len) {
       if (!fill()) return false;
       continue;
     }
+    uint8_t* b = buf_.get();
     if (skipLf_) {
       skipLf_ = false;
-      if (buf_[pos_] == '\n') {
+      if (b[pos_] == '\n') {
         ++pos_;
         ++consumed_;
         continue;
       }
     }
-    uint8_t* b = buf_.data();
-    if (!lfValid_ || lfAt_ < pos_) {
-      const void* f = std::memchr(b + pos_, '\n', end_ - pos_);
-      lfAt_ = f ? static_cast<size_t>(static_cast<const uint8_t*>(f) - b) : end_;
-      lfValid_ = true;
-    }
-    if (!crValid_ || crAt_ < pos_) {
-      const void* f = std::memchr(b + pos_, '\r', end_ - pos_);
-      crAt_ = f ? static_cast<size_t>(static_cast<const uint8_t*>(f) - b) : end_;
-      crValid_ = true;
-    }
-    const size_t e = std::min(lfAt_, crAt_);
+    const size_t e = lineEnd(pos_);
     const size_t start = pos_;
     if (e >= end_) {
       // No line end in the buffer: read more, unless it is full or at the end.
-      if (!eof_ && !(pos_ == 0 && end_ == buf_.size())) {
+      if (!eof_ && !(pos_ == 0 && end_ == size_)) {
         fill();
         continue;
       }
@@ -74,7 +100,6 @@ bool LineReader::next(uint8_t*& line, size_t& len) {
       len = end_ - pos_;
       consumed_ += len;
       pos_ = end_;
-      lfValid_ = crValid_ = false;
       return true;
     }
     line = b + start;
@@ -104,10 +129,48 @@ size_t trimRight(const uint8_t* p, size_t len) {
   return len;
 }
 
-bool hasControl(const uint8_t* p, size_t len) {
-  for (size_t i = 0; i < len; ++i)
-    if (p[i] < 0x20 || p[i] == 0x7F) return true;
-  return false;
+bool hasControl(const uint8_t* p, size_t len) { return bytescan::anyControl(p, len); }
+
+// Where a quote prefix can end (the prefix is at most kMaxQuotePrefix bytes).
+inline size_t prefixReach(size_t len) { return std::min(len, kMaxQuotePrefix + 1); }
+
+// Whether a line starting with c can be a header or a record of the mode,
+// whatever follows (c is no control byte, so dropping them keeps it first).
+inline bool canStartLine(const ModeParams* mode, uint8_t c) {
+  return c == '!' || c == '#' || (mode && recordNumberOfFirstChar(mode->coding, c) >= 0);
+}
+
+// A line (trimmed, not empty) that is nothing but itself: it cannot start a
+// header or a record as it stands, none can stand behind a quote prefix in
+// it, it has no other form (no control byte, HTML entity or <br>, nothing
+// beyond ASCII) and it is no opening title line. Most lines of a mail or a
+// log are such prose.
+// p is in the line reader's buffer: 16 bytes past the line may be read.
+inline bool plainProse(const ModeParams* mode, const uint8_t* p, size_t len) {
+  const uint8_t c0 = p[0];
+  if (c0 < 0x20 || c0 == 0x7F || canStartLine(mode, c0) || p[len - 1] == '>') return false;
+#if defined(__SSE2__)
+  // one pass: the bytes of other forms anywhere, the marks within the reach of a prefix
+  static_assert(LineReader::kSlack >= 16);
+  const __m128i idx = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const size_t reach = kMaxQuotePrefix + 1;
+  for (size_t i = 0; i < len; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i bad = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))),
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), x));
+    if (i < reach) {
+      const __m128i mark = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('!')), _mm_cmpeq_epi8(x, _mm_set1_epi8('#'))),
+                                        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('<')), _mm_cmpeq_epi8(x, _mm_set1_epi8('['))));
+      bad = _mm_or_si128(bad, _mm_and_si128(mark, _mm_cmplt_epi8(idx, _mm_set1_epi8(static_cast<char>(std::min<size_t>(reach - i, 16))))));
+    }
+    if (len - i < 16) bad = _mm_and_si128(bad, _mm_cmplt_epi8(idx, _mm_set1_epi8(static_cast<char>(len - i))));
+    if (_mm_movemask_epi8(bad)) return false;
+  }
+  return true;
+#else
+  return !bytescan::anyControlAmpOrHigh(p, len) && !bytescan::anyOf(p, prefixReach(len), '!', '#', '<', '[', '[');
+#endif
 }
 
 bool holdsJisEscape(const uint8_t* p, size_t len) {
@@ -238,6 +301,11 @@ Scanner::Kind Scanner::classify(const ModeParams* mode, uint8_t* p, size_t& len)
 // no-break or ideographic spaces ...): mail replies quote the ISH text they
 // answer, web pages indent it. The prefix holds for the lines after it.
 Scanner::Kind Scanner::quotedHeader(const uint8_t* p, size_t len) {
+  // the header's first character stands right after the prefix
+  if (!bytescan::anyOf(p, prefixReach(len), '!', '#', '!', '!', '!')) {
+    walked_ = {};
+    return Kind::Other;
+  }
   canon_.clear();
   const size_t at = quotePrefix(p, len, &canon_);
   walked_ = {p, len, at};
@@ -346,6 +414,14 @@ Scanner::Kind Scanner::joinPiece(const ModeParams* mode, Pieces& j, const uint8_
   j.add(q, qlen);
   const size_t need = mode ? mode->lineChars : kMinLine;
   while (j.len >= need) {
+    // A first piece that can start nothing, neither as it stands nor
+    // behind a quote prefix, goes without a closer look.
+    const uint8_t c0 = j.buf[0];
+    if (c0 >= 0x20 && c0 != 0x7F && !canStartLine(mode, c0) &&
+        !bytescan::anyOf(j.buf, prefixReach(j.piece[0]), '!', '#', '!', '!', '!')) {
+      j.dropFirst();
+      continue;
+    }
     uint8_t line[kJoinMax];
     std::memcpy(line, j.buf, j.len);
     size_t len = j.len;
@@ -404,6 +480,9 @@ Scanner::Kind Scanner::next(const ModeParams* mode) {
       len = trimRight(p, len);
     }
     if (len == 0) continue;
+    // Prose no piece before it waits for is passed over at once: as a piece
+    // it could only ever be dropped again.
+    if (!formed && prefix_.empty() && !asIs_.count && !recoded_.count && plainProse(mode, p, len)) continue;
     size_t pl;
     Kind k = asItStands(mode, p, len, pl);
     if (k != Kind::Other) {
@@ -457,6 +536,7 @@ Scanner::Kind Scanner::next(const ModeParams* mode) {
     // the opening title line, perhaps behind a prefix or as HTML source
     const uint8_t* t = f[0].p ? f[0].p : p;
     const size_t tlen = f[0].p ? f[0].len : len;
+    if (!bytescan::anyOf(t, prefixReach(tlen), '<', '[', 0x1B, '<', '<')) continue;
     const size_t tp = walked_.p == t && walked_.len == tlen ? walked_.at : quotePrefix(t, tlen);
     if (tp < tlen && (t[tp] == '<' || t[tp] == '[' || t[tp] == 0x1B)) noteTitle(t + tp, tlen - tp);
   }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,24 @@ class LineReader {
  private:
   bool fill();
 
+  // The first LF or CR at or after from, or end_.
+  size_t lineEnd(size_t from);
+
+ public:
+  // Bytes after the end of the buffer that may be read (never used): a line
+  // in the buffer can be looked at a vector at a time.
+  static constexpr size_t kSlack = 64;
+
+ private:
   Reader in_;
-  std::vector<uint8_t> buf_;
+  size_t size_;
+  std::unique_ptr<uint8_t[]> buf_;
   size_t pos_ = 0, end_ = 0;
-  size_t lfAt_ = 0, crAt_ = 0;  // cached searches: position found, or end_ if none
-  bool lfValid_ = false, crValid_ = false;
+  // Line ends are found 64 bytes at a time: bit i of ends_ is set where
+  // byte endsAt_ + i is an LF or a CR (bits at or past end_ are clear).
+  size_t endsAt_ = 0;
+  uint64_t ends_ = 0;
+  bool endsValid_ = false;
   bool eof_ = false;
   bool skipLf_ = false;  // a CR ended the last line; an LF right after it belongs to it
   uint64_t consumed_ = 0;
