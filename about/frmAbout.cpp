@@ -106,6 +106,9 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags) {
     picIcon->setGeometry(QRect(platform::screen().twipsToPixelsX(420), platform::screen().twipsToPixelsY(120),
                                pix.width() > 0 ? pix.width() : 32, pix.height() > 0 ? pix.height() : 32));
 
+    // The coloured texts are meant for a light face: it goes with them, also in a dark theme.
+    ui::SetSurfaceColour(this, ui::kLightFace);
+
     lblAppName = label(this, "lblAppName", 1200, 120, 1995, 435, QString(),
                        QStringLiteral("Tsumugiは、フリーソフトです"));
     lblAppName->setFont(serif(21.75, true, true));
@@ -131,7 +134,7 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags) {
     for (QLabel* l : {lblMail, lblNet1, lblNet2}) {
         l->setFont(gothic());
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setTextColour(l, QApplication::palette().color(QPalette::Active, QPalette::WindowText));
+        setTextColour(l, ui::TextColourOn(ui::kLightFace));
     }
 
     lblNotice = label(this, "lblNotice", 3480, 720, 2475, 315, QStringLiteral("Free Software"));

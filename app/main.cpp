@@ -1,11 +1,24 @@
 #include <QApplication>
 
-#include "ui/AppLook.h"
+#include <cstdio>
+
 #include "app/frmMain.h"
+#include "platform/Display.h"
+#include "platform/ProgramFile.h"
+#include "platform/QtTranslations.h"
 #include "platform/TerminationSignals.h"
+#include "ui/AppLook.h"
 
 int main(int argc, char** argv) {
+    // Without a display Qt would abort with advice to reinstall: say what is wrong.
+    if (const QString problem = platform::displayProblem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "tsumugi: %s\n", problem.toLocal8Bit().constData());
+        return 1;
+    }
     QApplication app(argc, argv);
+    // The desktop matches the windows to the menu entry (Wayland's app id).
+    QGuiApplication::setDesktopFileName(platform::kDesktopId);
+    platform::installQtTranslations();
     QApplication::setFont(ui::UiFont());
     QApplication::setWindowIcon(ui::AppIcon());
     frmMain form;

@@ -1,6 +1,8 @@
 #include "platform/ProgramFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace platform {
 
@@ -16,5 +18,12 @@ QString programFilePath() {
 }
 
 void setProgramFilePath(const QString& path) { overridden() = path; }
+
+bool programIsInstalled(const QString& programPath) {
+    const QFileInfo program(programPath);
+    return program.absoluteDir().dirName() == QStringLiteral("bin") &&
+           QFileInfo::exists(program.absolutePath() + QStringLiteral("/../share/applications/") + kDesktopId +
+                             QStringLiteral(".desktop"));
+}
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "platform/PlatformError.h"
+#include "platform/ProgramFile.h"
 #include "platform/SpecialFolders.h"
 
 namespace platform {
@@ -148,8 +149,21 @@ void RecentDocs::add(const QString& programPath) {
     if (recent.isEmpty() || programPath.isEmpty()) return;
     const QFileInfo program(programPath);
     const QString file = recent + QLatin1Char('/') + program.fileName() + QStringLiteral(".desktop");
+    // Installed, the launcher names the program as the menu entry does (by its
+    // name, when that is what the search path finds) and the theme's icon, so
+    // it keeps working across upgrades.
+    QString exec = program.absoluteFilePath();
+    QString icon;
+    if (programIsInstalled(programPath)) {
+        const QString found = QStandardPaths::findExecutable(program.fileName());
+        if (!found.isEmpty() && QFileInfo(found).canonicalFilePath() == program.canonicalFilePath())
+            exec = program.fileName();
+        icon = kDesktopId;
+    } else {
+        icon = iconFor(recent);
+    }
     try {
-        writeLauncher(file, launcherText(program.absoluteFilePath(), program.fileName(), iconFor(recent)));
+        writeLauncher(file, launcherText(exec, program.fileName(), icon));
     } catch (const PlatformError&) {
         // As with the shell: the missing launcher is what the caller sees.
     }

@@ -5,7 +5,8 @@
 
 namespace ui {
 
-// A 32 × 32 icon of our own: a spindle of thread over a sheet of text.
+// Our icon, a spindle of thread over a sheet of text, at the sizes of the
+// icon theme it is installed into.
 QIcon AppIcon();
 // A Japanese UI gothic at 9 points, the size the twips layout is drawn for.
 QFont UiFont();

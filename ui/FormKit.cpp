@@ -1,10 +1,14 @@
 #include "ui/FormKit.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPalette>
+
+#include <algorithm>
+#include <cmath>
 
 #include "platform/Globals.h"
 #include "platform/MessageBox.h"
@@ -92,10 +96,57 @@ void FocusAtEnd(QLineEdit* box) {
     box->setCursorPosition(static_cast<int>(box->text().size()));
 }
 
+namespace {
+
+double luminance(const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor mix(const QColor& a, const QColor& b, double share) {
+    return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - share) + b.redF() * share),
+                            static_cast<float>(a.greenF() * (1 - share) + b.greenF() * share),
+                            static_cast<float>(a.blueF() * (1 - share) + b.blueF() * share));
+}
+
+// Text, and disabled text, on a background; the disabled one lies 40% of the
+// way to the background, as grey text on a grey box does.
+void setTextRoles(QPalette& p, QPalette::ColorRole role, const QColor& background) {
+    const QColor text = TextColourOn(background);
+    p.setColor(QPalette::Active, role, text);
+    p.setColor(QPalette::Inactive, role, text);
+    p.setColor(QPalette::Disabled, role, mix(text, background, 0.4));
+}
+
+}  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor TextColourOn(const QColor& background) {
+    const QPalette theme = QApplication::palette();
+    if (background == theme.color(QPalette::Active, QPalette::Base)) return theme.color(QPalette::Active, QPalette::Text);
+    if (background == theme.color(QPalette::Active, QPalette::Window))
+        return theme.color(QPalette::Active, QPalette::WindowText);
+    const QColor black(Qt::black), white(Qt::white);
+    return ContrastRatio(background, black) >= ContrastRatio(background, white) ? black : white;
+}
+
 void SetBoxColour(QLineEdit* box, const QColor& colour) {
     QPalette p = box->palette();
     p.setColor(QPalette::Base, colour);  // every colour group
+    setTextRoles(p, QPalette::Text, colour);
     box->setPalette(p);
+}
+
+void SetSurfaceColour(QWidget* widget, const QColor& background) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, background);
+    setTextRoles(p, QPalette::WindowText, background);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
 }
 
 void SetUpFixedDialog(QDialog* dialog, const QString& name, const QString& title, QSize clientTwips) {

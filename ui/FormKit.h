@@ -44,8 +44,17 @@ void FocusAtEnd(QLineEdit* box);
 
 inline const QColor kWhiteBox{0xFF, 0xFF, 0xFF};
 inline const QColor kGreyBox{0xC0, 0xC0, 0xC0};  // a locked or disabled box
-// The background of a text box, in every state of the window.
+inline const QColor kLightFace{0xF0, 0xF0, 0xF0};  // a dialog face under coloured texts
+// The background of a text box, in every state of the window, with the text
+// colour that goes with it, so the box stays readable in a dark theme.
 void SetBoxColour(QLineEdit* box, const QColor& colour);
+// A window or label drawn on a literal background, and the text colour of it.
+void SetSurfaceColour(QWidget* widget, const QColor& background);
+// Text that reads well on a background: the theme's own text on the theme's
+// own box or window colour, else black or white, whichever contrasts more.
+QColor TextColourOn(const QColor& background);
+// The contrast of two colours as accessibility guidelines measure it: 1 to 21.
+double ContrastRatio(const QColor& a, const QColor& b);
 
 // ---- dialogs -------------------------------------------------------------------
 

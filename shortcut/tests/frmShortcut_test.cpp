@@ -515,6 +515,40 @@ TEST_F(ShortcutTest, LauncherStartsTheProgramWithTheFilesGivenToIt) {
     EXPECT_EQ(QImage(icon).size(), QSize(32, 32));
 }
 
+// Installed (bin/tsumugi beside share/applications/<id>.desktop), the launcher
+// names the program as the menu entry does and the theme's icon; a program
+// the search path finds elsewhere, or not at all, keeps its full path.
+TEST_F(ShortcutTest, AnInstalledProgramIsNamedAsItsMenuEntryNamesIt) {
+    const QString prefix = home.path() + QStringLiteral("/usr");
+    const QString installed = prefix + QStringLiteral("/bin/tsumugi");
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/bin")) &&
+                QDir().mkpath(prefix + QStringLiteral("/share/applications")));
+    for (const QString& file : {installed, prefix + QStringLiteral("/share/applications/") + platform::kDesktopId +
+                                               QStringLiteral(".desktop")}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(installed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    platform::setProgramFilePath(installed);
+
+    struct Row { QString path; QStringList exec; };
+    const Row rows[] = {
+        {prefix + QStringLiteral("/bin:/usr/bin:/bin"), {QStringLiteral("tsumugi"), QStringLiteral("%F")}},
+        {QStringLiteral("/usr/bin:/bin"), {installed, QStringLiteral("%F")}},
+    };
+    for (const Row& row : rows) {
+        home.environment().set("PATH", row.path.toLocal8Bit());
+        frmShortcut& d = open();
+        d.cmdMakeShortcut->click();
+        const auto keys = readLauncher(path("/Desktop/Tsumugi.desktop"));
+        EXPECT_EQ(execArguments(keys.value(QStringLiteral("Exec"))), row.exec) << row.path.toStdString();
+        EXPECT_EQ(keys.value(QStringLiteral("Icon")), platform::kDesktopId);
+        EXPECT_EQ(validatorComplaint(path("/Desktop/Tsumugi.desktop")), QString());
+        boxes.clear();
+    }
+    EXPECT_FALSE(QFile::exists(path("/data/tsumugi/tsumugi.png"))) << "an icon file was written for an installed program";
+}
+
 TEST(LauncherText, ExecQuotingOfAwkwardPaths) {
     const QString paths[] = {QStringLiteral("/opt/my apps/tsumugi"), QStringLiteral("/opt/a\"b/$HOME/`x`/tsumugi"),
                              QStringLiteral("/opt/back\\slash/100%/tsumugi"), QStringLiteral("/opt/日本語/tsumugi")};
