@@ -73,6 +73,32 @@ size_t LineReader::lineEnd(size_t from) {
   }
 }
 
+void LineReader::skipQuietLines() {
+#if defined(__SSE2__)
+  if (skipLf_) return;
+  const uint8_t* b = buf_.get();
+  size_t to = pos_;  // just after the last LF of the quiet run
+  size_t i = pos_;
+  for (; i + 16 <= end_; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i lf = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
+    // controls but LF, 7F and above (sign bit), and the marks
+    const __m128i ctl = _mm_andnot_si128(lf, _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x));
+    __m128i loud = _mm_or_si128(_mm_or_si128(ctl, x), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F)));
+    loud = _mm_or_si128(loud, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('!')), _mm_cmpeq_epi8(x, _mm_set1_epi8('#'))));
+    loud = _mm_or_si128(loud, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))));
+    loud = _mm_or_si128(loud, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('>')), _mm_cmpeq_epi8(x, _mm_set1_epi8('['))));
+    const unsigned l = static_cast<unsigned>(_mm_movemask_epi8(loud));
+    unsigned f = static_cast<unsigned>(_mm_movemask_epi8(lf));
+    if (l) f &= (l & (0u - l)) - 1;  // the line ends before the first loud byte
+    if (f) to = i + 31 - static_cast<size_t>(__builtin_clz(f)) + 1;
+    if (l) break;
+  }
+  consumed_ += to - pos_;
+  pos_ = to;
+#endif
+}
+
 bool LineReader::next(uint8_t*& line, size_t& len) {
   for (;;) {
     if (pos_ == end_) {
@@ -481,8 +507,12 @@ Scanner::Kind Scanner::next(const ModeParams* mode) {
     }
     if (len == 0) continue;
     // Prose no piece before it waits for is passed over at once: as a piece
-    // it could only ever be dropped again.
-    if (!formed && prefix_.empty() && !asIs_.count && !recoded_.count && plainProse(mode, p, len)) continue;
+    // it could only ever be dropped again. While no text is open, so are the
+    // quiet lines after it, without looking at them one by one.
+    if (!formed && prefix_.empty() && !asIs_.count && !recoded_.count && plainProse(mode, p, len)) {
+      if (!mode) lines_.skipQuietLines();
+      continue;
+    }
     size_t pl;
     Kind k = asItStands(mode, p, len, pl);
     if (k != Kind::Other) {

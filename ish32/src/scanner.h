@@ -22,6 +22,11 @@ class LineReader {
   // read error, see error()). The bytes stay valid, and may be changed by the
   // caller, until the next call. A line longer than the buffer comes in pieces.
   bool next(uint8_t*& line, size_t& len);
+  // Passes over the whole lines ahead that hold only "quiet" bytes (printable
+  // ASCII but ! # & < > [, and blanks): such a line is prose that cannot start
+  // a header, a quoted header, another form of a line or a title. Stops at the
+  // line that holds another byte, and before the last line of the bytes read.
+  void skipQuietLines();
   uint64_t consumed() const { return consumed_; }
   int error() const { return error_; }
 
