@@ -52,6 +52,31 @@ inline constexpr std::array<uint16_t, 9> kWordShift = {xPow(0),   xPow(64),  xPo
                                                        xPow(320), xPow(384), xPow(448), xPow(512)};
 inline constexpr uint16_t kX32 = xPow(32);
 
+// Constants of the carry-less folding (crc_clmul_*.cpp).
+// The longest piece done in one go: a start of up to 15 bytes and 8 blocks of 16.
+constexpr size_t kMaxPiece = 15 + 8 * 16;
+
+struct Consts {
+  // block b counted from the end: x^(128 b) and x^(128 b + 64) mod P, as two lanes
+  alignas(16) std::array<std::array<uint64_t, 2>, 9> block{};
+  // the start register moves over the piece: x^(8 n - 16) mod P
+  std::array<uint16_t, kMaxPiece + 1> reg{};
+  // byte shuffles: the first h bytes of a load, reversed, to the bottom
+  alignas(16) std::array<std::array<int8_t, 16>, 16> head{};
+};
+
+constexpr Consts makeConsts() {
+  Consts c;
+  for (unsigned b = 0; b < 9; ++b) c.block[b] = {xPow(128 * b), xPow(128 * b + 64)};
+  for (unsigned n = 2; n <= kMaxPiece; ++n) c.reg[n] = xPow(8 * n - 16);
+  for (unsigned h = 0; h < 16; ++h)
+    for (unsigned j = 0; j < 16; ++j) c.head[h][j] = static_cast<int8_t>(j < h ? h - 1 - j : -1);
+  return c;
+}
+
+inline constexpr Consts kC = makeConsts();
+
+
 // Big-endian 64-bit load whatever the host's byte order.
 inline uint64_t loadBE64(const uint8_t* p) {
   uint64_t v;

@@ -1,6 +1,8 @@
-// The record coding on 128-bit vectors (SSE4.1 intrinsics). Included by the
-// files of the x86-64 paths, each built with its own instruction set and
-// defining ISH32_PATH_NS (sse41, avx2): the same code, so the same output.
+// The record coding on 128-bit vectors, written with SSE4.1 intrinsics.
+// Included by the file of each vector path, built with its own instruction
+// set and defining ISH32_PATH_NS: sse41 and avx2 on x86-64, neon on arm64
+// (where neon_ops.h does the same operations). The same code everywhere, so
+// the same output.
 //
 // Every coding has a fixed layout: the bits of character k come from a known
 // place in the record, so a vector of characters is made from one load, a
@@ -9,7 +11,11 @@
 // Only shift-jis (which byte half a character is) and non-kana (where the
 // units of 2 or 3 characters start) carry a state; it is worked out on bit
 // masks of the whole line at once.
+#if defined(__aarch64__)
+#include "neon_ops.h"
+#else
 #include <immintrin.h>
+#endif
 
 #include <array>
 #include <cstring>
@@ -20,7 +26,11 @@
 namespace ish32::ISH32_PATH_NS {
 namespace {
 
+#if defined(__aarch64__)
+using namespace ish32::neon;
+#else
 using V = __m128i;
+#endif
 
 inline V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
 inline void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }

@@ -1,0 +1,47 @@
+// CRC-16 by carry-less multiplication (PMULL); this file alone is built with
+// the crypto extension, and runs only where the processor reports it.
+#include <arm_neon.h>
+
+#include "crc_tables.h"
+
+namespace ish32::crcdetail {
+namespace {
+
+inline uint64x2_t clmul(uint64_t a, uint64_t b) {
+  return vreinterpretq_u64_p128(vmull_p64(static_cast<poly64_t>(a), static_cast<poly64_t>(b)));
+}
+
+// As the x86-64 form: blocks of 16 bytes from the end, each 64-bit half times
+// x^(64 i) mod P, the start register added as reg * x^(8n).
+uint16_t piece(uint16_t reg, const uint8_t* p, size_t n) {
+  static const uint8_t kRev[16] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+  const uint8x16_t rev = vld1q_u8(kRev);
+  const size_t head = n % 16, blocks = n / 16;
+  const uint8_t* end = p + n;
+  uint64x2_t acc = vdupq_n_u64(0);
+  auto fold = [&](uint8x16_t x, const std::array<uint64_t, 2>& k) {
+    const uint64x2_t w = vreinterpretq_u64_u8(x);
+    acc = veorq_u64(acc, veorq_u64(clmul(vgetq_lane_u64(w, 0), k[0]), clmul(vgetq_lane_u64(w, 1), k[1])));
+  };
+  for (size_t b = 0; b < blocks; ++b) fold(vqtbl1q_u8(vld1q_u8(end - 16 * (b + 1)), rev), kC.block[b]);
+  if (head) {
+    const uint8x16_t sh = vreinterpretq_u8_s8(vld1q_s8(kC.head[head].data()));
+    fold(vqtbl1q_u8(vld1q_u8(p), sh), kC.block[blocks]);
+  }
+  acc = veorq_u64(acc, clmul(vgetq_lane_u64(acc, 1), kWordShift[1]));
+  acc = veorq_u64(acc, clmul(reg, kC.reg[n]));
+  return residue64ToRegister(vgetq_lane_u64(acc, 0));
+}
+
+}  // namespace
+
+uint16_t crc16Clmul(uint16_t reg, const uint8_t* p, size_t n) {
+  while (n > kMaxPiece) {
+    reg = piece(reg, p, 128);
+    p += 128;
+    n -= 128;
+  }
+  return n < 16 ? crc16Table(reg, p, n) : piece(reg, p, n);
+}
+
+}  // namespace ish32::crcdetail
