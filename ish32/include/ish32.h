@@ -60,12 +60,16 @@
 // callback says yes. The text is written to a temporary file in the target
 // folder and renamed into place, so a failure leaves any old file as it was.
 //
-// Restore: every ISH text in the input (mails, logs, several texts; lines
-// ending in LF, CR LF or CR; lines broken at a fixed column; quoted in a
-// reply or indented, when its header line carries the same prefix as its
-// other lines) is restored into the /f= folder or else the input's folder,
-// under the name of its header (made safe: no file is ever written outside
-// the folder). A file is renamed into place only after its CRC checked good.
+// Restore: every ISH text in the input (mails, logs, web pages, several
+// texts; lines ending in LF, CR LF or CR; lines broken at a fixed column;
+// quoted in a reply ("> ", "hanako> ") or indented (blanks, no-break or
+// ideographic spaces), when its header line carries the same prefix as its
+// other lines, also quoted and broken; converted from CP932 to UTF-8, EUC-JP
+// or ISO-2022-JP; saved as HTML source; its header lines in the other header
+// coding), each text in its own form, is restored into the /f= folder or
+// else the input's folder, under the name of its header (made safe: no file
+// is ever written outside the folder). Only records whose CRC holds count,
+// and a file is renamed into place only after its CRC checked good.
 //
 // Files: a made or restored file is flushed to disk before it gets its name,
 // and its folder after, so that a success survives a power loss. A call that
