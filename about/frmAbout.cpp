@@ -29,15 +29,6 @@ QFont serif(double points, bool bold, bool italic) {
     return f;
 }
 
-QFont gothic() {
-    QFont f;
-    f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
-                   QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("VL Gothic")});
-    f.setStyleHint(QFont::TypeWriter);
-    f.setPointSize(9);
-    return f;
-}
-
 void setTextColour(QWidget* w, const QColor& colour) {
     QPalette p = w->palette();
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
@@ -132,7 +123,7 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags) {
     lblNet2 = label(this, "lblNet2", 480, 1200, 2535, 255, QStringLiteral("Source : README.md    "),
                     QStringLiteral("配布物の説明です。個別の問い合わせ先としては当てにしないでください"));
     for (QLabel* l : {lblMail, lblNet1, lblNet2}) {
-        l->setFont(gothic());
+        l->setFont(ui::FixedPitchFont(9));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setTextColour(l, ui::TextColourOn(ui::kLightFace));
     }
@@ -162,6 +153,7 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags) {
     ui::PlaceTwips(cmdOK, 4800, 1140, 1095, 315);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     cmdOK->setFocus(Qt::OtherFocusReason);
+    ui::FitCaptions(this);
 }
 
 void frmAbout::Form_Load() {
@@ -171,6 +163,7 @@ void frmAbout::Form_Load() {
     lblAppName->setText(gAppName);
     // 3.
     lblVersion->setText(QStringLiteral("Version ") + gAppVersion);
+    ui::FitCaptions(this);
 }
 
 void frmAbout::cmdOK_Click() { accept(); }

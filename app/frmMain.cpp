@@ -259,6 +259,8 @@ void frmMain::SetSyoriMode(short mode) {
     chkDecodeFile->setVisible(restore);
 
     UpdateDecodeFilePanel();
+    // The mode's captions fit whatever font the machine gives them.
+    ui::FitCaptions(this);
     // The selection panel applies the size itself; this holds the window to
     // the mode's size whatever state the panel was in.
     Form_Resize();

@@ -15,6 +15,7 @@
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
+#include "ui/AppLook.h"
 #include "ui/FormKit.h"
 
 namespace {
@@ -42,10 +43,10 @@ frmIshView::frmIshView(const QCheckBox* chkClipboard, QLineEdit* txtDecodeFile, 
     txtDetail->setObjectName(QStringLiteral("txtDetail"));
     txtDetail->setReadOnly(true);
     txtDetail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtDetail->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    QFont font(QStringLiteral("ＭＳ ゴシック"), 9);
-    font.setStyleHint(QFont::TypeWriter);
-    txtDetail->setFont(font);
+    // The list is a table: its columns hold only in a fixed pitch, unwrapped;
+    // a long line scrolls sideways.
+    txtDetail->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtDetail->setFont(ui::FixedPitchFont(9));
     txtDetail->setToolTip(QStringLiteral("ISHファイル内のアーカイブファイル一覧です"));
     txtDetail->installEventFilter(this);
 
@@ -70,6 +71,7 @@ frmIshView::frmIshView(const QCheckBox* chkClipboard, QLineEdit* txtDecodeFile, 
     resize(platform::screen().twipsToPixels(QSize(5475, 4005)));
     setTabOrder(txtDetail, cmdCopy);
     setTabOrder(cmdCopy, cmdClose);
+    ui::FitCaptions(this);
 
     Form_Load();
 }
@@ -114,6 +116,7 @@ void frmIshView::prepareEditMode() {
     setDetailText(txtDecodeFile_ ? txtDecodeFile_->text() : QString());
     setTabOrder(txtDetail, cmdCopy);
     setTabOrder(cmdCopy, cmdClose);
+    ui::FitCaptions(this);
 }
 
 QString frmIshView::detailText() const {

@@ -111,6 +111,7 @@ frmShortcut::frmShortcut(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags)
     for (QLineEdit* box : {txtShortcutName, txtShortcut[2], txtShortcut[3]}) ui::SelectAllOnFocus(box);
     setTabOrder(txtShortcutName, optShortcut[0]);
     txtShortcutName->setFocus(Qt::OtherFocusReason);
+    ui::FitCaptions(this);
 }
 
 void frmShortcut::Form_Load() { ui::CentreOnScreen(this, ui::OuterSizeTwips(this)); }

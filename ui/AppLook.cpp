@@ -1,5 +1,7 @@
 #include "ui/AppLook.h"
 
+#include <QFontDatabase>
+
 // The icons live in this static library: their resource is registered by hand.
 static void initIconResource() { Q_INIT_RESOURCE(icons); }
 
@@ -18,6 +20,17 @@ QFont UiFont() {
     font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
                       QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")});
     font.setPointSize(9);
+    return font;
+}
+
+QFont FixedPitchFont(double points) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Each Japanese character two columns wide, each Latin one one column.
+    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("VL Gothic"), font.family()});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSizeF(points);
     return font;
 }
 

@@ -10,6 +10,8 @@ namespace ui {
 QIcon AppIcon();
 // A Japanese UI gothic at 9 points, the size the twips layout is drawn for.
 QFont UiFont();
+// A fixed-pitch Japanese gothic, for texts laid out in columns.
+QFont FixedPitchFont(double points);
 // Frames drawn with their caption in the top border, and compact check marks,
 // so the controls fit the places the twips layout gives them.
 QString PanelStyleSheet();

@@ -1,7 +1,13 @@
 #include "ui/FormKit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVariant>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -9,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/Globals.h"
 #include "platform/MessageBox.h"
@@ -147,6 +154,51 @@ void SetSurfaceColour(QWidget* widget, const QColor& background) {
     setTextRoles(p, QPalette::WindowText, background);
     widget->setPalette(p);
     widget->setAutoFillBackground(true);
+}
+
+namespace {
+
+constexpr char kBaseFont[] = "fitCaptionsBaseFont";
+
+// The width a control's caption needs and the width it has; 0 needed for a
+// control without a caption of one line.
+std::pair<int, int> captionRoom(const QWidget* w) {
+    const QFontMetrics m(w->font());
+    const auto plain = [](QString t) { return t.remove(QLatin1Char('&')); };
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
+        return {static_cast<const QAbstractButton*>(w)->text().isEmpty() ? 0 : w->sizeHint().width(), w->width()};
+    if (auto* b = qobject_cast<const QPushButton*>(w))
+        return {b->text().isEmpty() ? 0 : m.horizontalAdvance(plain(b->text())) + 6, w->width()};
+    if (auto* l = qobject_cast<const QLabel*>(w); l && !l->wordWrap() && l->pixmap().isNull() && !l->text().isEmpty())
+        return {m.horizontalAdvance(l->text()), l->contentsRect().width()};
+    if (auto* g = qobject_cast<const QGroupBox*>(w); g && !g->title().isEmpty())
+        return {m.horizontalAdvance(g->title()) + 8, w->width()};
+    return {0, 0};
+}
+
+}  // namespace
+
+void FitCaptions(QWidget* window) {
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!captionRoom(w).first) continue;
+        QVariant base = w->property(kBaseFont);
+        if (!base.isValid()) {
+            base = QVariant::fromValue(w->font());
+            w->setProperty(kBaseFont, base);
+        }
+        QFont font = base.value<QFont>();
+        w->setFont(font);
+        // Narrower first (the face keeps its size), then smaller.
+        for (int stretch = 95; captionRoom(w).first > captionRoom(w).second && stretch >= 70; stretch -= 5) {
+            font.setStretch(stretch);
+            w->setFont(font);
+        }
+        for (double points = font.pointSizeF() - 0.5; captionRoom(w).first > captionRoom(w).second && points >= 6;
+             points -= 0.5) {
+            font.setPointSizeF(points);
+            w->setFont(font);
+        }
+    }
 }
 
 void SetUpFixedDialog(QDialog* dialog, const QString& name, const QString& title, QSize clientTwips) {

@@ -56,6 +56,12 @@ QColor TextColourOn(const QColor& background);
 // The contrast of two colours as accessibility guidelines measure it: 1 to 21.
 double ContrastRatio(const QColor& a, const QColor& b);
 
+// The captions of the window's shown controls (labels, buttons, check and
+// option boxes, frames) fit their twips places: a caption the font of the
+// machine makes too wide is drawn narrower, then smaller, never clipped.
+// Run again after captions change; each run starts from the control's own font.
+void FitCaptions(QWidget* window);
+
 // ---- dialogs -------------------------------------------------------------------
 
 // A fixed-size dialog with a title and a close box, nothing else.

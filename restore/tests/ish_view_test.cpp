@@ -5,6 +5,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QTest>
 
 #include <cmath>
@@ -31,6 +35,28 @@ protected:
         return static_cast<int>(std::lround(twips / v.twipsPerPixelX()));
     }
 };
+
+// The list is a table: lines longer than the box scroll sideways, each stays
+// one line, and its columns line up in a fixed pitch.
+TEST_F(IshViewTest, TheListNeverWrapsAndKeepsItsColumns) {
+    gViewMode = QStringLiteral("IshView");
+    frmIshView v(&chkClipboard, &txtDecodeFile);
+    const QString wide = QStringLiteral("長いファイル名の書庫ファイル.lzh") + QString(60, QLatin1Char(' ')) +
+                         QStringLiteral("1999/03/01 12:00:00  MS-DOS  jis7  intact");
+    v.setDetailText(QStringLiteral("ISH list\r\n") + wide + QStringLiteral("\r\nabc.txt\r\n"));
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    EXPECT_EQ(v.txtDetail->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(v.txtDetail->document()->lineCount(), v.txtDetail->document()->blockCount());
+    EXPECT_GT(v.txtDetail->horizontalScrollBar()->maximum(), 0);
+    // One column a Latin character, two a Japanese one (a dual-width gothic).
+    const QFontMetrics m(v.txtDetail->font());
+    const QString family = QFontInfo(v.txtDetail->font()).family();
+    EXPECT_EQ(m.horizontalAdvance(QStringLiteral("iiii")), m.horizontalAdvance(QStringLiteral("WWWW")))
+        << family.toStdString();
+    EXPECT_EQ(m.horizontalAdvance(QStringLiteral("書庫")), m.horizontalAdvance(QStringLiteral("WWWW")))
+        << family.toStdString();
+}
 
 TEST_F(IshViewTest, ListModeAsLaidOut) {
     gViewMode = QStringLiteral("IshView");
