@@ -63,7 +63,7 @@ void about::ShowHelpNotice() {
 QString about::IshLibraryNotes() {
     const QStringList lines = {
         QStringLiteral("■ ISH32.DLL について"),
-        QStringLiteral("このシステムでの ISH32.DLL はファイル libish32.so です。"),
+        QStringLiteral("このシステムでの ISH32.DLL はファイル libish32.so.0 です。"),
         QStringLiteral("Tsumugi と一緒に配布される、Tsumugi のために"),
         QStringLiteral("書き起こした独自の ISH エンコーダ／デコーダです（Version 0.37）。"),
         QStringLiteral("jis7・jis8・shift-jis・non-kana の各形式の ISH テキストを"),
@@ -71,10 +71,17 @@ QString about::IshLibraryNotes() {
         QString(),
         QStringLiteral("■ 入手先"),
         QStringLiteral("別に入手する必要はありません。Tsumugi の配布物の lib フォルダ"),
-        QStringLiteral("（またはプログラムと同じフォルダ）に入っています。"),
+        QStringLiteral("（またはプログラムと同じフォルダ）に、パッケージでは"),
+        QStringLiteral("/usr/lib/<マルチアーキ名>/ に入っています。"),
         QStringLiteral("見つからないと言われたときは、Tsumugi を配布物から"),
         QStringLiteral("入れ直してください。同じライブラリはコマンドラインの"),
         QStringLiteral("ツール ish32 としても使えます。"),
+        QString(),
+        QStringLiteral("■ ライセンス"),
+        QStringLiteral("Tsumugi と libish32 は MIT License のフリーソフトです。"),
+        QStringLiteral("Copyright (c) 2026 The Tsumugi developers"),
+        QStringLiteral("全文は LICENSE（パッケージでは /usr/share/doc/tsumugi/copyright）に"),
+        QStringLiteral("あります。"),
     };
     return lines.join(kCrLf);
 }
@@ -128,7 +135,8 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags) {
         setTextColour(l, ui::TextColourOn(ui::kLightFace));
     }
 
-    lblNotice = label(this, "lblNotice", 3480, 720, 2475, 315, QStringLiteral("Free Software"));
+    // The licence the LICENSE file, the package and the metainfo give.
+    lblNotice = label(this, "lblNotice", 3480, 720, 2475, 315, QStringLiteral("MIT License"));
     lblNotice->setFont(serif(12, true, true));
     lblNotice->setAlignment(Qt::AlignCenter);
 

@@ -1,6 +1,7 @@
 #pragma once
-// The ISH library, bound by file name ("libish32.so", through the ordinary
-// library search) at the first call of any of its functions. Strings cross in
+// The ISH library, bound by file name ("libish32.so.0", its SONAME, through
+// the ordinary library search: a run-time install has no bare "libish32.so")
+// at the first call of any of its functions. Strings cross in
 // the ANSI code page of this platform and come back converted to Unicode.
 // A library or function that cannot be found raises platform::PlatformError
 // at the call (53 for the library, 453 for a function), so the caller's trap
@@ -41,7 +42,7 @@ void setIshApi(IshApi* api);
 // question callback, the program's question box is registered with it.
 class DynamicIshApi : public IshApi {
 public:
-    explicit DynamicIshApi(QString fileName = QStringLiteral("libish32.so"),
+    explicit DynamicIshApi(QString fileName = QStringLiteral("libish32.so.0"),
                            platform::AnsiCodePage codePage = platform::AnsiCodePage::system());
     ~DynamicIshApi() override;
     DynamicIshApi(const DynamicIshApi&) = delete;

@@ -20,7 +20,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2
   xvfb xauth xdotool x11-utils dbus-daemon
-  desktop-file-utils appstream libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db file
+  desktop-file-utils appstream libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin man-db
+  file
   python3 locales libc-l10n
 )
 if [ "$TSUMUGI_SETUP" = test ]; then packages+=("${test_packages[@]}"); fi

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,6 +85,23 @@ TEST_F(AboutTest, LibraryNotesDescribeTheLibraryThatShipsWithTheProgram) {
     EXPECT_FALSE(notes.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
     frmAbout box;
     EXPECT_EQ(box.txtIshInfo->toPlainText(), QString(notes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+// The about box names the licence of the LICENSE file (which the package
+// ships as its copyright file and the metainfo names), with its holder.
+TEST_F(AboutTest, TheLicenceIsTheOneOfTheLicenseFile) {
+    QFile file(QStringLiteral(TSUMUGI_LICENSE_FILE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 3);
+    const QString licence = lines[0].trimmed();
+    const QString holder = lines[2].trimmed();
+    EXPECT_EQ(licence, QStringLiteral("MIT License"));
+    frmAbout box;
+    EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("lblNotice"))->text(), licence);
+    const QString notes = about::IshLibraryNotes();
+    EXPECT_TRUE(notes.contains(licence));
+    EXPECT_TRUE(notes.contains(holder)) << holder.toStdString();
 }
 
 TEST_F(AboutTest, FocusInTheNotesMovesToOkAndEnterOrSpaceCloses) {

@@ -38,6 +38,9 @@ echo "ok: apt resolves the package's dependencies"
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 check_tree "$root" "$LIBDIR"
+# What the triggers of shared-mime-info and desktop-file-utils do on install.
+XDG_DATA_DIRS="$root/usr/share:/usr/share" update-mime-database "$root/usr/share/mime"
+update-desktop-database "$root/usr/share/applications"
 
 # The program test runs from a copy, so that the build and source trees can
 # be covered while it runs.

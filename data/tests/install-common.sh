@@ -44,6 +44,13 @@ check_tree() {
     [ "$dims" = "$size x $size" ] || { echo "FAIL: the ${size}px icon is '$dims'"; return 1; }
   done
   cmp -s "$usr/share/doc/tsumugi/copyright" "$SOURCE_DIR/LICENSE" || { echo "FAIL: copyright is not LICENSE"; return 1; }
+  # One licence everywhere: LICENSE (MIT), the metainfo's SPDX name, the manuals.
+  [ "$(head -n 1 "$SOURCE_DIR/LICENSE")" = "MIT License" ] || { echo "FAIL: LICENSE is not the MIT License"; return 1; }
+  grep -q '<project_license>MIT</project_license>' "$usr/share/metainfo/$APP_ID.metainfo.xml" ||
+    { echo "FAIL: the metainfo names another licence"; return 1; }
+  for page in tsumugi ish32; do
+    zgrep -q 'MIT License' "$usr/share/man/man1/$page.1.gz" || { echo "FAIL: $page(1) names no MIT License"; return 1; }
+  done
   echo "ok: links, SONAME, RUNPATH, desktop file, metainfo, MIME XML, man pages, icons, copyright"
 }
 

@@ -1,7 +1,8 @@
 // The installed programs, run from an installed tree (a package unpacked into
 // a throw-away root, or the system after the package is installed), with
 // nothing of the build on their search paths: ish32 makes an ISH text, and
-// tsumugi, handed that text as a file manager hands it, restores the file.
+// the text opened as a file manager opens it (gio open: the default program
+// of its file type, started by the menu entry's Exec) restores the file.
 //   TSUMUGI_INSTALLED_ROOT=<root> installed_program_test
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ protected:
         root = qEnvironmentVariable("TSUMUGI_INSTALLED_ROOT");
         if (root.isEmpty()) GTEST_SKIP() << "TSUMUGI_INSTALLED_ROOT names no installed tree (the package check sets it)";
         ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) << "xdotool is needed";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty()) << "gio is needed";
         ASSERT_TRUE(work.isValid() && home.isValid() && runtime.isValid());
         QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ExeOwner);
@@ -39,6 +41,10 @@ protected:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("HOME"), home.path());
+        // No desktop's or user's own choices: the installed defaults decide.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
         env.insert(QStringLiteral("XDG_DATA_DIRS"), installed(QStringLiteral("share")) + QStringLiteral(":/usr/share"));
         env.insert(QStringLiteral("PATH"), installed(QStringLiteral("bin")) + QStringLiteral(":/usr/bin:/bin"));
         return env;
@@ -52,12 +58,12 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    QString waitForWindow(QProcess& app, const QString& title) {
+    // The server is the test's own: every window on it is the program's.
+    QString waitForWindow(const QString& title) {
         const QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired() && app.state() == QProcess::Running) {
-            for (const QString& id : xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                          QStringLiteral("--pid"), QString::number(app.processId()),
-                                          QStringLiteral("")})) {
+        while (!deadline.hasExpired()) {
+            for (const QString& id :
+                 xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")})) {
                 const QString name = xdo({QStringLiteral("getwindowname"), id}).value(0);
                 seen << name;
                 if (name == title) return id;
@@ -111,27 +117,34 @@ TEST_F(InstalledProgramTest, IshMakesATextAndTsumugiRestoresItsFile) {
     ASSERT_TRUE(QFile::exists(text));
     ASSERT_TRUE(QFile::remove(memo));
 
-    QProcess app;
-    app.setProcessEnvironment(sessionEnvironment());
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(installed(QStringLiteral("bin/tsumugi")), {text});
-    ASSERT_TRUE(app.waitForStarted(10000));
-    const QString question = waitForWindow(app, QStringLiteral("Tsumugi ドラッグファイルの処理"));
+    QProcess open;
+    open.setProcessEnvironment(sessionEnvironment());
+    open.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    open.start(QStringLiteral("gio"), {QStringLiteral("open"), text});
+    ASSERT_TRUE(open.waitForFinished(30000));
+    ASSERT_EQ(open.exitCode(), 0) << "gio open found no program for the file";
+    const QString question = waitForWindow(QStringLiteral("Tsumugi ドラッグファイルの処理"));
     ASSERT_FALSE(question.isEmpty()) << "no plan question; seen: " << seen.join(QLatin1Char('|')).toStdString();
+    const qint64 pid = xdo({QStringLiteral("getwindowpid"), question}).value(0).toLongLong();
+    ASSERT_GT(pid, 0);
+    QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    ASSERT_TRUE(command.open(QIODevice::ReadOnly));
+    EXPECT_EQ(command.readAll().split('\0').value(1), text.toLocal8Bit()) << "not started with the file";
     press(question, QStringLiteral("Return"));  // Yes is the default button
 
-    const QString done = waitForWindow(app, QStringLiteral("Tsumugi 正常終了"));
+    const QString done = waitForWindow(QStringLiteral("Tsumugi 正常終了"));
     ASSERT_FALSE(done.isEmpty()) << "no final message; seen: " << seen.join(QLatin1Char('|')).toStdString();
     // The library the program bound is the installed one.
-    const QStringList libraries = mappedFiles(app.processId(), QStringLiteral("libish32"));
+    const QStringList libraries = mappedFiles(pid, QStringLiteral("libish32"));
     ASSERT_EQ(libraries.size(), 1) << libraries.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(libraries.first().startsWith(QDir(root).canonicalPath() == QStringLiteral("/")
                                                  ? QStringLiteral("/usr/lib/")
                                                  : QDir(root).canonicalPath() + QStringLiteral("/usr/lib/")))
         << libraries.first().toStdString();
     press(done, QStringLiteral("Return"));
-    ASSERT_TRUE(app.waitForFinished(30000));
-    EXPECT_EQ(app.exitCode(), 0);
+    const QDeadlineTimer ended(30000);
+    while (QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(pid)) && !ended.hasExpired()) QThread::msleep(50);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(pid))) << "the program did not end";
 
     QFile restored(memo);
     ASSERT_TRUE(restored.open(QIODevice::ReadOnly)) << "memo.txt was not restored";

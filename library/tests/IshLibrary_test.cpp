@@ -101,7 +101,7 @@ TEST(IshBinding, LibraryQuestionIsAYesNoBoxWithNoAsDefault) {
 }
 
 TEST(IshBinding, RealLibraryIsFoundByTheOrdinarySearch) {
-    // The default binding: "libish32.so" through this program's RUNPATH.
+    // The default binding: "libish32.so.0" through this program's RUNPATH.
     EXPECT_EQ(::IshGetVersion(), 37);
 }
 
