@@ -90,7 +90,9 @@ Status writeStatusFromErrno(int err);
 // I/O callbacks. A reader fills up to n bytes and returns the count, 0 at the
 // end, or -errno. A writer takes all n bytes and returns 0, or an errno value
 // (which the codec hands back in Result::sysErrno). The codec calls both with
-// large chunks (64 KiB and more), never per byte.
+// large chunks (64 KiB and more), never per byte. A writer of a large text
+// may be called on a thread of the codec's own (one call at a time, in
+// order, all done before the call returns).
 using Reader = std::function<long(uint8_t* buf, size_t n)>;
 using Writer = std::function<int(const uint8_t* data, size_t n)>;
 // Progress in bytes: for encoding, input bytes read of the file size; for
@@ -254,7 +256,9 @@ class DecodeHandler {
   // Return 0, or an errno value: the file then ends as WriteFailed and the
   // decoder goes on with the next file.
   // Bytes come before the file CRC is known: keep them in a temporary file
-  // and rename it only when end() says good().
+  // and rename it only when end() says good(). For a file of more than 1 MiB
+  // write() may be called on a thread of the decoder's own, one call at a
+  // time, in order, all done before end().
   virtual int write(const uint8_t* data, size_t n) = 0;
   // Always called after a begin() that returned true.
   virtual void end(const FileInfo& info, const FileResult& result) = 0;

@@ -32,12 +32,33 @@ void Sink::add(const uint8_t* p, size_t n) {
     len_ += k;
     p += k;
     n -= k;
-    if (len_ == kSize) flush();
+    if (len_ == kSize) handOver();
   }
 }
 
+// A file of more than a buffer is written on a thread of its own, from the
+// buffer that is not being filled.
+void Sink::handOver() {
+  if (!bg_) {
+    spare_ = std::make_unique_for_overwrite<uint8_t[]>(kSize);
+    bg_.emplace([this](const uint8_t* p, size_t n) { return h_->write(p, n); });
+  }
+  if (!err_) {
+    bg_->submit(buf_.get(), len_);  // the piece before is written now: its buffer is free
+    std::swap(buf_, spare_);
+    err_ = bg_->failed();
+  }
+  len_ = 0;
+}
+
 void Sink::flush() {
-  if (h_ && len_ && !err_) err_ = h_->write(buf_.get(), len_);
+  if (bg_) {
+    if (len_ && !err_) bg_->submit(buf_.get(), len_);
+    const int e = bg_->wait();
+    if (!err_) err_ = e;
+  } else if (h_ && len_ && !err_) {
+    err_ = h_->write(buf_.get(), len_);
+  }
   len_ = 0;
 }
 

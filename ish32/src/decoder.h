@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "backgroundwriter.h"
 #include "codec.h"
 #include "crc.h"
 #include "records.h"
@@ -16,6 +18,7 @@ class Sink {
  public:
   Sink(DecodeHandler* handler, bool trackWhole);
   void add(const uint8_t* p, size_t n);
+  // Everything added is written (or failed) when it returns.
   void flush();
   int error() const { return err_; }
   uint16_t wholeCrc16() const { return crc16_.value(); }
@@ -25,11 +28,13 @@ class Sink {
   DecodeHandler* h_;
   bool trackWhole_;
   static constexpr size_t kSize = 1 << 20;  // uninitialised: only what is written is touched
-  std::unique_ptr<uint8_t[]> buf_;
+  void handOver();
+  std::unique_ptr<uint8_t[]> buf_, spare_;
   size_t len_ = 0;
   int err_ = 0;
   Crc16 crc16_;
   Crc32 crc32_;
+  std::optional<BackgroundWriter> bg_;  // last: it stops before the buffers go
 };
 
 // The records of one data stream (one file, or one volume of a set), placed

@@ -9,8 +9,10 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "backgroundwriter.h"
 #include "codec.h"
 #include "coding.h"
 #include "coding_kernels.h"
@@ -118,13 +120,20 @@ uint64_t titleLineCount(uint64_t size, unsigned P, unsigned T) {
 namespace {
 
 // Output collected in a large buffer and handed to the writer in big pieces.
+// A text of more than two buffers is written on a thread of its own, from the
+// buffer that is not being filled.
 class OutBuffer {
  public:
   // size: the most the text will take (a small file needs no large buffer);
   // left uninitialised, so only what is written is ever touched
   OutBuffer(const Writer& w, uint64_t size)
       : w_(w), size_(static_cast<size_t>(std::min<uint64_t>(kSize, size))),
-        buf_(std::make_unique_for_overwrite<uint8_t[]>(size_)) {}
+        buf_(std::make_unique_for_overwrite<uint8_t[]>(size_)) {
+    if (size > 2 * kSize) {
+      spare_ = std::make_unique_for_overwrite<uint8_t[]>(size_);
+      bg_.emplace([this](const uint8_t* p, size_t n) { return w_(p, n); });
+    }
+  }
   uint8_t* reserve(size_t n) {
     if (len_ + n > size_) flush();
     return buf_.get() + len_;
@@ -133,6 +142,7 @@ class OutBuffer {
   void append(std::string_view s) {
     if (s.size() > size_) {  // longer than the buffer: straight to the writer
       flush();
+      if (bg_ && !err_) err_ = bg_->wait();
       if (!err_) err_ = w_(reinterpret_cast<const uint8_t*>(s.data()), s.size());
       return;
     }
@@ -141,8 +151,21 @@ class OutBuffer {
     commit(s.size());
   }
   void flush() {
-    if (len_ && !err_) err_ = w_(buf_.get(), len_);
+    if (len_ && !err_) {
+      if (bg_) {
+        bg_->submit(buf_.get(), len_);  // the piece before is written now: its buffer is free
+        std::swap(buf_, spare_);
+        err_ = bg_->failed();
+      } else {
+        err_ = w_(buf_.get(), len_);
+      }
+    }
     len_ = 0;
+  }
+  // The end: everything written.
+  void finish() {
+    flush();
+    if (bg_ && !err_) err_ = bg_->wait();
   }
   int error() const { return err_; }
 
@@ -150,9 +173,10 @@ class OutBuffer {
   static constexpr size_t kSize = 1 << 20;
   const Writer& w_;
   size_t size_;
-  std::unique_ptr<uint8_t[]> buf_;
+  std::unique_ptr<uint8_t[]> buf_, spare_;
   size_t len_ = 0;
   int err_ = 0;
+  std::optional<BackgroundWriter> bg_;  // last: it stops before the buffers go
 };
 
 }  // namespace
@@ -306,7 +330,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
     titleLine();
     ++counter_;
   }
-  out.flush();
+  out.finish();
   if (out.error()) return {writeStatusFromErrno(out.error()), out.error()};
   return {};
 }
