@@ -215,15 +215,27 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
     out.append(numStr(counter_));
     out.append(titleTail);
   };
+  // Lines until the next title line (counter_ a multiple of T): counted
+  // down, so that no line pays for a division.
+  uint64_t untilTitle = 0;
+  auto setCounter = [&](unsigned c) {
+    counter_ = c;
+    if (T > 0) untilTitle = T - counter_ % T;
+  };
+  setCounter(counter_);
+  const CodingKernels& kernels = activeCodingKernels();
   // rec: a record buffer of kRecBuf bytes, zero after the record
   auto put = [&](const uint8_t* rec, Coding c) {
     uint8_t* p = out.reserve(kLineBuf + 1);
-    const unsigned k = encodeRecordPadded(c, rec, p);
+    const unsigned k = kernels.encode[static_cast<int>(c)](rec, p);
     p[k] = '\n';
     out.commit(k + 1);
-    if (T > 0 && ++counter_ % T == 0) {
-      titleLine();
+    if (T > 0) {
       ++counter_;
+      if (--untilTitle == 0) {
+        titleLine();
+        setCounter(counter_ + 1);
+      }
     }
   };
 
@@ -238,7 +250,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   uint8_t hrec[kRecBuf] = {};
   buildHeader(h, hrec);
   for (int i = 0; i < 3; ++i) put(hrec, m.headerCoding);
-  counter_ = 5;
+  setCounter(5);
 
   // The data stream: the file, then its CRC-16, cut into records of P bytes,
   // the last one padded with zeros.
@@ -291,8 +303,10 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
       const size_t nb = std::min<size_t>(kBatch, whole - i0);
       // A batch of records is made first and coded after: a record read
       // right after its pieces were stored would wait for the stores.
-      for (size_t k = 0; k < nb; ++k) {
-        const unsigned s = static_cast<unsigned>((recIndex + k) % m.P) + 1;
+      // the number of the batch's first record, and of its block: one division a batch
+      const unsigned s0 = static_cast<unsigned>(recIndex % m.P) + 1;
+      uint64_t block = recIndex / m.P;
+      for (size_t k = 0, s = s0; k < nb; ++k, s = s == m.P ? 1 : s + 1) {
         const uint8_t* payload = buf.get() + (i0 + k) * m.P;
         uint8_t* rec = batch[k];
         rec[0] = static_cast<uint8_t>(s);
@@ -305,11 +319,10 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
         rec[m.L - 1] = static_cast<uint8_t>(rc);
         if (!tail) fileCrc.append(piece, shiftP);
       }
-      for (size_t k = 0; k < nb; ++k, ++recIndex) {
-        const unsigned s = static_cast<unsigned>(recIndex % m.P) + 1;
-        const uint64_t block = recIndex / m.P;
-        const unsigned inBlock = static_cast<unsigned>(std::min<uint64_t>(m.P, records - block * m.P));
-        sums.addRow(s, batch[k]);
+      unsigned inBlock = static_cast<unsigned>(std::min<uint64_t>(m.P, records - block * m.P));
+      for (size_t k = 0, s = s0; k < nb; ++k, ++recIndex, s = s == m.P ? 1 : s + 1) {
+        if (s == 1) inBlock = static_cast<unsigned>(std::min<uint64_t>(m.P, records - block * m.P));
+        sums.addRow(static_cast<unsigned>(s), batch[k]);
         put(batch[k], m.coding);
         if (s == inBlock) {
           if (inBlock < m.P) sums.addVirtualRows(inBlock);
@@ -318,6 +331,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
           sums.finishD(drec);
           put(drec, m.coding);
           sums.reset();
+          ++block;
         }
       }
     }
