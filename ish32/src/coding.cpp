@@ -47,8 +47,6 @@ struct EncodeTables {
   std::array<std::array<uint8_t, 2>, 8192> a13{};   // jis7 pair of a 13-bit value
   std::array<std::array<uint8_t, 2>, 16384> nk{};   // first two characters of a non-kana unit
   std::array<uint8_t, 16384> nkThree{};             // 1 when a 14-bit value's unit takes 7 more bits
-  // shift-jis pair of a 15-bit value for each starting state: chars, then the state after
-  std::array<std::array<uint32_t, 32768>, 2> sjPair{};
 };
 
 constexpr EncodeTables makeEncodeTables() {
@@ -59,18 +57,6 @@ constexpr EncodeTables makeEncodeTables() {
     else t.nk[v] = {LEAD.chars[(v - 11193) / 182], S2.chars[(v - 11193) % 182]};
     t.nkThree[v] = v < 11193 && v % 123 >= 91 ? 1 : 0;
   }
-  for (unsigned st0 = 0; st0 < 2; ++st0)
-    for (unsigned v = 0; v < 32768; ++v) {
-      unsigned st = st0;
-      uint32_t e = 0;
-      for (unsigned k = 0; k < 2; ++k) {
-        const unsigned x = k == 0 ? v / 182 : v % 182;
-        const uint8_t ch = st ? S2.chars[x] : S1.chars[x];
-        st = st ? 0 : (alpha::isLead(ch) ? 1 : 0);
-        e |= static_cast<uint32_t>(ch) << (8 * k);
-      }
-      t.sjPair[st0][v] = e | (st << 16);
-    }
   return t;
 }
 
@@ -163,17 +149,16 @@ unsigned encJis8(const uint8_t* rec, uint8_t* o) {
 
 unsigned encShiftJis(const uint8_t* rec, uint8_t* o) {
   o[0] = K.chars[bitsAt(rec, 0, 7)];
-  // The state (single byte or second byte of a double-byte character)
-  // picks the table; both looked up at once, then picked, so the state
-  // chain stays one instruction long.
+  // The state: single byte, or second byte of a double-byte character.
   unsigned st = 0;
   for (unsigned i = 0; i < 38; ++i) {
     const unsigned v = bitsAt(rec, 7 + 15 * i, 15);
-    const uint32_t ea = kE.sjPair[0][v], eb = kE.sjPair[1][v];
-    const uint32_t e = st ? eb : ea;
-    o[1 + 2 * i] = static_cast<uint8_t>(e);
-    o[2 + 2 * i] = static_cast<uint8_t>(e >> 8);
-    st = e >> 16;
+    const unsigned x[2] = {v / 182, v % 182};
+    for (unsigned k = 0; k < 2; ++k) {
+      const uint8_t ch = st ? S2.chars[x[k]] : S1.chars[x[k]];
+      st = st ? 0 : alpha::isLead(ch);
+      o[1 + 2 * i + k] = ch;
+    }
   }
   const unsigned x = bitsAt(rec, 577, 7);
   if (!st) {

@@ -9,7 +9,10 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "backgroundwriter.h"
@@ -179,6 +182,100 @@ class OutBuffer {
   std::optional<BackgroundWriter> bg_;  // last: it stops before the buffers go
 };
 
+// The file in chunks of a fixed size (the last one shorter), each with room
+// before it (for the rest of the chunk before) and after it (for the file's
+// CRC and the padding). A large file is read a chunk ahead, on a thread of
+// its own, while the chunk before is coded.
+class ChunkReader {
+ public:
+  ChunkReader(const Reader& in, uint64_t size, size_t chunk, size_t before, size_t after)
+      : in_(in), left_(size), chunk_(chunk), before_(before) {
+    const size_t bufSize = before + chunk + after;
+    buf_[0] = std::make_unique_for_overwrite<uint8_t[]>(bufSize);
+    if (size > 2 * chunk) {
+      buf_[1] = std::make_unique_for_overwrite<uint8_t[]>(bufSize);
+      t_ = std::thread([this] { run(); });
+      ask(0);
+    }
+  }
+  ~ChunkReader() {
+    if (!t_.joinable()) return;
+    {
+      std::unique_lock<std::mutex> l(m_);
+      cv_.wait(l, [this] { return !want_; });
+      stop_ = true;
+    }
+    cv_.notify_all();
+    t_.join();
+  }
+  // The next chunk at data: its length, 0 at the end, or -errno.
+  long next(uint8_t*& data) {
+    if (!t_.joinable()) {
+      data = buf_[0].get() + before_;
+      return fill(data);
+    }
+    long r;
+    {
+      std::unique_lock<std::mutex> l(m_);
+      cv_.wait(l, [this] { return !want_; });
+      r = got_;
+    }
+    data = buf_[cur_].get() + before_;
+    if (r > 0) ask(cur_ ^ 1);  // the other buffer is done with: read into it
+    cur_ ^= 1;
+    return r;
+  }
+
+ private:
+  // Up to a chunk, or to the end of the file.
+  long fill(uint8_t* dst) {
+    size_t have = 0;
+    while (have < chunk_ && left_ > 0) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk_ - have, left_));
+      const long r = in_(dst + have, want);
+      if (r < 0) return r;
+      if (r == 0) return -EIO;  // the file is shorter than it said
+      have += static_cast<size_t>(r);
+      left_ -= static_cast<uint64_t>(r);
+    }
+    return static_cast<long>(have);
+  }
+  void ask(unsigned b) {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      which_ = b;
+      want_ = true;
+    }
+    cv_.notify_all();
+  }
+  void run() {
+    std::unique_lock<std::mutex> l(m_);
+    for (;;) {
+      cv_.wait(l, [this] { return want_ || stop_; });
+      if (!want_) return;
+      uint8_t* dst = buf_[which_].get() + before_;
+      l.unlock();
+      const long r = fill(dst);
+      l.lock();
+      got_ = r;
+      want_ = false;
+      cv_.notify_all();
+    }
+  }
+
+  const Reader& in_;
+  uint64_t left_;
+  size_t chunk_, before_;
+  std::unique_ptr<uint8_t[]> buf_[2];
+  unsigned cur_ = 0;
+  std::mutex m_;
+  std::condition_variable cv_;
+  unsigned which_ = 0;
+  bool want_ = false, stop_ = false;
+  long got_ = 0;
+  std::thread t_;
+};
+
 }  // namespace
 
 Encoder::Encoder(Writer out, EncodeParams params) : out_(std::move(out)), params_(std::move(params)) {}
@@ -258,7 +355,9 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   const unsigned kChunkRecords = (1u << 20) / m.P;  // about 1 MiB of input at a time
   const size_t contentCap = static_cast<size_t>(
       std::min<uint64_t>(static_cast<uint64_t>(m.P) * kChunkRecords, (src.size / m.P + 1) * m.P));
-  const auto buf = std::make_unique_for_overwrite<uint8_t[]>(contentCap + 2 * m.P);
+  ChunkReader chunks(in, src.size, contentCap, m.P, 2 * m.P);
+  uint8_t rest[kMaxRecord];  // the bytes of a chunk past its last whole record
+  size_t restLen = 0;
   size_t have = 0;
   uint64_t readTotal = 0;
   unsigned crcDone = 0;
@@ -276,20 +375,28 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   alignas(64) uint8_t batch[kBatch][kRecBuf] = {};  // zero after each record, as the coding wants
   uint64_t recIndex = 0;
   while (recIndex < records) {
-    while (have < contentCap && readTotal < src.size) {
-      const size_t ask = static_cast<size_t>(std::min<uint64_t>(contentCap - have, src.size - readTotal));
-      const long r = in(buf.get() + have, ask);
+    uint8_t* data = nullptr;
+    long r = 0;
+    if (readTotal < src.size) {
+      r = chunks.next(data);
       if (r < 0) return {Status::ReadError, static_cast<int>(-r)};
-      if (r == 0) return {Status::ReadError, EIO};  // the file is shorter than it said
-      have += static_cast<size_t>(r);
-      readTotal += static_cast<uint64_t>(r);
+      if (r == 0) return {Status::ReadError, EIO};
+    } else {
+      uint8_t* none;
+      chunks.next(none);  // past the end: only its room is used
+      data = none;
     }
+    readTotal += static_cast<uint64_t>(r);
+    // the rest of the chunk before goes in front of this one
+    uint8_t* const buf = data - restLen;
+    std::memcpy(buf, rest, restLen);
+    have = restLen + static_cast<size_t>(r);
     if (progress && !progress(readTotal, src.size)) return {Status::Cancelled, 0};
     const bool tail = readTotal == src.size;
     if (tail) {
       if (crcDone == 0) {
         // records made so far are in fileCrc; the rest of the file is here
-        fileCrc.update(buf.get(), have);
+        fileCrc.update(buf, have);
         const uint16_t c = fileCrc.value();
         crcBytes[0] = static_cast<uint8_t>(c >> 8);
         crcBytes[1] = static_cast<uint8_t>(c);
@@ -307,7 +414,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
       const unsigned s0 = static_cast<unsigned>(recIndex % m.P) + 1;
       uint64_t block = recIndex / m.P;
       for (size_t k = 0, s = s0; k < nb; ++k, s = s == m.P ? 1 : s + 1) {
-        const uint8_t* payload = buf.get() + (i0 + k) * m.P;
+        const uint8_t* payload = buf + (i0 + k) * m.P;
         uint8_t* rec = batch[k];
         rec[0] = static_cast<uint8_t>(s);
         std::memcpy(rec + 1, payload, m.P);
@@ -336,8 +443,8 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
       }
     }
     const size_t used = whole * m.P;
-    std::memmove(buf.get(), buf.get() + used, have - used);
-    have -= used;
+    restLen = have - used;
+    std::memcpy(rest, buf + used, restLen);
     if (out.error()) return {writeStatusFromErrno(out.error()), out.error()};
   }
   if (T > 0 && (counter_ - 1) % T != 0) {
