@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -130,6 +131,19 @@ TEST_F(InstalledProgramTest, IshMakesATextAndTsumugiRestoresItsFile) {
     QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
     ASSERT_TRUE(command.open(QIODevice::ReadOnly));
     EXPECT_EQ(command.readAll().split('\0').value(1), text.toLocal8Bit()) << "not started with the file";
+    // The desktop ties the window to the menu entry by its class.
+    QSettings entry(installed(QStringLiteral("share/applications/") + QStringLiteral(TSUMUGI_APP_ID) +
+                              QStringLiteral(".desktop")),
+                    QSettings::IniFormat);
+    const QString wmClass = entry.value(QStringLiteral("Desktop Entry/StartupWMClass")).toString();
+    ASSERT_FALSE(wmClass.isEmpty());
+    QProcess xprop;
+    xprop.setProcessEnvironment(x.environment());
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), question, QStringLiteral("WM_CLASS")});
+    ASSERT_TRUE(xprop.waitForFinished(10000));
+    EXPECT_TRUE(QString::fromUtf8(xprop.readAll()).trimmed().endsWith(QStringLiteral(", \"") + wmClass +
+                                                                    QLatin1Char('"')))
+        << "the window's class is not " << wmClass.toStdString();
     press(question, QStringLiteral("Return"));  // Yes is the default button
 
     const QString done = waitForWindow(QStringLiteral("Tsumugi 正常終了"));
