@@ -513,12 +513,19 @@ Scanner::Kind Scanner::next(const ModeParams* mode) {
       if (!mode) lines_.skipQuietLines();
       continue;
     }
-    size_t pl;
-    Kind k = asItStands(mode, p, len, pl);
-    if (k != Kind::Other) {
+    size_t pl = 0;
+    Kind k;
+    if (prefix_.empty()) {
+      // every line of a clean text ends here
+      size_t qlen = len;
+      k = classify(mode, p, qlen);
+      len = qlen;
       if (k == Kind::Record && !asIs_.count && !recoded_.count) return k;
-      return found(k, Recoding::None, false);
+      if (k == Kind::Other) k = quotedHeader(p, len);
+    } else {
+      k = asItStands(mode, p, len, pl);
     }
+    if (k != Kind::Other) return found(k, Recoding::None, false);
     // From here on: lines that fail as they stand. A clean text has none.
     Form f[2];
     if (!formed && len <= kMaxFormLine) otherForms(p, len, f);
