@@ -51,13 +51,7 @@ protected:
         return env;
     }
 
-    QStringList xdo(const QStringList& args) {
-        QProcess p;
-        p.setProcessEnvironment(x.environment());
-        p.start(QStringLiteral("xdotool"), args);
-        p.waitForFinished(20000);
-        return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList xdo(const QStringList& args) { return x.xdotool(args); }
 
     // The server is the test's own: every window on it is the program's.
     QString waitForWindow(const QString& title) {
@@ -74,10 +68,7 @@ protected:
         return {};
     }
 
-    void press(const QString& window, const QString& key) {
-        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
-    }
+    void press(const QString& window, const QString& key) { x.press(window, key); }
 
     // The files of the running program's mapped libraries that hold this name.
     static QStringList mappedFiles(qint64 pid, const QString& name) {

@@ -145,4 +145,17 @@ void XServer::stop() {
     claim_ = -1;
 }
 
+QStringList XServer::xdotool(const QStringList& arguments) const {
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(QStringLiteral("xdotool"), arguments);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void XServer::press(const QString& window, const QString& key) const {
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+}
+
 }  // namespace platform::testing

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 namespace platform::testing {
 
@@ -20,6 +21,10 @@ public:
     const QString& display() const { return display_; }
     // The test's own environment with DISPLAY pointing at this server.
     QProcessEnvironment environment() const;
+    // xdotool run against this server: the lines it printed.
+    QStringList xdotool(const QStringList& arguments) const;
+    // Gives a window the focus and presses a key in it, as a user would.
+    void press(const QString& window, const QString& key) const;
 
 private:
     bool claim(int number);

@@ -28,14 +28,7 @@ protected:
         ASSERT_TRUE(x.start(&error)) << error.toStdString();
     }
 
-    QStringList xdo(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = x.environment();
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("xdotool"), args);
-        p.waitForFinished(20000);
-        return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList xdo(const QStringList& args) { return x.xdotool(args); }
 
     // The titles of the program's windows on screen now, by window id.
     QList<QPair<QString, QString>> visibleWindows(qint64 pid) {
@@ -62,10 +55,7 @@ protected:
         return {};
     }
 
-    void press(const QString& window, const QString& key) {
-        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
-    }
+    void press(const QString& window, const QString& key) { x.press(window, key); }
 
     void startProgram(QProcess& app, const QStringList& args) {
         QProcessEnvironment env = x.environment();
