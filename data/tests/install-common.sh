@@ -38,6 +38,12 @@ check_tree() {
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || { echo "FAIL: man page $page(1):"; echo "$warnings"; return 1; }
   done
+  # ish32(1) keeps up with the tool: every long option of its help is described.
+  local option missing=""
+  for option in $(LC_ALL=C "$usr/bin/ish32" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+    zcat "$usr/share/man/man1/ish32.1.gz" | grep -qF -- "${option//-/\\-}" || missing+=" $option"
+  done
+  [ -z "$missing" ] || { echo "FAIL: ish32(1) does not describe:$missing"; return 1; }
   local size dims
   for size in 16 24 32 48 64 128 256; do
     dims=$(file -b "$usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png" | sed -nE 's/^PNG image data, ([0-9]+ x [0-9]+),.*/\1/p')
