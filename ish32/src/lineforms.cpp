@@ -374,6 +374,25 @@ bool decodeHtmlLine(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) 
   return changed;
 }
 
+bool htmlBreakIn(const uint8_t* p, size_t len, size_t& at, size_t& next) {
+  for (const uint8_t* s = p; (s = static_cast<const uint8_t*>(std::memchr(s, '<', len - (s - p))));) {
+    const size_t i = static_cast<size_t>(s - p);
+    ++s;
+    if (len - i < 4 || (p[i + 1] | 0x20) != 'b' || (p[i + 2] | 0x20) != 'r') continue;
+    size_t k = i + 3;
+    while (k < len && p[k] == ' ') ++k;
+    if (k < len && p[k] == '/') ++k;
+    if (k >= len || p[k] != '>') continue;
+    ++k;
+    while (k < len && (p[k] == ' ' || p[k] == '\t')) ++k;
+    if (k >= len) return false;  // at the end: the line's own break
+    at = i;
+    next = k;
+    return true;
+  }
+  return false;
+}
+
 size_t quotePrefix(const uint8_t* p, size_t len, std::string* canon) {
   size_t i = 0;
   char c[kMaxName + 2];

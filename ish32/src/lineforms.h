@@ -32,6 +32,12 @@ unsigned cp932Of(uint32_t cp, uint8_t* out);
 // is dropped. False when the line holds none of them. Never longer.
 bool decodeHtmlLine(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen);
 
+// A <br> (<br/>, <br />, any case) inside a line of HTML source, where a page
+// or a bulletin board's log keeps several lines on one: where it starts, and
+// where the next line starts after it (and its blanks); false if none but
+// one at the end.
+bool htmlBreakIn(const uint8_t* p, size_t len, size_t& at, size_t& next);
+
 // Quote and indentation prefixes: runs of blanks, tabs, no-break spaces,
 // ideographic spaces, the marks > | : } (also as &gt; and as the full-width
 // mark), and names before a mark ("hanako> ", "HN>"), in any of the forms

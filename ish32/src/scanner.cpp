@@ -565,6 +565,10 @@ Scanner::Kind Scanner::next(const ModeParams* mode) {
       len = restLen_;
       formed = restFormed_;
       rest_ = nullptr;
+    } else if (afterBreak_) {
+      p = afterBreak_;
+      len = afterBreakLen_;
+      afterBreak_ = nullptr;
     } else {
       if (!lines_.next(p, len)) return Kind::End;
       len = trimRight(p, len);
@@ -591,6 +595,16 @@ Scanner::Kind Scanner::next(const ModeParams* mode) {
     }
     if (k != Kind::Other) return found(k, Recoding::None, false);
     // From here on: lines that fail as they stand. A clean text has none.
+    // HTML that breaks its lines with <br> alone (a bulletin board's log keeps
+    // a post on one line): what follows the first one is the next line.
+    if (size_t at, next; !formed && htmlBreakIn(p, len, at, next)) {
+      afterBreak_ = p + next;
+      afterBreakLen_ = len - next;
+      while (at && (p[at - 1] == ' ' || p[at - 1] == '\t')) --at;
+      if (at == 0) continue;
+      len = at;
+      if ((k = asItStands(mode, p, len, pl)) != Kind::Other) return found(k, Recoding::None, false);
+    }
     Form f[2];
     if (!formed && len <= kMaxFormLine) otherForms(p, len, f);
     size_t fpl[2] = {0, 0};

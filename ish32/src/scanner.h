@@ -164,6 +164,9 @@ class Scanner {
   uint8_t* rest_ = nullptr;
   size_t restLen_ = 0;
   bool restFormed_ = false;  // the rest is in its final form already
+  // what follows a <br> inside a line of HTML source
+  uint8_t* afterBreak_ = nullptr;
+  size_t afterBreakLen_ = 0;
   std::string title_;
   std::string prefix_;  // quote prefix of the lines of the current text (canonical form)
   std::string canon_;   // scratch

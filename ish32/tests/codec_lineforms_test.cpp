@@ -85,6 +85,28 @@ TEST(LineForms, DecodesHtmlSource) {
   }
 }
 
+TEST(LineForms, FindsABreakInsideAHtmlLine) {
+  struct Case {
+    std::string in;
+    bool found;
+    size_t at, next;
+  };
+  const Case kCases[] = {
+      {"ab<br>cd", true, 2, 6},  {"ab <BR /> cd", true, 3, 10}, {"ab<br/>\tcd", true, 2, 8},
+      {"a<b>c<br>", false, 0, 0},  // only at the end
+      {"ab<bra>cd", false, 0, 0}, {"<br", false, 0, 0},     {"plain", false, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.in);
+    size_t at = 99, next = 99;
+    EXPECT_EQ(htmlBreakIn(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size(), at, next), c.found);
+    if (c.found) {
+      EXPECT_EQ(at, c.at);
+      EXPECT_EQ(next, c.next);
+    }
+  }
+}
+
 TEST(LineForms, QuotePrefixesInEveryForm) {
   struct Case {
     std::string line;

@@ -209,6 +209,19 @@ inline const std::vector<Form>& allForms() {
       {"HtmlBr", [](const Lines& l) { return crlf(html(l, htmlEscaped, "<br>")); }},
       {"HtmlUtf8Br", [](const Lines& l) { return lf(html(recoded(l, "UTF-8"), htmlEscaped, "<br />")); }},
       {"HtmlNumeric", [](const Lines& l) { return lf(html(recoded(l, "UTF-8"), htmlNumeric, "<BR/>")); }},
+      // a bulletin board's log: a post on one line, its lines broken by <br>
+      {"HtmlBoardLog",
+       [](const Lines& l) {
+         std::string post = "Nanashi<>sage<>1992/05/06(Wed) 07:08:10<> ";
+         for (const auto& s : l) post += htmlEscaped(s) + " <br> ";
+         return lf({"<>", post + "<>files", "next post<><>"});
+       }},
+      {"HtmlLinesJoinedByBr",
+       [](const Lines& l) {
+         std::string page = "<p>";
+         for (const auto& s : recoded(l, "UTF-8")) page += htmlEscaped(s) + "<br />";
+         return lf({page + "</p>"});
+       }},
       {"HtmlQuotedIndented",
        [](const Lines& l) { return lf(html(prefixed(l, "> "), htmlEscaped, "")); }},
       {"HtmlNbspIndented", [](const Lines& l) { return lf(prefixed(html(l, htmlEscaped, "<br>"), "&nbsp;&nbsp;")); }},
