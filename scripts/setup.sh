@@ -23,6 +23,7 @@ test_packages=(
   desktop-file-utils appstream libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin man-db
   file
   python3 locales libc-l10n
+  clang libclang-rt-14-dev llvm
 )
 if [ "$TSUMUGI_SETUP" = test ]; then packages+=("${test_packages[@]}"); fi
 

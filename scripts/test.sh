@@ -17,6 +17,22 @@ if command -v dbus-run-session >/dev/null; then bus=(dbus-run-session --); fi
 "${bus[@]}" ctest --test-dir "$TSUMUGI_BUILD" --output-on-failure -j"$(nproc)" "$@" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 
+# The ISH library once more under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and its fuzz targets for a short time each: a clang build of its own. Not
+# for a run narrowed by ctest arguments.
+if [ $# -eq 0 ]; then
+  sanlog="$(mktemp)"
+  bash "$TSUMUGI_ROOT/ish32/scripts/sanitize.sh" "$TSUMUGI_ROOT/build-sanitize" 2>&1 | tee "$sanlog"
+  if [ "${PIPESTATUS[0]}" -ne 0 ]; then status=1; fi
+  # a build that broke before its tests ran counts as one failed test
+  if ! grep -qE '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$sanlog"; then
+    echo "FAILED: the sanitizer build did not get to its tests"
+    sanitize_broke=1
+  fi
+  cat "$sanlog" >>"$log"
+  rm -f "$sanlog"
+fi
+
 # No process of the run may outlive it: list, end and count any that did.
 export -n TSUMUGI_TEST_RUN  # the commands of the search itself carry no mark
 leftovers() {
@@ -35,14 +51,24 @@ if [ -n "$left" ]; then
   status=1
 fi
 
-summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+# one summary line per ctest run: the main build's, and the sanitizer build's
+summaries=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log")
 rm -f "$log"
-if [ -z "$summary" ]; then
+if [ -z "$summaries" ]; then
   echo "0 passed, 1 failed"
   exit 1
 fi
-failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
-total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$summary")
+failed=0
+total=0
+while read -r line; do
+  failed=$((failed + $(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")))
+  total=$((total + $(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")))
+done <<<"$summaries"
+if [ -n "${sanitize_broke:-}" ]; then
+  failed=$((failed + 1))
+  total=$((total + 1))
+  status=1
+fi
 # The check for processes left behind counts as one test more.
 total=$((total + 1))
 if [ -n "$left" ]; then failed=$((failed + 1)); fi

@@ -49,10 +49,13 @@ size_t charLength(std::string_view s, size_t i, Family f) {
         if (t >= 0x40 && t <= 0xFC && t != 0x7F) return 2;
       }
       return 1;
-    case Family::Euc:
-      if (c == 0x8F && left >= 3) return 3;
-      if ((c == 0x8E || (c >= 0xA1 && c <= 0xFE)) && left >= 2) return 2;
+    case Family::Euc: {
+      // every byte after the first lies in A1-FE: a "/" is never half of a character
+      auto trail = [&](size_t k) { return b(k) >= 0xA1 && b(k) <= 0xFE; };
+      if (c == 0x8F && left >= 3 && trail(i + 1) && trail(i + 2)) return 3;
+      if ((c == 0x8E || (c >= 0xA1 && c <= 0xFE)) && left >= 2 && trail(i + 1)) return 2;
       return 1;
+    }
   }
   return 1;
 }

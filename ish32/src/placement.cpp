@@ -55,6 +55,9 @@ std::string safeFileName(std::string_view name, const std::string& charset) {
         out += '_';
         continue;
       }
+    } else if (ch.find('/') != std::string_view::npos || ch.find('\0') != std::string_view::npos) {
+      out += '_';  // no character of any charset holds these: never a way out of the folder
+      continue;
     }
     out += ch;
   }

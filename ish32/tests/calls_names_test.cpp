@@ -57,6 +57,10 @@ TEST(CallsNames, HostileNamesStayInsideTheFolder) {
       {"\x95\x5c.txt", "CP932", "\x95\x5c.txt"},
       // but an invalid lead byte alone is taken as it stands
       {"\x81/x", "CP932", "\x81_x"},
+      // in EUC-JP too: a lead byte before "/" does not hide it (found by fuzzing)
+      {"55*\xfa/\x96{", "EUC-JP", "55*\xfa_\x96{"},
+      {"\xa4\xa2/x", "EUC-JP", "\xa4\xa2_x"},
+      {"\x8f/a\x8e/", "EUC-JP", "\x8f_a\x8e_"},
   };
   for (const SafeCase& c : kCases) {
     std::string got = safeFileName(c.name, c.charset);
