@@ -60,6 +60,13 @@ bool FileSystem::isOwnFile(const QString& path) const {
            st.st_uid == ::geteuid();
 }
 
+bool FileSystem::isSpecialFile(const QString& path) const {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    return !path.isEmpty() && ::stat(native.constData(), &st) == 0 &&
+           (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 void FileSystem::deleteFile(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     if (::unlink(native.constData()) != 0) PlatformError::raiseErrno(errno, path);

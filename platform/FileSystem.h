@@ -19,6 +19,10 @@ public:
     virtual void makeFolder(const QString& path);
     // True for a regular file (not a link to one) that belongs to this user.
     virtual bool isOwnFile(const QString& path) const;
+    // True for an existing FIFO, device or socket, or a link to one: nothing
+    // to read a file from, and a read of it may wait for ever. Looked at only,
+    // never opened.
+    virtual bool isSpecialFile(const QString& path) const;
     // Deletes a file; raises PlatformError on failure.
     virtual void deleteFile(const QString& path);
     // The short (8.3) form of a path: there are none here, so the path itself.

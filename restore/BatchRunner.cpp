@@ -4,6 +4,7 @@
 #include "library/IshRun.h"
 #include "paths/basTsumugi.h"
 #include "platform/AnsiCodec.h"
+#include "platform/FileSystem.h"
 #include "platform/Globals.h"
 #include "platform/MessageBox.h"
 #include "platform/PlatformError.h"
@@ -19,6 +20,20 @@ void BatchRunner::ProcessPassedFiles(int count, const QString& text) {
     QStringList paths = SplitPassedFiles(text);
     if (count < paths.size()) paths = paths.mid(0, std::max(count, 0));
     if (paths.isEmpty()) return;
+
+    // A pipe, a device or a socket is nothing to plan a job for: reading it
+    // may never end. The batch names them and does nothing.
+    QString special;
+    for (int i = 0; i < paths.size(); ++i)
+        if (platform::fileSystem().isSpecialFile(paths[i]))
+            special += kCrLf + QStringLiteral("(") + QString::number(i + 1) + QStringLiteral(") ") + paths[i];
+    if (!special.isEmpty()) {
+        gMsg = library::LibraryHead() +
+               QStringLiteral("引き渡されたファイルに、通常のファイルでないもの（パイプ、デバイス、ソケット）があります。") +
+               kCrLf + QStringLiteral("何も処理しませんでした。") + kCrLf + special;
+        platform::showMessage(gMsg, MsgIcon::Warning, gAppName + QStringLiteral(" ドラッグファイルの処理"));
+        return;
+    }
 
     PassedFilePlan plan;
     try {

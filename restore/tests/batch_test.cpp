@@ -1,5 +1,7 @@
 // The passed-file batch with the real ISH library, in a temporary folder:
 // planning, the question, the runs in order and the final message.
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
@@ -135,6 +137,22 @@ TEST_F(BatchTest, AnIshFileFirstThenPlainFilesMakeOneIshInTheFirstFolder) {
     EXPECT_EQ(filesIn(dir.path()), (QStringList{"b.ish", "note.ish", "note.txt"}));
     EXPECT_EQ(filesIn(other.path()), (QStringList{"b.txt", "c.txt"}));
     EXPECT_EQ(restoredFrom(path(QStringLiteral("b.ish"))).keys(), (QStringList{"b.txt", "c.txt"}));
+}
+
+TEST_F(BatchTest, APipeOrADeviceIsNamedAndNothingRuns) {
+    const QString memo = writeFile(QStringLiteral("memo.txt"), "a memo\n");
+    const QString fifo = path(QStringLiteral("pipe.ish"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    batch({memo, fifo, QStringLiteral("/dev/zero")});
+    ASSERT_EQ(boxes.shown().size(), 1) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.shown()[0].text,
+              QStringLiteral("Tsumugi Ver1.10\r\n\r\n引き渡されたファイルに、通常のファイルでないもの（パイプ、デバイス、ソケット）があります。"
+                             "\r\n何も処理しませんでした。\r\n\r\n(2) ") +
+                  fifo + QStringLiteral("\r\n(3) /dev/zero"));
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Tsumugi ドラッグファイルの処理"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"memo.txt", "pipe.ish"}));
 }
 
 TEST_F(BatchTest, NoRunsNothing) {

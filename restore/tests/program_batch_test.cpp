@@ -2,6 +2,7 @@
 // question, runs the batch and ends, and its main window never shows. It runs
 // on an X server of its own (Xvfb); xdotool answers the boxes as a user would.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -108,6 +109,21 @@ TEST_F(ProgramBatchTest, RunsThePassedFilesAndEndsWithoutItsWindow) {
     EXPECT_TRUE(text.contains("memo.txt")) << text.left(200).toStdString();
     EXPECT_TRUE(text.contains("data.bin")) << text.left(200).toStdString();
     EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("data.ish"))));
+}
+
+TEST_F(ProgramBatchTest, APipeOnTheCommandLineIsNamedAtOnceAndNothingRuns) {
+    const QString fifo = work.filePath(QStringLiteral("pipe.ish"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess app;
+    startProgram(app, {fifo});
+    const QString box = waitForWindow(app, QStringLiteral("Tsumugi ドラッグファイルの処理"));
+    ASSERT_FALSE(box.isEmpty()) << "no message; seen: " << seen.join(QLatin1Char('|')).toStdString();
+    press(box, QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_FALSE(seen.contains(QStringLiteral("Tsumugi")));
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("pipe.ish")});
 }
 
 TEST_F(ProgramBatchTest, NoRunsNothingAndEnds) {
