@@ -20,37 +20,44 @@ struct Tables {
   std::vector<uint16_t> euc = std::vector<uint16_t>(94 * 94, 0);  // by (row - A1) * 94 + (cell - A1)
 
   Tables() {
-    iconv_t toUcs = iconv_open("UTF-32LE", "CP932");
-    iconv_t toEuc = iconv_open("EUC-JP", "CP932");
+    std::vector<uint16_t> codes;
     for (unsigned lead = 0x89; lead <= 0xE9; ++lead) {
       if (lead == 0x98 || (lead > 0x9F && lead < 0xE0)) continue;
-      for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-        if (trail == 0x7F) continue;
-        const uint8_t sj[2] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)};
-        const auto code = static_cast<uint16_t>(lead << 8 | trail);
-        uint8_t o[8];
-        if (convert(toUcs, sj, o, 4)) {
-          const uint32_t cp = o[0] | o[1] << 8 | o[2] << 16 | static_cast<uint32_t>(o[3]) << 24;
-          if (cp >= kKanjiFirst && cp < kKanjiEnd) kanji[cp - kKanjiFirst] = code;
-        }
-        if (convert(toEuc, sj, o, 2) && o[0] >= 0xA1 && o[0] <= 0xFE && o[1] >= 0xA1 && o[1] <= 0xFE)
-          euc[(o[0] - 0xA1) * 94 + (o[1] - 0xA1)] = code;
-      }
+      for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
+        if (trail != 0x7F) codes.push_back(static_cast<uint16_t>(lead << 8 | trail));
     }
-    if (toUcs != iconv_t(-1)) iconv_close(toUcs);
-    if (toEuc != iconv_t(-1)) iconv_close(toEuc);
+    std::vector<uint8_t> sj;
+    for (uint16_t code : codes) sj.insert(sj.end(), {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)});
+    // Every one of them is one character of a fixed width in both forms, so
+    // one pass over all of them converts each in its place.
+    std::vector<uint8_t> out;
+    if (convertAll("UTF-32LE", sj, 4, out))
+      for (size_t i = 0; i < codes.size(); ++i) {
+        const uint8_t* o = &out[4 * i];
+        const uint32_t cp = o[0] | o[1] << 8 | o[2] << 16 | static_cast<uint32_t>(o[3]) << 24;
+        if (cp >= kKanjiFirst && cp < kKanjiEnd) kanji[cp - kKanjiFirst] = codes[i];
+      }
+    if (convertAll("EUC-JP", sj, 2, out))
+      for (size_t i = 0; i < codes.size(); ++i) {
+        const uint8_t* o = &out[2 * i];
+        if (o[0] >= 0xA1 && o[0] <= 0xFE && o[1] >= 0xA1 && o[1] <= 0xFE)
+          euc[(o[0] - 0xA1) * 94 + (o[1] - 0xA1)] = codes[i];
+      }
   }
 
-  // One character of two bytes into exactly `want` bytes.
-  static bool convert(iconv_t cd, const uint8_t* sj, uint8_t* out, size_t want) {
+  // Two-byte characters into exactly `width` bytes each; false (nothing
+  // known) if the charset is missing or any of them does not convert.
+  static bool convertAll(const char* to, const std::vector<uint8_t>& sj, size_t width, std::vector<uint8_t>& out) {
+    iconv_t cd = iconv_open(to, "CP932");
     if (cd == iconv_t(-1)) return false;
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(sj));
-    size_t inLeft = 2;
-    char* o = reinterpret_cast<char*>(out);
-    size_t oLeft = 8;
+    out.assign(sj.size() / 2 * width + 8, 0);
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(sj.data()));
+    size_t inLeft = sj.size();
+    char* o = reinterpret_cast<char*>(out.data());
+    size_t oLeft = out.size();
     const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    return r != size_t(-1) && inLeft == 0 && 8 - oLeft == want;
+    iconv_close(cd);
+    return r != size_t(-1) && inLeft == 0 && out.size() - oLeft == sj.size() / 2 * width;
   }
 };
 
@@ -105,7 +112,6 @@ bool recodeUtf8(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
 }
 
 bool recodeEuc(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
-  const Tables& t = T();
   bool beyondAscii = false;
   size_t o = 0;
   for (size_t i = 0; i < len;) {
@@ -121,7 +127,7 @@ bool recodeEuc(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
       if (c2 < 0xA1 || c2 > 0xDF) return false;
       out[o++] = c2;
     } else if (c >= 0xA1 && c <= 0xFE && c2 >= 0xA1 && c2 <= 0xFE) {
-      uint16_t s = t.euc[(c - 0xA1) * 94 + (c2 - 0xA1)];
+      uint16_t s = T().euc[(c - 0xA1) * 94 + (c2 - 0xA1)];
       if (c == 0xA1 && c2 == 0xA1) s = 0x8140;  // ideographic space
       if (c == 0xA1 && c2 == 0xE4) s = 0x8184;  // full-width quote mark
       if (s == 0) return false;
@@ -141,7 +147,6 @@ bool recodeEuc(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
 // between ASCII, JIS X 0208 (two bytes of 21-7E, the same table as EUC-JP
 // without the high bits) and JIS X 0201 katakana. Each line starts in ASCII.
 bool recodeIso2022(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
-  const Tables& t = T();
   enum { Ascii, Kanji, Kana } set = Ascii;
   bool escaped = false;
   size_t o = 0;
@@ -169,7 +174,7 @@ bool recodeIso2022(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
       ++i;
     } else {
       if (i + 1 >= len || p[i + 1] < 0x21 || p[i + 1] > 0x7E) return false;
-      uint16_t s = t.euc[(c - 0x21) * 94 + (p[i + 1] - 0x21)];
+      uint16_t s = T().euc[(c - 0x21) * 94 + (p[i + 1] - 0x21)];
       if (c == 0x21 && p[i + 1] == 0x21) s = 0x8140;  // ideographic space
       if (c == 0x21 && p[i + 1] == 0x64) s = 0x8184;  // full-width quote mark
       if (s == 0) return false;
