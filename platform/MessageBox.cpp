@@ -1,8 +1,13 @@
 #include "platform/MessageBox.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QMessageBox>
 
@@ -34,7 +39,9 @@ public:
         const QString rule = QStringLiteral("---------------------------\n");
         QString buttons;
         for (QAbstractButton* b : box->buttons()) buttons += b->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
-        QApplication::clipboard()->setText(rule + box->windowTitle() + QLatin1Char('\n') + rule + box->text() +
+        // the whole text, also of a box that shows it cut
+        const QString text = box->detailedText().isEmpty() ? box->text() : box->detailedText();
+        QApplication::clipboard()->setText(rule + box->windowTitle() + QLatin1Char('\n') + rule + text +
                                            QLatin1Char('\n') + rule + buttons + QLatin1Char('\n') + rule);
         return true;
     }
@@ -66,6 +73,14 @@ MsgResult askYesNo(const QString& text, const QString& title, MsgResult defaultB
     return messageBoxes().show(r);
 }
 
+QString cutMessageText(const QString& text, int maxLines) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() <= maxLines) return text;
+    const int kept = std::max(0, maxLines - 1);
+    return QStringList(lines.mid(0, kept)).join(QLatin1Char('\n')) + QLatin1Char('\n') +
+           QStringLiteral("…ほか %1 行（全文は詳細に）").arg(lines.size() - kept);
+}
+
 MsgResult QtMessageBoxes::show(const MessageRequest& request) {
     QWidget* parent = request.systemModal ? nullptr : QApplication::activeWindow();
     QMessageBox box(parent);
@@ -73,7 +88,14 @@ MsgResult QtMessageBoxes::show(const MessageRequest& request) {
     // Line breaks arrive as CR LF; Qt wants LF.
     QString text = request.text;
     text.replace(kCrLf, QStringLiteral("\n"));
-    box.setText(text);
+    // A plan of 200 files is taller than any screen: the text takes half the
+    // screen at most, the rest is for the title, the buttons and the details.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+    const QFontMetrics metrics(box.font());
+    const QString shown = cutMessageText(text, std::max(3, room.height() / 2 / std::max(1, metrics.lineSpacing())));
+    box.setText(shown);
+    if (shown != text) box.setDetailedText(text);
     switch (request.icon) {
     case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;

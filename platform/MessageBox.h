@@ -39,6 +39,12 @@ MsgResult showMessage(const QString& text, MsgIcon icon, const QString& title);
 MsgResult askYesNo(const QString& text, const QString& title,
                    MsgResult defaultButton = MsgResult::Yes);
 
+// A text of more than maxLines lines (LF between them), cut to maxLines: the
+// last says how many more follow. A text that fits comes back as it is.
+QString cutMessageText(const QString& text, int maxLines);
+
+// The Qt boxes never outgrow the screen: a long text is cut (the whole of
+// it in the box's scrolling details), so the buttons always stay in reach.
 class QtMessageBoxes : public MessageBoxes {
 public:
     MsgResult show(const MessageRequest& request) override;
