@@ -13,8 +13,8 @@ constexpr uint32_t kKanjiFirst = 0x4E00, kKanjiEnd = 0xA000;
 
 // The double-byte characters of the Shift-JIS alphabets (lead bytes 89-97,
 // 99-9F, E0-E9: JIS level 1 and 2 kanji, every one of which has exactly one
-// Unicode and one EUC-JP form), looked up by those forms. Built once, by
-// iconv, the first time a converted line turns up.
+// Unicode and one EUC-JP form), looked up by those forms. Built once, the
+// first time a converted line needs them.
 struct Tables {
   std::vector<uint16_t> kanji = std::vector<uint16_t>(kKanjiEnd - kKanjiFirst, 0);  // by code point
   std::vector<uint16_t> euc = std::vector<uint16_t>(94 * 94, 0);  // by (row - A1) * 94 + (cell - A1)
@@ -37,12 +37,21 @@ struct Tables {
         const uint32_t cp = o[0] | o[1] << 8 | o[2] << 16 | static_cast<uint32_t>(o[3]) << 24;
         if (cp >= kKanjiFirst && cp < kKanjiEnd) kanji[cp - kKanjiFirst] = codes[i];
       }
-    if (convertAll("EUC-JP", sj, 2, out))
-      for (size_t i = 0; i < codes.size(); ++i) {
-        const uint8_t* o = &out[2 * i];
-        if (o[0] >= 0xA1 && o[0] <= 0xFE && o[1] >= 0xA1 && o[1] <= 0xFE)
-          euc[(o[0] - 0xA1) * 94 + (o[1] - 0xA1)] = codes[i];
+    // The JIS X 0208 rows behind these leads: EUC-JP is their row and cell
+    // plus A0, Shift-JIS a fixed fold of the same two numbers.
+    for (uint16_t code : codes) {
+      const unsigned s1 = code >> 8, s2 = code & 0xFF;
+      unsigned row = (s1 <= 0x9F ? s1 - 0x71 : s1 - 0xB1) * 2 + 1;
+      const unsigned t = s2 > 0x7F ? s2 - 1 : s2;
+      unsigned cell;
+      if (t >= 0x9E) {
+        ++row;
+        cell = t - 0x7D;
+      } else {
+        cell = t - 0x1F;
       }
+      euc[(row - 0x21) * 94 + (cell - 0x21)] = code;
+    }
   }
 
   // Two-byte characters into exactly `width` bytes each; false (nothing
