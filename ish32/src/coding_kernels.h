@@ -56,5 +56,10 @@ extern const CodingKernels kKernels;
 inline unsigned encodeRecordPadded(Coding c, const uint8_t* rec, uint8_t* out) {
   return activeCodingKernels().encode[static_cast<int>(c)](rec, out);
 }
+// line: the coding's line characters and kLinePad readable bytes after them
+// (not looked at); rec: kRecBuf bytes.
+inline bool decodeRecordPadded(Coding c, const uint8_t* line, uint8_t* rec) {
+  return activeCodingKernels().decode[static_cast<int>(c)](line, rec);
+}
 
 }  // namespace ish32

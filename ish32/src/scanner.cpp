@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "bytescan.h"
+#include "coding_kernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -331,7 +332,12 @@ bool Scanner::tryHeader(const uint8_t* p, size_t len) {
 }
 
 bool Scanner::tryRecord(const ModeParams& m, const uint8_t* p, size_t len) {
-  if (!decodeRecord(m.coding, p, len, rec_) || !recordCrcOk(rec_, m, recPiece_)) return false;
+  // A line in the reader's buffer is decoded where it stands, into rec_:
+  // no copies of it.
+  static_assert(sizeof rec_ >= kRecBuf && LineReader::kSlack >= kLinePad);
+  const bool ok = lines_.holds(p) ? len >= m.lineChars && decodeRecordPadded(m.coding, p, rec_)
+                                  : decodeRecord(m.coding, p, len, rec_);
+  if (!ok || !recordCrcOk(rec_, m, recPiece_)) return false;
   const unsigned num = rec_[0];
   if (num == 0 || num > m.L || num == m.L - 1) return false;
   recNumber_ = num;

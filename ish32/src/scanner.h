@@ -33,6 +33,9 @@ class LineReader {
   // a header, a quoted header, another form of a line or a title. Stops at the
   // line that holds another byte, and before the last line of the bytes read.
   void skipQuietLines();
+  // Whether p (with the bytes of a line after it) lies in the buffer: then
+  // kSlack more bytes may be read past the line.
+  bool holds(const uint8_t* p) const { return p >= buf_.get() && p <= buf_.get() + end_; }
   uint64_t consumed() const { return consumed_; }
   int error() const { return error_; }
 
@@ -156,7 +159,7 @@ class Scanner {
   LineReader lines_;
   Header header_;
   uint8_t headerRec_[kMaxRecord] = {};
-  uint8_t rec_[kMaxRecord] = {};
+  uint8_t rec_[kMaxRecord + 48] = {};  // room for the record coding's slack (coding_kernels.h)
   unsigned recNumber_ = 0;
   uint16_t recPiece_ = 0;
   bool pushedHeader_ = false;
