@@ -143,8 +143,7 @@ void LineReader::skipQuietLines() {
   if (skipLf_) return;
   const uint8_t* b = buf_.get();
   size_t to = pos_;  // just after the last LF of the quiet run
-  size_t i = pos_;
-  for (; i + 16 <= end_; i += 16) {
+  for (size_t i = pos_; i + 16 <= end_; i += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     const __m128i lf = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
     // controls but LF, 7F and above (sign bit), and the marks
@@ -152,9 +151,10 @@ void LineReader::skipQuietLines() {
     __m128i loud = _mm_or_si128(_mm_or_si128(ctl, x), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F)));
     loud = _mm_or_si128(loud, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('!')), _mm_cmpeq_epi8(x, _mm_set1_epi8('#'))));
     loud = _mm_or_si128(loud, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))));
-    loud = _mm_or_si128(loud, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('>')), _mm_cmpeq_epi8(x, _mm_set1_epi8('['))));
-    const unsigned l = static_cast<unsigned>(_mm_movemask_epi8(loud));
+    loud = _mm_or_si128(loud, _mm_cmpeq_epi8(x, _mm_set1_epi8('[')));
+    // ('>', a quote mark, is quiet: without a '<' the line holds no <br>)
     unsigned f = static_cast<unsigned>(_mm_movemask_epi8(lf));
+    const unsigned l = static_cast<unsigned>(_mm_movemask_epi8(loud));
     if (l) f &= (l & (0u - l)) - 1;  // the line ends before the first loud byte
     if (f) to = i + 31 - static_cast<size_t>(__builtin_clz(f)) + 1;
     if (l) break;

@@ -29,9 +29,9 @@ class LineReader {
   // caller, until the next call. A line longer than the buffer comes in pieces.
   bool next(uint8_t*& line, size_t& len);
   // Passes over the whole lines ahead that hold only "quiet" bytes (printable
-  // ASCII but ! # & < > [, and blanks): such a line is prose that cannot start
-  // a header, a quoted header, another form of a line or a title. Stops at the
-  // line that holds another byte, and before the last line of the bytes read.
+  // ASCII but ! # & < [, and blanks): such a line is prose that cannot start
+  // a header, a quoted header, another form of a line or a title. Stops at the line that holds another byte, and
+  // before the last line of the bytes read.
   void skipQuietLines();
   // Whether p (with the bytes of a line after it) lies in the buffer: then
   // kSlack more bytes may be read past the line.

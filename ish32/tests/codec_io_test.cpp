@@ -97,5 +97,51 @@ TEST(LargeTexts, HandlerWriteFailureEndsTheFile) {
   EXPECT_TRUE(files[0].data == data);
 }
 
+// Prose before and between texts is passed over many lines at a time: a text
+// right after it, at any byte offset, quoted, with its opening title line,
+// is found all the same.
+TEST(ProseAround, TextsAfterProseAtEveryOffset) {
+  const Bytes data = xorshift(81, 500);
+  const Bytes text = encodeBytes(data, "memo.txt", EncodeParams{});
+  std::vector<std::string> quoted;
+  for (const auto& l : linesOf(text)) quoted.push_back("> " + l);
+  const Bytes quotedText = joinLines(quoted);
+  for (size_t pad = 0; pad < 40; ++pad) {
+    Bytes mail;
+    auto prose = [&](size_t lines) {
+      for (size_t i = 0; i < lines; ++i) {
+        const std::string l = std::string(pad + i % 7, 'x') + " some words, and more > quoted: words (here)\n";
+        mail.insert(mail.end(), l.begin(), l.end());
+      }
+    };
+    prose(300);
+    mail.insert(mail.end(), text.begin(), text.end());
+    prose(200);
+    mail.insert(mail.end(), quotedText.begin(), quotedText.end());
+    prose(100);
+    const auto files = decodeBytes(mail);
+    ASSERT_EQ(files.size(), 2u) << pad;
+    for (const auto& f : files) {
+      EXPECT_EQ(f.result.outcome, Outcome::Ok) << pad;
+      EXPECT_TRUE(f.data == data) << pad;
+      EXPECT_EQ(f.info.longName, "memo.txt") << pad;  // from the opening title line
+    }
+  }
+}
+
+// A signature longer than the output buffer of a small text goes out whole.
+TEST(LargeTexts, OpeningLineLongerThanTheBuffer) {
+  EncodeParams p;
+  p.signature = std::string(3u << 20, 'S');
+  const Bytes data = xorshift(80, 100);
+  const Bytes text = encodeBytes(data, "a.bin", p);
+  const auto lines = linesOf(text);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find(p.signature + " >>>"), std::string::npos);
+  const auto files = decodeBytes(text);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].data == data);
+}
+
 }  // namespace
 }  // namespace ish32::test
