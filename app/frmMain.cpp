@@ -33,6 +33,7 @@
 #include "app/TempFilePath.h"
 #include "app/frmMainLayout.h"
 #include "library/IshErrorText.h"
+#include "platform/AnsiCodec.h"
 #include "platform/FileSystem.h"
 #include "platform/Globals.h"
 #include "platform/MessageBox.h"
@@ -396,7 +397,7 @@ QStringList localFiles(const QMimeData* mime) {
     if (!mime || !mime->hasUrls()) return files;
     for (const QUrl& url : mime->urls()) {
         if (!url.isLocalFile()) return {};
-        files << url.toLocalFile();
+        files << platform::localFileOfUrl(url);  // a name the locale cannot hold keeps its bytes
     }
     return files;
 }

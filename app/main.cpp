@@ -4,6 +4,7 @@
 
 #include "app/frmMain.h"
 #include "platform/Display.h"
+#include "platform/ProcessArguments.h"
 #include "platform/ProgramFile.h"
 #include "platform/QtTranslations.h"
 #include "platform/TerminationSignals.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    // What is left of argv once Qt took its own options: the bytes of every name.
+    platform::keepRawArguments(argc, argv);
     // The desktop matches the windows to the menu entry (Wayland's app id).
     QGuiApplication::setDesktopFileName(platform::kDesktopId);
     platform::installQtTranslations();

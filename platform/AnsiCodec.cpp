@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <cerrno>
 #include <clocale>
 #include <vector>
 
@@ -57,18 +58,69 @@ AnsiCodePage AnsiCodePage::system() {
     return AnsiCodePage(name);
 }
 
+QString showableText(const QString& text) {
+    QString out = text;
+    for (QChar& c : out)
+        if (isKeptByte(c)) c = QChar::ReplacementCharacter;
+    return out;
+}
+
+QString localFileOfUrl(const QUrl& url) {
+    // the path's bytes as the URL carries them, %-escaped
+    return AnsiCodePage::system().toUnicodeKeepingBytes(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 QByteArray AnsiCodePage::fromUnicode(const QString& text) const {
     if (text.isEmpty()) return {};
-    const QList<uint> ucs4 = text.toUcs4();
-    QByteArray utf32(reinterpret_cast<const char*>(ucs4.constData()),
-                     static_cast<qsizetype>(ucs4.size() * 4));
-    return convert("UTF-32LE", name_, utf32, "?", 4);
+    // Runs of characters are converted; a kept byte goes out as it came in.
+    QByteArray out;
+    qsizetype start = 0;
+    const auto flush = [&](qsizetype end) {
+        if (end <= start) return;
+        const QList<uint> ucs4 = text.mid(start, end - start).toUcs4();
+        const QByteArray utf32(reinterpret_cast<const char*>(ucs4.constData()),
+                               static_cast<qsizetype>(ucs4.size() * 4));
+        out += convert("UTF-32LE", name_, utf32, "?", 4);
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isKeptByte(text[i])) continue;
+        flush(i);
+        out += static_cast<char>(text[i].unicode() - 0xDC00);
+        start = i + 1;
+    }
+    flush(text.size());
+    return out;
 }
 
 QString AnsiCodePage::toUnicode(const QByteArray& bytes) const {
     if (bytes.isEmpty()) return {};
     QByteArray utf8 = convert(name_, "UTF-8", bytes, "?", 1);
     return QString::fromUtf8(utf8);
+}
+
+QString AnsiCodePage::toUnicodeKeepingBytes(const QByteArray& bytes) const {
+    QString out;
+    iconv_t cd = iconv_open("UTF-8", name_.constData());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return QString::fromUtf8(bytes);
+    std::vector<char> buf(4096);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t left = static_cast<size_t>(bytes.size());
+    while (left > 0) {
+        char* o = buf.data();
+        size_t room = buf.size();
+        const size_t r = iconv(cd, &in, &left, &o, &room);
+        out += QString::fromUtf8(buf.data(), static_cast<qsizetype>(buf.size() - room));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            // no character of the code page starts here: keep the byte itself
+            out += QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(*in)));
+            ++in;
+            --left;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
 }
 
 }  // namespace platform

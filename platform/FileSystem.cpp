@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/AnsiCodec.h"
 #include "platform/PlatformError.h"
 
 namespace platform {
@@ -62,9 +63,15 @@ bool FileSystem::isOwnFile(const QString& path) const {
 
 bool FileSystem::isSpecialFile(const QString& path) const {
     struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = AnsiCodePage::system().fromUnicode(path);
     return !path.isEmpty() && ::stat(native.constData(), &st) == 0 &&
            (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+bool FileSystem::entryExists(const QString& path) const {
+    struct stat st {};
+    const QByteArray native = AnsiCodePage::system().fromUnicode(path);
+    return !path.isEmpty() && ::lstat(native.constData(), &st) == 0;
 }
 
 void FileSystem::deleteFile(const QString& path) {

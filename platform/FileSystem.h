@@ -23,6 +23,9 @@ public:
     // to read a file from, and a read of it may wait for ever. Looked at only,
     // never opened.
     virtual bool isSpecialFile(const QString& path) const;
+    // True when anything stands under the name (a link, even a broken one).
+    // Names go to the system in the locale's code page, kept bytes as they came.
+    virtual bool entryExists(const QString& path) const;
     // Deletes a file; raises PlatformError on failure.
     virtual void deleteFile(const QString& path);
     // The short (8.3) form of a path: there are none here, so the path itself.

@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/AnsiCodec.h"
+
 #include <algorithm>
 
 #include <QAbstractButton>
@@ -86,7 +88,8 @@ MsgResult QtMessageBoxes::show(const MessageRequest& request) {
     QMessageBox box(parent);
     box.setWindowTitle(request.title);
     // Line breaks arrive as CR LF; Qt wants LF.
-    QString text = request.text;
+    // (a kept byte of a name shows as the replacement character)
+    QString text = showableText(request.text);
     text.replace(kCrLf, QStringLiteral("\n"));
     // A plan of 200 files is taller than any screen: the text takes half the
     // screen at most, the rest is for the title, the buttons and the details.

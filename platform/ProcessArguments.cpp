@@ -2,10 +2,14 @@
 
 #include <QCoreApplication>
 
+#include "platform/AnsiCodec.h"
+
 namespace platform {
 
 namespace {
 ProcessArguments* gInstalled = nullptr;
+QList<QByteArray> gRaw;
+bool gHaveRaw = false;
 }
 
 QString JoinArguments(const QStringList& arguments) {
@@ -20,9 +24,21 @@ QString JoinArguments(const QStringList& arguments) {
     return parts.join(QLatin1Char(' '));
 }
 
+void keepRawArguments(int argc, char** argv) {
+    gRaw.clear();
+    for (int i = 1; i < argc; ++i) gRaw << QByteArray(argv[i]);
+    gHaveRaw = true;
+}
+
 QString ProcessArguments::argumentText() const {
-    QStringList args = QCoreApplication::arguments();
-    if (!args.isEmpty()) args.removeFirst();
+    QStringList args;
+    if (gHaveRaw) {
+        const AnsiCodePage codePage = AnsiCodePage::system();
+        for (const QByteArray& a : gRaw) args << codePage.toUnicodeKeepingBytes(a);
+    } else {
+        args = QCoreApplication::arguments();
+        if (!args.isEmpty()) args.removeFirst();
+    }
     return JoinArguments(args);
 }
 

@@ -16,6 +16,12 @@ public:
     virtual QString argumentText() const;
 };
 
+// The arguments as the process got them, after the toolkit took its own
+// out (main() hands them over): a name the locale cannot hold keeps its
+// bytes (AnsiCodePage::toUnicodeKeepingBytes). Without them the toolkit's
+// decoded arguments are read.
+void keepRawArguments(int argc, char** argv);
+
 ProcessArguments& processArguments();
 void setProcessArguments(ProcessArguments* replacement);  // not owned; nullptr = the real one
 

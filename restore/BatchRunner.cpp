@@ -35,6 +35,20 @@ void BatchRunner::ProcessPassedFiles(int count, const QString& text) {
         return;
     }
 
+    // A name that lost characters on its way here (a drop from a program that
+    // could not read it) names no file: say so, and attempt nothing.
+    QString lost;
+    for (int i = 0; i < paths.size(); ++i)
+        if (paths[i].contains(QChar::ReplacementCharacter) && !platform::fileSystem().entryExists(paths[i]))
+            lost += kCrLf + QStringLiteral("(") + QString::number(i + 1) + QStringLiteral(") ") + paths[i];
+    if (!lost.isEmpty()) {
+        gMsg = library::LibraryHead() +
+               QStringLiteral("引き渡されたファイルの名前に、この環境の文字コードで表せない文字があり、ファイルが見つかりません。") +
+               kCrLf + QStringLiteral("何も処理しませんでした。") + kCrLf + lost;
+        platform::showMessage(gMsg, MsgIcon::Warning, gAppName + QStringLiteral(" ドラッグファイルの処理"));
+        return;
+    }
+
     PassedFilePlan plan;
     try {
         plan = PlanPassedFiles(

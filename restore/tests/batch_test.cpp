@@ -1,6 +1,8 @@
 // The passed-file batch with the real ISH library, in a temporary folder:
 // planning, the question, the runs in order and the final message.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QUrl>
 
 #include "library/IshLibrary.h"
+#include "platform/AnsiCodec.h"
 #include "library/testing/ScriptedIshLibrary.h"
 #include "restore/tests/MainFormFixture.h"
 
@@ -153,6 +156,44 @@ TEST_F(BatchTest, APipeOrADeviceIsNamedAndNothingRuns) {
     EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Tsumugi ドラッグファイルの処理"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
               (QStringList{"memo.txt", "pipe.ish"}));
+}
+
+TEST_F(BatchTest, ANameTheLocaleCannotHoldIsFoundAndKeepsItsBytes) {
+    // FF FE is no UTF-8: the name comes in with its bytes kept
+    const QByteArray bytes = QFile::encodeName(dir.path()) + QByteArray("/\xff\xfe.txt");
+    // the temporary folder cannot remove names it cannot read itself
+    struct Unlink {
+        QByteArray a, b;
+        ~Unlink() {
+            ::unlink(a.constData());
+            ::unlink(b.constData());
+        }
+    } cleanUp{QFile::encodeName(dir.path()) + QByteArray("/\xff\xfe.txt"), QFile::encodeName(dir.path()) + QByteArray("/\xff\xfe.ish")};
+    {
+        const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "odd name\n", 9), 9);
+        ::close(fd);
+    }
+    const QString name = platform::AnsiCodePage("UTF-8").toUnicodeKeepingBytes(bytes);
+    batch({name});
+    ASSERT_EQ(boxes.shown().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    const QString odd = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1, 2);
+    EXPECT_EQ(boxes.shown()[0].text,
+              planText(QStringLiteral("\r\n(1) ") + odd + QStringLiteral(".txt\tISH作成(") + odd + QStringLiteral(".ish)")));
+    struct stat st {};
+    EXPECT_EQ(::stat((QFile::encodeName(dir.path()) + QByteArray("/\xff\xfe.ish")).constData(), &st), 0);
+}
+
+TEST_F(BatchTest, ANameThatLostItsCharactersIsNamedAndNothingRuns) {
+    const QString lost = path(QStringLiteral("\uFFFD\uFFFD.txt"));
+    batch({lost});
+    ASSERT_EQ(boxes.shown().size(), 1) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.shown()[0].text,
+              QStringLiteral("Tsumugi Ver1.10\r\n\r\n引き渡されたファイルの名前に、この環境の文字コードで表せない文字があり、"
+                             "ファイルが見つかりません。\r\n何も処理しませんでした。\r\n\r\n(1) ") + lost);
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Warning);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(BatchTest, NoRunsNothing) {

@@ -2,7 +2,9 @@
 // question, runs the batch and ends, and its main window never shows. It runs
 // on an X server of its own (Xvfb); xdotool answers the boxes as a user would.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -124,6 +126,47 @@ TEST_F(ProgramBatchTest, APipeOnTheCommandLineIsNamedAtOnceAndNothingRuns) {
     EXPECT_FALSE(seen.contains(QStringLiteral("Tsumugi")));
     EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("pipe.ish")});
+}
+
+TEST_F(ProgramBatchTest, ANameTheLocaleCannotHoldIsProcessedWithItsBytes) {
+    // FF FE: no UTF-8. The shell hands the program the very bytes.
+    const QByteArray folder = QFile::encodeName(work.path());
+    const QByteArray odd = folder + QByteArray("/\xff\xfe.txt");
+    // the temporary folder cannot remove names it cannot read itself
+    struct Unlink {
+        QByteArray a, b;
+        ~Unlink() {
+            ::unlink(a.constData());
+            ::unlink(b.constData());
+        }
+    } cleanUp{folder + QByteArray("/\xff\xfe.txt"), folder + QByteArray("/\xff\xfe.ish")};
+    {
+        const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "odd\n", 4), 4);
+        ::close(fd);
+    }
+    QProcess app;
+    QProcessEnvironment env = x.environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '%s/\\377\\376.txt' \"$1\")\""),
+                                         QStringLiteral(TSUMUGI_EXE), work.path()});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const QString question = waitForWindow(app, QStringLiteral("Tsumugi ドラッグファイルの処理"));
+    ASSERT_FALSE(question.isEmpty()) << "no plan question; seen: " << seen.join(QLatin1Char('|')).toStdString();
+    press(question, QStringLiteral("Return"));
+    const QString done = waitForWindow(app, QStringLiteral("Tsumugi 正常終了"));
+    ASSERT_FALSE(done.isEmpty()) << "no final message; seen: " << seen.join(QLatin1Char('|')).toStdString();
+    press(done, QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitCode(), 0);
+    struct stat st {};
+    EXPECT_EQ(::stat((folder + QByteArray("/\xff\xfe.ish")).constData(), &st), 0) << "no ISH file under the same bytes";
 }
 
 TEST_F(ProgramBatchTest, NoRunsNothingAndEnds) {
