@@ -2,10 +2,21 @@
 
 namespace ish32 {
 
-BackgroundWriter::BackgroundWriter(std::function<int(const uint8_t*, size_t)> write)
-    : write_(std::move(write)), t_([this] { run(); }) {}
+Worker::Worker()
+    : t_([this] {
+        std::unique_lock<std::mutex> l(m_);
+        for (;;) {
+          cv_.wait(l, [this] { return busy_ || stop_; });
+          if (!busy_) return;
+          l.unlock();
+          job_();
+          l.lock();
+          busy_ = false;
+          cv_.notify_all();
+        }
+      }) {}
 
-BackgroundWriter::~BackgroundWriter() {
+Worker::~Worker() {
   {
     std::unique_lock<std::mutex> l(m_);
     cv_.wait(l, [this] { return !busy_; });
@@ -15,43 +26,27 @@ BackgroundWriter::~BackgroundWriter() {
   t_.join();
 }
 
-void BackgroundWriter::submit(const uint8_t* p, size_t n) {
+void Worker::run(std::function<void()> job) {
   {
     std::unique_lock<std::mutex> l(m_);
     cv_.wait(l, [this] { return !busy_; });
-    if (err_ || n == 0) return;
-    p_ = p;
-    n_ = n;
+    job_ = std::move(job);
     busy_ = true;
   }
   cv_.notify_all();
 }
 
-int BackgroundWriter::wait() {
+void Worker::wait() {
   std::unique_lock<std::mutex> l(m_);
   cv_.wait(l, [this] { return !busy_; });
-  return err_;
 }
 
-int BackgroundWriter::failed() {
-  std::lock_guard<std::mutex> l(m_);
-  return err_;
-}
-
-void BackgroundWriter::run() {
-  std::unique_lock<std::mutex> l(m_);
-  for (;;) {
-    cv_.wait(l, [this] { return busy_ || stop_; });
-    if (!busy_) return;
-    const uint8_t* p = p_;
-    const size_t n = n_;
-    l.unlock();
-    const int e = write_(p, n);
-    l.lock();
-    if (e && !err_) err_ = e;
-    busy_ = false;
-    cv_.notify_all();
-  }
+void BackgroundWriter::submit(const uint8_t* p, size_t n) {
+  worker_.wait();
+  if (err_ || n == 0) return;
+  worker_.run([this, p, n] {
+    if (const int e = write_(p, n)) err_ = e;
+  });
 }
 
 }  // namespace ish32

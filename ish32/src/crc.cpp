@@ -35,8 +35,20 @@ uint16_t crc16Table(uint16_t reg, const uint8_t* p, size_t n) {
   return static_cast<uint16_t>(r);
 }
 
-// Carry-less folding (crc_clmul_*.cpp); only called where the processor has it.
-uint16_t crc16Clmul(uint16_t reg, const uint8_t* p, size_t n);
+#if defined(ISH32_HAVE_CLMUL)
+// Carry-less folding of 16..kMaxPiece bytes (crc_clmul_*.cpp); only called
+// where the processor has it.
+uint16_t crc16ClmulPiece(uint16_t reg, const uint8_t* p, size_t n);
+
+uint16_t crc16Clmul(uint16_t reg, const uint8_t* p, size_t n) {
+  while (n > kMaxPiece) {
+    reg = crc16ClmulPiece(reg, p, 128);
+    p += 128;
+    n -= 128;
+  }
+  return n < 16 ? crc16Table(reg, p, n) : crc16ClmulPiece(reg, p, n);
+}
+#endif
 
 }  // namespace crcdetail
 

@@ -39,13 +39,6 @@ uint16_t piece(uint16_t reg, const uint8_t* p, size_t n) {
 
 }  // namespace
 
-uint16_t crc16Clmul(uint16_t reg, const uint8_t* p, size_t n) {
-  while (n > kMaxPiece) {
-    reg = piece(reg, p, 128);
-    p += 128;
-    n -= 128;
-  }
-  return n < 16 ? crc16Table(reg, p, n) : piece(reg, p, n);
-}
+uint16_t crc16ClmulPiece(uint16_t reg, const uint8_t* p, size_t n) { return piece(reg, p, n); }
 
 }  // namespace ish32::crcdetail

@@ -9,10 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "backgroundwriter.h"
@@ -194,32 +191,18 @@ class ChunkReader {
     buf_[0] = std::make_unique_for_overwrite<uint8_t[]>(bufSize);
     if (size > 2 * chunk) {
       buf_[1] = std::make_unique_for_overwrite<uint8_t[]>(bufSize);
-      t_ = std::thread([this] { run(); });
+      worker_.emplace();
       ask(0);
     }
   }
-  ~ChunkReader() {
-    if (!t_.joinable()) return;
-    {
-      std::unique_lock<std::mutex> l(m_);
-      cv_.wait(l, [this] { return !want_; });
-      stop_ = true;
-    }
-    cv_.notify_all();
-    t_.join();
-  }
   // The next chunk at data: its length, 0 at the end, or -errno.
   long next(uint8_t*& data) {
-    if (!t_.joinable()) {
+    if (!worker_) {
       data = buf_[0].get() + before_;
       return fill(data);
     }
-    long r;
-    {
-      std::unique_lock<std::mutex> l(m_);
-      cv_.wait(l, [this] { return !want_; });
-      r = got_;
-    }
+    worker_->wait();
+    const long r = got_;
     data = buf_[cur_].get() + before_;
     if (r > 0) ask(cur_ ^ 1);  // the other buffer is done with: read into it
     cur_ ^= 1;
@@ -241,26 +224,7 @@ class ChunkReader {
     return static_cast<long>(have);
   }
   void ask(unsigned b) {
-    {
-      std::lock_guard<std::mutex> l(m_);
-      which_ = b;
-      want_ = true;
-    }
-    cv_.notify_all();
-  }
-  void run() {
-    std::unique_lock<std::mutex> l(m_);
-    for (;;) {
-      cv_.wait(l, [this] { return want_ || stop_; });
-      if (!want_) return;
-      uint8_t* dst = buf_[which_].get() + before_;
-      l.unlock();
-      const long r = fill(dst);
-      l.lock();
-      got_ = r;
-      want_ = false;
-      cv_.notify_all();
-    }
+    worker_->run([this, b] { got_ = fill(buf_[b].get() + before_); });
   }
 
   const Reader& in_;
@@ -268,12 +232,8 @@ class ChunkReader {
   size_t chunk_, before_;
   std::unique_ptr<uint8_t[]> buf_[2];
   unsigned cur_ = 0;
-  std::mutex m_;
-  std::condition_variable cv_;
-  unsigned which_ = 0;
-  bool want_ = false, stop_ = false;
   long got_ = 0;
-  std::thread t_;
+  std::optional<Worker> worker_;  // last: it stops before the rest goes
 };
 
 }  // namespace

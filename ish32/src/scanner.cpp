@@ -20,54 +20,15 @@ LineReader::LineReader(Reader in, size_t bufSize)
   std::memset(buf_.get() + size_, 0, kSlack);
 }
 
-LineReader::~LineReader() {
-  if (!t_.joinable()) return;
-  {
-    std::unique_lock<std::mutex> l(m_);
-    cv_.wait(l, [this] { return !want_; });
-    stop_ = true;
-  }
-  cv_.notify_all();
-  t_.join();
-}
-
-void LineReader::startAhead() {
-  ahead_[0] = std::make_unique_for_overwrite<uint8_t[]>(size_);
-  ahead_[1] = std::make_unique_for_overwrite<uint8_t[]>(size_);
-  t_ = std::thread([this] {
-    std::unique_lock<std::mutex> l(m_);
-    for (;;) {
-      cv_.wait(l, [this] { return want_ || stop_; });
-      if (!want_) return;
-      uint8_t* dst = ahead_[pending_].get();
-      l.unlock();
-      const long r = in_(dst, size_);
-      l.lock();
-      got_ = r;
-      want_ = false;
-      cv_.notify_all();
-    }
-  });
-  readAhead();
-}
-
 void LineReader::readAhead() {
-  {
-    std::lock_guard<std::mutex> l(m_);
-    want_ = true;
-  }
-  cv_.notify_all();
+  worker_->run([this, dst = ahead_[pending_].get()] { got_ = in_(dst, size_); });
 }
 
 // Up to n bytes of what was read ahead: the count, 0 at the end, or -errno.
 long LineReader::takeAhead(uint8_t* dst, size_t n) {
   if (aheadPos_ == aheadLen_) {
-    long r;
-    {
-      std::unique_lock<std::mutex> l(m_);
-      cv_.wait(l, [this] { return !want_; });
-      r = got_;
-    }
+    worker_->wait();
+    const long r = got_;
     if (r <= 0) return r;
     cur_ = pending_;
     aheadPos_ = 0;
@@ -91,7 +52,7 @@ bool LineReader::fill() {
   }
   if (end_ == size_) return false;
   const size_t room = size_ - end_;
-  const long r = t_.joinable() ? takeAhead(buf_.get() + end_, room) : in_(buf_.get() + end_, room);
+  const long r = worker_ ? takeAhead(buf_.get() + end_, room) : in_(buf_.get() + end_, room);
   if (r <= 0) {
     eof_ = true;
     if (r < 0) error_ = static_cast<int>(-r);
@@ -99,7 +60,12 @@ bool LineReader::fill() {
   }
   end_ += static_cast<size_t>(r);
   // a read that filled the buffer: there is more to come
-  if (!t_.joinable() && static_cast<size_t>(r) == room && room >= size_ / 2) startAhead();
+  if (!worker_ && static_cast<size_t>(r) == room && room >= size_ / 2) {
+    ahead_[0] = std::make_unique_for_overwrite<uint8_t[]>(size_);
+    ahead_[1] = std::make_unique_for_overwrite<uint8_t[]>(size_);
+    worker_.emplace();
+    readAhead();
+  }
   return true;
 }
 

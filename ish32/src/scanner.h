@@ -4,13 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "backgroundwriter.h"
 #include "codec.h"
 #include "coding.h"
 #include "lineforms.h"
@@ -21,9 +20,6 @@ namespace ish32 {
 class LineReader {
  public:
   explicit LineReader(Reader in, size_t bufSize = 1 << 20);
-  ~LineReader();
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
   // Next line without its line end; false at the end of the input (or on a
   // read error, see error()). The bytes stay valid, and may be changed by the
   // caller, until the next call. A line longer than the buffer comes in pieces.
@@ -63,17 +59,13 @@ class LineReader {
   bool eof_ = false;
   // A long input is read a block ahead on a thread of its own, into
   // ahead_, while the block before is scanned.
-  void startAhead();
   void readAhead();
   long takeAhead(uint8_t* dst, size_t n);
   std::unique_ptr<uint8_t[]> ahead_[2];  // one taken from, one read into
   unsigned cur_ = 0, pending_ = 0;
   size_t aheadPos_ = 0, aheadLen_ = 0;
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool want_ = false, stop_ = false;
   long got_ = 0;
-  std::thread t_;
+  std::optional<Worker> worker_;
   bool skipLf_ = false;  // a CR ended the last line; an LF right after it belongs to it
   uint64_t consumed_ = 0;
   int error_ = 0;
