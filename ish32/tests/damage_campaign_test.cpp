@@ -45,6 +45,7 @@ struct Item {
   std::string text;
   bool intact;
   std::string end = "\n";
+  bool cut = false;  // (partly) after the end of a text cut short
 };
 
 struct Copy {
@@ -65,7 +66,7 @@ struct Copy {
     if (cutAt == SIZE_MAX) return;
     size_t at = 0;
     for (Item& i : items) {
-      if (at + i.text.size() > cutAt) i.intact = false;
+      if (at + i.text.size() > cutAt) i.intact = false, i.cut = true;
       at += i.text.size() + i.end.size();
     }
   }
@@ -126,7 +127,8 @@ Verdict judge(const VectorText& t, const Copy& c) {
   size_t firstHeader = SIZE_MAX;
   for (size_t i = 0; i < c.items.size(); ++i) {
     const Item& it = c.items[i];
-    if (!it.intact && looksGenuine(it.text, m)) v.withinFormat = false;
+    // (what the cut took is lost, not foreign)
+    if (!it.intact && !it.cut && looksGenuine(it.text, m)) v.withinFormat = false;
     if (it.intact && t.roles[size_t(it.source)].kind == LineRole::Header && firstHeader == SIZE_MAX) firstHeader = i;
   }
   if (firstHeader == SIZE_MAX) return {false};
