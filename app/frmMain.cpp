@@ -319,8 +319,10 @@ void frmMain::mnuToolSelection_Click(short index) {
     if (index == 0 || index == 1) {
         mnuToolSelection[index]->setChecked(true);
         mnuToolSelection[std::abs(index - 1)]->setChecked(false);
+        // Selecting it runs its Click; selected already, the Click is run here.
+        const bool selected = optSyori[index]->isChecked();
         optSyori[index]->setChecked(true);
-        optSyori_Click(index);
+        if (selected) optSyori_Click(index);
     } else if (index == 3) {
         shortcut::ShowShortcutDialog(this);
     }

@@ -261,7 +261,7 @@ void frmMain::buildMenus() {
 
 void frmMain::connectEvents() {
     for (int i = 0; i < 2; ++i)
-        connect(optSyori[i], &QRadioButton::clicked, this, [this, i] { optSyori_Click(i); });
+        ui::OnOptionClick(optSyori[i], [this, i] { optSyori_Click(i); });
     connect(chkAppendFile, &QCheckBox::toggled, this, [this] { chkAppendFile_Click(); });
     connect(chkClipboard, &QCheckBox::toggled, this, [this] { chkClipboard_Click(); });
     connect(chkDecodeFile, &QCheckBox::toggled, this, [this] { chkDecodeFile_Click(); });

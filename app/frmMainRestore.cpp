@@ -112,7 +112,8 @@ void frmMain::txtDecodeFile_DblClick() { EditDecodeFile(); }
 // ---- passed-file batch ----------------------------------------------------
 
 void frmMain::ProcessPassedFiles(int count, const QString& text) {
-    restore::BatchRunner(*this, {mSameFileSwitch[2], mOsSwitch[0], mCodeSwitch[1]}).ProcessPassedFiles(count, text);
+    restore::BatchRunner(*this, {mSameFileSwitch[2], mOsSwitch[0], mCodeSwitch[1]}, selectionList.lists)
+        .ProcessPassedFiles(count, text);
 }
 
 void frmMain::Form_OLEDragDrop(const QStringList& files) {

@@ -69,7 +69,10 @@ QString frmMain::GetCommandPath(const QString& path) {
 short frmMain::GetIshFileList(const QString& path, QString& list) { return library::GetIshFileList(path, list); }
 bool frmMain::CheckIshLibrary() { return library::CheckIshLibrary(); }
 bool frmMain::RunIshCommand(const QString& line, const QString& folder) {
-    return library::RunIshCommand(*this, line, folder);
+    // The progress window names the input as the box shows it (the clipboard's label too).
+    const library::RunShown shown{optSyori[0]->isChecked() ? library::CallJob::Create : library::CallJob::Restore,
+                                  txtInputFile->text()};
+    return library::RunIshCommand(*this, line, folder, shown);
 }
 bool frmMain::MakeFolderPath(const QString& path) { return library::MakeFolderPath(path); }
 

@@ -1,11 +1,8 @@
 #include "library/IshLibrary.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-
 #include <cstdint>
 
+#include "library/LongCall.h"
 #include "platform/Globals.h"
 #include "platform/Cursor.h"
 #include "platform/DynamicLibrary.h"
@@ -41,7 +38,6 @@ struct DynamicIshApi::Impl {
     platform::DynamicLibrary library;
     SetQuestionFn setQuestion = nullptr;
     SetProgressFn setProgress = nullptr;
-    QElapsedTimer sinceRepaint;
 
     // The address of one of the library's calls. The first successful load
     // also registers the callbacks the library offers.
@@ -56,7 +52,7 @@ struct DynamicIshApi::Impl {
         setQuestion = reinterpret_cast<SetQuestionFn>(library.optionalSymbol("IshSetQuestionCallback"));
         if (setQuestion) setQuestion(&Impl::question, owner);
         setProgress = reinterpret_cast<SetProgressFn>(library.optionalSymbol("IshSetProgressCallback"));
-        if (setProgress) setProgress(&Impl::progress, this);
+        if (setProgress) setProgress(&Impl::progress, nullptr);
     }
 
     static int question(const char* text, void* user) {
@@ -64,16 +60,9 @@ struct DynamicIshApi::Impl {
         return AskLibraryQuestion(owner->codePage().toUnicode(QByteArray(text ? text : "")));
     }
 
-    // Keeps the window painted during a long call; input waits for the end of
-    // the call, as the call is synchronous.
-    // Answers "go on": the program has no way to stop a call yet.
-    static int progress(std::uint64_t, std::uint64_t, void* user) {
-        auto* self = static_cast<Impl*>(user);
-        if (self->sinceRepaint.isValid() && self->sinceRepaint.elapsed() < 100) return 1;
-        self->sinceRepaint.start();
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return 1;
+    // On the thread of the call, about once per MiB: a store and a load.
+    static int progress(std::uint64_t done, std::uint64_t total, void*) {
+        return ReportCallProgress(done, total) ? 1 : 0;
     }
 };
 
@@ -122,13 +111,18 @@ IshApi& ishApi() {
 void setIshApi(IshApi* api) { gInstalled = api; }
 
 int AskLibraryQuestion(const QString& text) {
-    // The question comes in the middle of a call: the box gets the normal pointer.
-    platform::cursor().showDefault();
-    gMsg = text;
-    const platform::MsgResult answer = platform::askYesNo(
-        gMsg, gAppName + QStringLiteral(" 確認"), platform::MsgResult::No);
-    platform::cursor().showWait();
-    return answer == platform::MsgResult::Yes ? 1 : 0;
+    int answer = 0;
+    RunOnWindowThread([&] {
+        // The question comes in the middle of a call: the box gets the normal pointer.
+        platform::cursor().showDefault();
+        gMsg = text;
+        answer = platform::askYesNo(gMsg, gAppName + QStringLiteral(" 確認"), platform::MsgResult::No) ==
+                         platform::MsgResult::Yes
+                     ? 1
+                     : 0;
+        platform::cursor().showWait();
+    });
+    return answer;
 }
 
 }  // namespace library

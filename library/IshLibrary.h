@@ -22,6 +22,10 @@ short IshFileList(const QString& path, QString& buffer, qint32 length);
 
 namespace library {
 
+// The result of a call stopped through the progress callback (ISH32_CANCELLED):
+// the user's own choice, outside the slots of the result table.
+constexpr short kIshCancelled = static_cast<short>(0x8100);
+
 // What stands behind the four calls: the real library, or a test's script.
 class IshApi {
 public:
@@ -39,7 +43,8 @@ void setIshApi(IshApi* api);
 
 // The real library, loaded with dlopen at the first call that needs it; a
 // failed load is tried again at the next call. Where the library offers its
-// question callback, the program's question box is registered with it.
+// callbacks, the program's question box is registered with it, and its
+// progress goes to the long call that runs it (library/LongCall).
 class DynamicIshApi : public IshApi {
 public:
     explicit DynamicIshApi(QString fileName = QStringLiteral("libish32.so.0"),
@@ -63,7 +68,8 @@ private:
 
 // The library's question (before a file is replaced, and for each file under
 // the "ask" rule): a Yes/No box, No the default, titled gAppName + " 確認".
-// Answers 1 for Yes, 0 for No.
+// Answers 1 for Yes, 0 for No. Asked from a call's own thread, the box is
+// shown by the window thread.
 int AskLibraryQuestion(const QString& text);
 
 }  // namespace library

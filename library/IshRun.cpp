@@ -74,12 +74,35 @@ bool CheckIshLibrary() {
     }
 }
 
-bool RunIshCommand(RunWindow& window, const QString& line, const QString& folder) {
+void ReportCancelled(CallJob job) {
+    switch (job) {
+    case CallJob::Create:
+    case CallJob::Restore:
+        gMsg = LibraryHead() +
+               (job == CallJob::Create ? QStringLiteral("ＩＳＨファイルの作成") : QStringLiteral("ＩＳＨファイルから復元")) +
+               QStringLiteral("を中止しました。") + kCrLf + QStringLiteral("ファイルは実行前のままです。");
+        break;
+    case CallJob::List:
+        gMsg = LibraryHead() + QStringLiteral("ISHファイルの確認を中止しました。");
+        break;
+    }
+    platform::showMessage(gMsg, MsgIcon::Information, gAppName + QStringLiteral(" 中止"));
+}
+
+bool RunIshCommand(RunWindow& window, const QString& line, const QString& folder,
+                   const std::optional<RunShown>& shown) {
     try {
+        const RunShown what = shown.value_or(RunShown{window.createMode() ? CallJob::Create : CallJob::Restore, {}});
+        const quint32 handle = window.handle();
         short r;
         {
             platform::WaitCursor wait;
-            r = Ish(window.handle(), line);
+            r = RunLongCall(what.job, what.file, [&] { return Ish(handle, line); });
+        }
+        // Before the table: a stop is the user's choice, not a failure with a code.
+        if (r == kIshCancelled) {
+            ReportCancelled(what.job);
+            return false;
         }
         const QString prefix = LibraryHead() + (window.createMode()
                                                     ? QStringLiteral("ＩＳＨファイルの作成")
@@ -119,7 +142,7 @@ bool RunIshCommand(RunWindow& window, const QString& line, const QString& folder
 short GetIshFileList(const QString& path, QString& list) {
     list = QString(1024, QLatin1Char(' '));
     platform::WaitCursor wait;  // the default pointer again also when the call raises
-    return IshFileList(path, list, 1023);
+    return RunLongCall(CallJob::List, path, [&] { return IshFileList(path, list, 1023); });
 }
 
 bool MakeFolderPath(const QString& path) {

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
+#include "library/LongCall.h"
+
 namespace platform { class PlatformError; }
 
 namespace library {
@@ -30,12 +34,23 @@ void ReportAccessFailure(const platform::PlatformError& e);
 
 // True when a run may go on; otherwise the user has been told why.
 bool CheckIshLibrary();
+
+// What the progress window of a run names: the job and its file.
+struct RunShown {
+    CallJob job = CallJob::Create;
+    QString file;
+};
 // Runs one command line and reports its outcome; folder is named after a
-// success, an empty one asks for no success message.
-bool RunIshCommand(RunWindow& window, const QString& line, const QString& folder);
+// success, an empty one asks for no success message. Without `shown` the
+// window's mode names the job. A run the user stopped is told as such.
+bool RunIshCommand(RunWindow& window, const QString& line, const QString& folder,
+                   const std::optional<RunShown>& shown = std::nullopt);
 // The archive list of an ISH text into a 1024-blank buffer (1023 usable); the
-// library's result code. What the call raises goes on to the caller.
+// library's result code (kIshCancelled when the user stopped it). What the
+// call raises goes on to the caller.
 short GetIshFileList(const QString& path, QString& list);
+// Tells the user that a call of that job ended at their request.
+void ReportCancelled(CallJob job);
 // The folder test: a folder or a normal file of that name.
 bool FolderTest(const QString& path);
 // Makes every missing level of a folder path; false once the user has been

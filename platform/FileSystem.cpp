@@ -54,6 +54,19 @@ void FileSystem::makeFolder(const QString& path) {
     if (::mkdir(native.constData(), 0777) != 0) PlatformError::raiseErrno(errno, path);
 }
 
+FileStamp FileSystem::stamp(const QString& path) const {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (path.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    FileStamp s;
+    s.size = st.st_size;
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    s.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    return s;
+}
+
 bool FileSystem::isOwnFile(const QString& path) const {
     struct stat st {};
     const QByteArray native = QFile::encodeName(path);

@@ -6,6 +6,19 @@
 
 namespace platform {
 
+// What tells one state of a file from another without reading it: a file
+// written again gets a new modification or change time, one put in its place
+// a new inode.
+struct FileStamp {
+    qint64 size = -1;  // -1: no regular file there
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool valid() const { return size >= 0; }
+    bool operator==(const FileStamp&) const = default;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -30,6 +43,8 @@ public:
     virtual void deleteFile(const QString& path);
     // The short (8.3) form of a path: there are none here, so the path itself.
     virtual QString shortPathName(const QString& path) const { return path; }
+    // The stamp of the regular file at path (links followed); not valid for anything else.
+    virtual FileStamp stamp(const QString& path) const;
 };
 
 FileSystem& fileSystem();

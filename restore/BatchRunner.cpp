@@ -1,13 +1,16 @@
 #include "restore/BatchRunner.h"
 
 #include "library/CommandBuilder.h"
+#include "library/IshLibrary.h"
 #include "library/IshRun.h"
+#include "library/LongCall.h"
 #include "paths/basTsumugi.h"
 #include "platform/AnsiCodec.h"
 #include "platform/FileSystem.h"
 #include "platform/Globals.h"
 #include "platform/MessageBox.h"
 #include "platform/PlatformError.h"
+#include "restore/ListCache.h"
 
 using platform::MsgIcon;
 using platform::MsgResult;
@@ -50,14 +53,22 @@ void BatchRunner::ProcessPassedFiles(int count, const QString& text) {
     }
 
     PassedFilePlan plan;
+    struct PlanStopped {};
     try {
+        // One run to the progress window, however many texts it lists.
+        library::CallSeries series;
         plan = PlanPassedFiles(
             paths,
-            [](const QString& path) {
+            [this](const QString& path) {
                 QString list;
-                return library::GetIshFileList(path, list) == 0;
+                const short r = lists_.Fetch(path, list, true);
+                if (r == library::kIshCancelled) throw PlanStopped{};
+                return r == 0;
             },
             [](const QString& p) { return GetShortPath(p); });
+    } catch (const PlanStopped&) {
+        library::ReportCancelled(library::CallJob::List);
+        return;
     } catch (const platform::PlatformError& e) {
         library::ReportAccessFailure(e);
         return;
@@ -81,7 +92,10 @@ void BatchRunner::ProcessPassedFiles(int count, const QString& text) {
     };
     for (int j = 0; j < plan.files.size(); ++j) {
         const QString line = PassedFileCommandLine(plan, j, commandPath, switches_);
-        if (!library::RunIshCommand(window_, line, QString())) return;
+        const PassedFile& f = plan.files[j];
+        const library::RunShown shown{
+            f.job == PassedJob::Restore ? library::CallJob::Restore : library::CallJob::Create, f.path};
+        if (!library::RunIshCommand(window_, line, QString(), shown)) return;
     }
 
     gMsg = library::LibraryHead() + QStringLiteral("処理が正常に終了しました。") + kCrLf +

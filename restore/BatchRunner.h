@@ -9,12 +9,15 @@ namespace library { class RunWindow; }
 
 namespace restore {
 
+class ListCache;
+
 class BatchRunner {
 public:
     // The runs go through `window` as any run of the window does; the fixed
-    // switches of the batch come from the window's switch tables.
-    BatchRunner(library::RunWindow& window, PassedFileSwitches switches)
-        : window_(window), switches_(std::move(switches)) {}
+    // switches of the batch come from the window's switch tables. The lists
+    // of the plan are kept in `lists`, for the selection panel.
+    BatchRunner(library::RunWindow& window, PassedFileSwitches switches, ListCache& lists)
+        : window_(window), switches_(std::move(switches)), lists_(lists) {}
 
     // count paths of `text`, each followed by one NUL.
     void ProcessPassedFiles(int count, const QString& text);
@@ -22,6 +25,7 @@ public:
 private:
     library::RunWindow& window_;
     PassedFileSwitches switches_;
+    ListCache& lists_;
 };
 
 }  // namespace restore

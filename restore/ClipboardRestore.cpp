@@ -1,5 +1,6 @@
 #include "restore/ClipboardRestore.h"
 
+#include "library/IshLibrary.h"
 #include "library/IshRun.h"
 #include "platform/AnsiCodec.h"
 #include "platform/Clipboard.h"
@@ -74,7 +75,15 @@ void ClipboardRestore::Apply(RestorePanel& panel) {
             const QString temp = panel.tempFile();
             platform::writeTextFile(temp, mClipboardText, platform::AnsiCodePage::system());
             QString list;
-            if (library::GetIshFileList(temp, list) != 0) {
+            const short r = library::GetIshFileList(temp, list);
+            if (r == library::kIshCancelled) {
+                // Not known to hold no ISH data: the adopted text stays for the next check.
+                panel.showInput(panel.modeInput(1), false);
+                library::ReportCancelled(library::CallJob::List);
+                panel.uncheckClipboard();
+                return;
+            }
+            if (r != 0) {
                 panel.showInput(panel.modeInput(1), false);
                 gMsg = QStringLiteral("クリップボードに、ISHデータが含まれていません。");
                 platform::showMessage(gMsg, MsgIcon::Information, QStringLiteral("ISH Not Found"));

@@ -1,5 +1,6 @@
 #include "restore/SelectionList.h"
 
+#include "library/IshLibrary.h"
 #include "library/IshRun.h"
 #include "platform/FileSystem.h"
 #include "platform/Globals.h"
@@ -39,7 +40,18 @@ void SelectionList::InputLeft(RestorePanel& panel) {
         }
         if (!input.isEmpty()) {
             QString list;
-            if (library::GetIshFileList(input, list) != 0) {
+            const short r = lists.Fetch(input, list, false);
+            if (r == library::kIshCancelled) {
+                // Not listed: a list of another input must not stand for this one.
+                if (input != panel.modeInput(1)) {
+                    mFileList.clear();
+                    panel.closeDecodeFilePanel();
+                }
+                panel.setModeInput(1, input);
+                library::ReportCancelled(library::CallJob::List);
+                return;
+            }
+            if (r != 0) {
                 gMsg = QStringLiteral("指定されたファイルに、ISHデータが含まれていません。");
                 platform::showMessage(gMsg, MsgIcon::Information, QStringLiteral("ISH Not Found"));
                 panel.setInputText(QString());
@@ -66,8 +78,11 @@ void SelectionList::ShowIshView(const RestorePanel& panel, const std::function<v
         const QString input = panel.inputText();
         const QString file = input == panel.clipboardLabel() ? panel.tempFile() : input;
         QString list;
-        const short r = library::GetIshFileList(file, list);
-        if (r == static_cast<short>(0x8019)) {
+        const short r = input == panel.clipboardLabel() ? library::GetIshFileList(file, list)
+                                                        : lists.Fetch(file, list, false);
+        if (r == library::kIshCancelled) {
+            library::ReportCancelled(library::CallJob::List);
+        } else if (r == static_cast<short>(0x8019)) {
             gMsg = QStringLiteral("「") + panel.inputCaption() + QStringLiteral("」に、ISHデータが含まれていません。");
             platform::showMessage(gMsg, MsgIcon::Information, QStringLiteral("ISH Not Found"));
         } else if (r == 0) {

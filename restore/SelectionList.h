@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "restore/ListCache.h"
+
 namespace restore {
 
 class RestorePanel;
@@ -31,6 +33,8 @@ public:
 
     QString mFileList;    // the archive list text of the restore input
     QString mListedFile;  // the input for which the selection list was filled
+    // The lists the batch fetched, for an input listed again.
+    ListCache lists;
 };
 
 }  // namespace restore

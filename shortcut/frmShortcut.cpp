@@ -74,7 +74,7 @@ frmShortcut::frmShortcut(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags)
         optShortcut[i]->setObjectName(QStringLiteral("optShortcut(%1)").arg(i));
         optShortcut[i]->setToolTip(QString::fromUtf8(rows[i].tip));
         ui::PlaceTwips(optShortcut[i], 300, rows[i].top, 3795, 195);
-        connect(optShortcut[i], &QRadioButton::clicked, this, [this, i] { optShortcut_Click(i); });
+        ui::OnOptionClick(optShortcut[i], [this, i] { optShortcut_Click(i); });
     }
     const char* boxTips[4] = {nullptr, nullptr, "プログラムメニューの中のフォルダを指定します",
                               "任意のフォルダを指定します"};

@@ -12,6 +12,9 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPalette>
+#include <QRadioButton>
+
+#include <memory>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +47,21 @@ QPoint CentreOnScreen(QWidget* window, QSize outerTwips) {
     const QPoint at(s.twipsToPixelsX(left), s.twipsToPixelsY(top));
     window->move(at);
     return at;
+}
+
+void OnOptionClick(QRadioButton* button, std::function<void()> click) {
+    // A press on an unselected button selects it before the click is told:
+    // the change runs the Click, the click then must not.
+    auto selectedAtPress = std::make_shared<bool>(false);
+    QObject::connect(button, &QRadioButton::toggled, button, [click](bool on) {
+        if (on) click();
+    });
+    QObject::connect(button, &QRadioButton::pressed, button,
+                     [button, selectedAtPress] { *selectedAtPress = button->isChecked(); });
+    QObject::connect(button, &QRadioButton::clicked, button, [click, selectedAtPress] {
+        if (*selectedAtPress) click();
+        *selectedAtPress = false;
+    });
 }
 
 bool IsWindowFocusReason(Qt::FocusReason reason) {

@@ -7,9 +7,12 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class QDialog;
 class QLineEdit;
 class QObject;
+class QRadioButton;
 class QWidget;
 
 namespace ui {
@@ -39,6 +42,14 @@ void SelectAllOnFocus(QLineEdit* box);
 bool SelectsAllOnFocus(const QObject* object);
 // After a chooser its box has the focus, the caret at the end of its text.
 void FocusAtEnd(QLineEdit* box);
+
+// ---- events --------------------------------------------------------------------
+
+// An option button's Click: whenever it becomes selected, however that happens
+// (mouse, keyboard, code, an assistive technology's toggle), and on a click
+// while it is selected already; one change never runs it twice. A check box's
+// Click is its toggled signal: every change of its value, by whatever means.
+void OnOptionClick(QRadioButton* button, std::function<void()> click);
 
 // ---- looks ---------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "library/testing/ScriptedIshLibrary.h"
 
+#include "library/LongCall.h"
+
 namespace library::testing {
 
 ScriptedIshLibrary::ScriptedIshLibrary() { setIshApi(this); }
@@ -10,11 +12,14 @@ short ScriptedIshLibrary::Ish(quint32 hwnd, const QString& line) {
     if (raise) throw *raise;
     lines << line;
     handles << hwnd;
+    stopped_ = false;
     if (onIsh) onIsh(line);
-    if (ishResults.empty()) return 0;
-    const short r = ishResults.front();
-    ishResults.pop_front();
-    return r;
+    short r = 0;
+    if (!ishResults.empty()) {
+        r = ishResults.front();
+        ishResults.pop_front();
+    }
+    return stopped_ ? kIshCancelled : r;
 }
 
 short ScriptedIshLibrary::IshGetVersion() {
@@ -34,13 +39,21 @@ short ScriptedIshLibrary::IshFileList(const QString& path, QString& buffer, qint
     if (raise) throw *raise;
     listedPaths << path;
     listLengths << length;
+    stopped_ = false;
     if (onList) onList(path);
+    if (stopped_) return kIshCancelled;
     if (listResult != 0) return listResult;
     // Like the library: the text and one NUL over the front of the buffer,
     // the rest as it was, at most `length` characters in all.
     QString written = listText.left(qMax(0, length - 1)) + QChar(u'\0');
     buffer.replace(0, qMin(written.size(), buffer.size()), written);
     return 0;
+}
+
+bool ScriptedIshLibrary::report(quint64 done, quint64 total) {
+    ++reports_;
+    if (!ReportCallProgress(done, total)) stopped_ = true;
+    return !stopped_;
 }
 
 }  // namespace library::testing

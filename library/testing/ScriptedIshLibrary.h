@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -28,10 +29,17 @@ public:
     QString listText;
     // When set, every call raises this error (a library or function missing).
     std::optional<platform::PlatformError> raise;
-    // Runs inside each Ish call, e.g. to look at the pointer or ask a question.
+    // Run inside each Ish call, e.g. to look at the pointer, ask a question or
+    // report progress; on the call's own thread when the call runs long.
     std::function<void(const QString& line)> onIsh;
-    // Runs inside each IshFileList call.
+    // Run inside each IshFileList call.
     std::function<void(const QString& path)> onList;
+
+    // From inside onIsh or onList: tells the program how far the call has got,
+    // as the library's progress callback does. Once the answer is "stop" the
+    // call ends with ISH32_CANCELLED (and writes no list).
+    bool report(quint64 done, quint64 total);
+    int reports() const { return reports_.load(); }
 
     // Every call in order: "IshGetVersion", "IshGetRunning", "Ish:" + line,
     // "IshFileList:" + path.
@@ -45,6 +53,10 @@ public:
     short IshGetVersion() override;
     short IshGetRunning() override;
     short IshFileList(const QString& path, QString& buffer, qint32 length) override;
+
+private:
+    bool stopped_ = false;
+    std::atomic<int> reports_{0};
 };
 
 }  // namespace library::testing

@@ -69,7 +69,12 @@ public:
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             auto* view = qobject_cast<frmIshView*>(QApplication::activeModalWidget());
-            if (!view) return;
+            // Fired early (the list call before the dialog keeps the window
+            // thread's events going): looks again a moment later.
+            if (!view) {
+                timer_.start(1);
+                return;
+            }
             ++opened;
             title = view->windowTitle();
             copyCaption = view->cmdCopy->text();
