@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -30,7 +31,9 @@
 #include "library/LongCall.h"
 #include "library/testing/ScriptedIshLibrary.h"
 #include "library/tests/QtPrinters.h"
+#include "platform/Globals.h"
 #include "platform/testing/ScriptedChoosers.h"
+#include "platform/testing/ScriptedMessageBoxes.h"
 
 using platform::MsgIcon;
 using platform::MsgResult;
@@ -335,6 +338,49 @@ TEST_F(LongCallTest, TheLibrarysQuestionIsAskedOnTheWindowThreadAndItsTimeIsNotT
     EXPECT_EQ(answer, 1);
     // 5 s of question and 0.3 s of call: the window never showed.
     EXPECT_TRUE(timesShown(true).isEmpty());
+}
+
+// The real library, in a series whose stop was asked already: its first
+// progress report through the binding is answered "stop".
+TEST(LongCallOnTheRealLibrary, AStopReachesTheLibraryThroughTheBindingAndLeavesTheFolderAsItWas) {
+    gAppName = QStringLiteral("Tsumugi");
+    gAppVersion = QStringLiteral("1.10");
+    platform::testing::ScriptedMessageBoxes boxes;
+    platform::testing::RecordingCursor cursor;
+    platform::testing::ScriptedClock clock{0, 100};
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data.bin"));
+    {
+        QFile f(data);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3 * kMiB, 'x'));
+    }
+    struct Window : library::RunWindow {
+        quint32 handle() const override { return 0; }
+        bool createMode() const override { return true; }
+        void runSucceeded() override { ADD_FAILURE() << "a stopped run succeeded"; }
+    } window;
+
+    library::CallSeries series;
+    {
+        library::testing::ScriptedIshLibrary scripted;
+        LongScript script{scripted};
+        scripted.onList = [&](const QString&) { script.run(); };
+        clock.onRead = [](qint64) {
+            if (QDialog* d = ProgressWindow()) QTest::keyClick(d, Qt::Key_Escape);
+        };
+        QString list;
+        ASSERT_EQ(library::GetIshFileList(data, list), library::kIshCancelled);
+        clock.onRead = {};
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    boxes.clear();
+    EXPECT_FALSE(library::RunIshCommand(window, data + QStringLiteral(" /n /m /s7"), dir.path()));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Tsumugi Ver1.10\r\n\r\nＩＳＨファイルの作成を中止しました。\r\n"
+                                                "ファイルは実行前のままです。"));
+    // no data.ish, no temporary file
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 }
 
 }  // namespace
