@@ -116,10 +116,15 @@ protected:
         text.close();
         ish.onIsh = [this](const QString&) { script.run(); };
         ish.onList = [this](const QString&) { script.run(); };
-        // The clock moves 50 ms a look from the call's first report until the
-        // test ends it, so each look sees a known time however fast the machine is.
+        // The clock moves 50 ms a look that follows a report of the call, until
+        // the test ends it: each look sees a known time however fast the
+        // machine is, and a stop asked at one look is seen by the call before the next.
         clock.onRead = [this](qint64 now) {
-            if (ish.reports() > 0 && !script.end) clock.advance(50);
+            const int reports = ish.reports();
+            if (reports > reportsSeen && !script.end) clock.advance(50);
+            reportsSeen = reports;
+            // A time is looked at once: the looks it stands still for add nothing.
+            if (!looks.isEmpty() && looks.last().now == now) return;
             looks << Look{now, ProgressWindow() != nullptr};
             if (atLook) atLook(now);
         };
@@ -147,6 +152,7 @@ protected:
     platform::testing::ScriptedClock clock{0, 0};
     LongScript script{ish};
     QList<Look> looks;
+    int reportsSeen = 0;
     std::function<void(qint64)> atLook;
 };
 

@@ -123,8 +123,11 @@ protected:
             }
         };
         clock.onRead = [this](qint64 now) {
-            // Time runs only while a call runs and is not told to end.
-            if (started > ended) clock.advance(50);
+            // Time runs only with a call that reports, and only until it is
+            // told to end: a stop asked at one look is seen before the next.
+            const int reports = lib.reports();
+            if (started > ended && reports > reportsSeen) clock.advance(50);
+            reportsSeen = reports;
             if (now >= 300 * (ended + 1)) ++ended;
             QDialog* shown = ShownProgressWindow();
             looks << (shown != nullptr);
@@ -133,6 +136,7 @@ protected:
     }
     platform::testing::ScriptedClock clock{0, 0};
     std::atomic<int> started{0}, ended{0};
+    int reportsSeen = 0;
     QList<bool> looks;
     std::function<void(QDialog*)> act;
 };
