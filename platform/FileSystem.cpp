@@ -56,7 +56,7 @@ void FileSystem::makeFolder(const QString& path) {
 
 FileStamp FileSystem::stamp(const QString& path) const {
     struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = AnsiCodePage::system().fromUnicode(path);
     if (path.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     FileStamp s;
     s.size = st.st_size;
