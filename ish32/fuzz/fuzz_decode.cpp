@@ -4,9 +4,11 @@
 // every restored name stays inside the folder.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,41 +21,64 @@
 
 namespace {
 
+// The folders of runs that ended without their clean-up (a finding aborts).
+void removeStaleScratch(const std::string& base) {
+  DIR* d = opendir(base.c_str());
+  if (!d) return;
+  while (const dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n.rfind("ish32-fuzz-", 0) != 0) continue;
+    const pid_t pid = static_cast<pid_t>(std::atol(n.c_str() + 11));
+    if (pid <= 0 || kill(pid, 0) == 0 || errno == EPERM) continue;
+    const std::string dir = base + "/" + n;
+    struct stat st{};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (DIR* out = opendir((dir + "/out").c_str())) {
+      while (const dirent* f = readdir(out)) unlink((dir + "/out/" + f->d_name).c_str());
+      closedir(out);
+    }
+    rmdir((dir + "/out").c_str());
+    for (const char* f : {"/input.txt", "/ish32.lock"}) unlink((dir + f).c_str());
+    rmdir(dir.c_str());
+  }
+  closedir(d);
+}
+
+// A folder of its own for each run of the calls, gone again after it: a
+// stopped or crashed fuzzer leaves at most one, which the next start removes.
 struct Scratch {
   std::string dir, text, out;
   Scratch() {
     // tmpfs where there is one: every restored file is flushed to disk
     const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
-    std::string t = std::string(base) + "/ish32-fuzz-XXXXXX";
-    if (!mkdtemp(t.data())) abort();
-    dir = t;
+    removeStaleScratch(base);
+    dir = std::string(base) + "/ish32-fuzz-" + std::to_string(getpid());
     text = dir + "/input.txt";
     out = dir + "/out";
-    mkdir(out.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);  // the busy lock, our own
     setenv("ISH32_CHARSET", "UTF-8", 1);
   }
-  ~Scratch() {
-    empty();
-    rmdir(out.c_str());
-    unlink(text.c_str());
-    unlink((dir + "/ish32.lock").c_str());
-    rmdir(dir.c_str());
+  void open() {
+    if (mkdir(dir.c_str(), 0700) != 0 || mkdir(out.c_str(), 0700) != 0) abort();
   }
-  // Removes what a call put into out/; anything that is not a plain file
-  // there, or anything beside it, is a name that escaped.
-  void empty() {
-    DIR* d = opendir(out.c_str());
-    if (!d) abort();
-    while (const dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n == "." || n == "..") continue;
-      struct stat st{};
-      const std::string p = out + "/" + n;
-      if (lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) abort();
-      unlink(p.c_str());
+  // Removes what the calls left. Anything but plain files in out/, or
+  // anything beside out/ but the input and the lock, is a name that escaped.
+  void close() {
+    for (const std::string& folder : {out, dir}) {
+      DIR* d = opendir(folder.c_str());
+      if (!d) abort();
+      while (const dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n == "." || n == ".." || (folder == dir && n == "out")) continue;
+        if (folder == dir && n != "input.txt" && n != "ish32.lock") abort();
+        struct stat st{};
+        const std::string p = folder + "/" + n;
+        if (lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) abort();
+        unlink(p.c_str());
+      }
+      closedir(d);
+      if (rmdir(folder.c_str()) != 0) abort();
     }
-    closedir(d);
   }
 };
 
@@ -103,13 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   Scratch& s = scratch();
-  const int fd = open(s.text.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  s.open();
+  const int fd = ::open(s.text.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) abort();
-  close(fd);
+  ::close(fd);
   Ish(0, (s.text + " /f=" + s.out + " /a").c_str());
   std::vector<char> list(4096, ' ');
   IshFileList(s.text.c_str(), list.data(), static_cast<int32_t>(list.size()));
   if (std::memchr(list.data(), 0, list.size()) == nullptr) abort();  // the list always ends in NUL
-  s.empty();
+  s.close();
   return 0;
 }
