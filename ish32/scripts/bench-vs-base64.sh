@@ -155,7 +155,8 @@ rm -f "$work/prose.txt"
 mail_bytes=$(wc -c < "$mail")
 ish_list() { "$tool" --list "$mail"; }
 ish_restore() { rm -f "$work/mailback/"*; "$tool" "$mail /f=$work/mailback /a"; }
-grep_count() { grep -c '^<<<' "$mail"; }
+# (into a file: grep stops at the first match when its output is /dev/null)
+grep_count() { grep -c '^<<<' "$mail" > "$work/count"; }
 ish_restore
 for k in 1 2 3 4 5 6 7 8; do
   cmp -s "$work/attach/file$k.bin" "$work/mailback/file$k.bin" || { echo "mail log: file$k not restored" >&2; exit 1; }
