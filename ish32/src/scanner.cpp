@@ -199,9 +199,9 @@ inline bool canStartLine(const ModeParams* mode, uint8_t c) {
 
 // A line (trimmed, not empty) that is nothing but itself: it cannot start a
 // header or a record as it stands, none can stand behind a quote prefix in
-// it, it has no other form (no control byte, HTML entity or <br>, nothing
-// beyond ASCII) and it is no opening title line. Most lines of a mail or a
-// log are such prose.
+// it, it has no other form (no control byte, HTML entity or tag such as a
+// <br> anywhere, nothing beyond ASCII) and it is no opening title line. Most
+// lines of a mail or a log are such prose.
 // p is in the line reader's buffer: 16 bytes past the line may be read.
 inline bool plainProse(const ModeParams* mode, const uint8_t* p, size_t len) {
   const uint8_t c0 = p[0];
@@ -215,10 +215,10 @@ inline bool plainProse(const ModeParams* mode, const uint8_t* p, size_t len) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     __m128i bad = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))),
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), x));
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))), x));
     if (i < reach) {
       const __m128i mark = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('!')), _mm_cmpeq_epi8(x, _mm_set1_epi8('#'))),
-                                        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('<')), _mm_cmpeq_epi8(x, _mm_set1_epi8('['))));
+                                        _mm_cmpeq_epi8(x, _mm_set1_epi8('[')));
       bad = _mm_or_si128(bad, _mm_and_si128(mark, _mm_cmplt_epi8(idx, _mm_set1_epi8(static_cast<char>(std::min<size_t>(reach - i, 16))))));
     }
     if (len - i < 16) bad = _mm_and_si128(bad, _mm_cmplt_epi8(idx, _mm_set1_epi8(static_cast<char>(len - i))));
@@ -226,7 +226,8 @@ inline bool plainProse(const ModeParams* mode, const uint8_t* p, size_t len) {
   }
   return true;
 #else
-  return !bytescan::anyControlAmpOrHigh(p, len) && !bytescan::anyOf(p, prefixReach(len), '!', '#', '<', '[', '[');
+  return !bytescan::anyControlAmpOrHigh(p, len) && !bytescan::anyOf(p, len, '<', '<', '<', '<', '<') &&
+         !bytescan::anyOf(p, prefixReach(len), '!', '#', '[', '[', '[');
 #endif
 }
 

@@ -129,6 +129,32 @@ TEST(ProseAround, TextsAfterProseAtEveryOffset) {
   }
 }
 
+// A board's log keeps a post on one line, its lines broken by <br>: a long
+// line of prose before the first one is no reason to pass the line over
+// (here it holds the opening title line, where the long name comes from).
+TEST(ProseAround, TitleBehindABreakFarIntoALine) {
+  const Bytes data = xorshift(82, 300);
+  const Bytes text = encodeBytes(data, "post.bin", EncodeParams{});
+  const auto lines = linesOf(text);
+  Bytes mail;
+  for (int i = 0; i < 50; ++i) {
+    const std::string prose = "some words of prose, nothing more\n";
+    mail.insert(mail.end(), prose.begin(), prose.end());
+  }
+  const std::string post =
+      "posted by hanako on the board today, about the file of the meeting<br>" + lines[0] + "<br>thanks\n";
+  mail.insert(mail.end(), post.begin(), post.end());
+  for (size_t i = 1; i < lines.size(); ++i) {
+    mail.insert(mail.end(), lines[i].begin(), lines[i].end());
+    mail.push_back('\n');
+  }
+  const auto files = decodeBytes(mail);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].result.outcome, Outcome::Ok);
+  EXPECT_EQ(files[0].info.longName, "post.bin");
+  EXPECT_TRUE(files[0].data == data);
+}
+
 // A signature longer than the output buffer of a small text goes out whole.
 TEST(LargeTexts, OpeningLineLongerThanTheBuffer) {
   EncodeParams p;
