@@ -45,6 +45,8 @@ int copyAside(const std::string& target, const std::string& aside) {
 int Rollback::keepAside(const std::string& target) {
   if (!pendingAside_.empty()) unlink(pendingAside_.c_str());
   pendingAside_.clear();
+  // Placed once already in this call: what was there before is kept (or was nothing).
+  if (placedTargets_.count(target)) return 0;
   // The hidden form of our temporary names, so that what a killed call
   // leaves is known for ours.
   const std::string base(cutToBytes(baseName(target), 200, "UTF-8"));
@@ -73,6 +75,7 @@ void Rollback::placed(const std::string& target) {
     s.dev = st.st_dev;
     s.ino = st.st_ino;
   }
+  placedTargets_.insert(target);
   steps_.push_back(std::move(s));
 }
 
@@ -91,6 +94,7 @@ void Rollback::undo() {
       unlink(it->target.c_str());
   }
   steps_.clear();
+  placedTargets_.clear();
 }
 
 void Rollback::keep() {
@@ -99,6 +103,7 @@ void Rollback::keep() {
   for (const Step& s : steps_)
     if (!s.aside.empty()) unlink(s.aside.c_str());
   steps_.clear();
+  placedTargets_.clear();
 }
 
 }  // namespace ish32

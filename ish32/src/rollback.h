@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ish32 {
@@ -19,8 +20,8 @@ class Rollback {
 
   // Before `target` is replaced: keeps the file there under a hidden name
   // beside it (a hard link, or a copy with its mode and times where links
-  // cannot be made). 0 or an errno value; the target is not to be replaced
-  // when this fails.
+  // cannot be made); nothing when this call placed the target already.
+  // 0 or an errno value; the target is not to be replaced when this fails.
   int keepAside(const std::string& target);
   // After `target` was put into place (made or replaced).
   void placed(const std::string& target);
@@ -39,6 +40,7 @@ class Rollback {
   };
   std::vector<Step> steps_;
   std::string pendingAside_;  // kept aside for the next placed()
+  std::unordered_set<std::string> placedTargets_;
 };
 
 }  // namespace ish32

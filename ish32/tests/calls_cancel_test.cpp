@@ -178,5 +178,28 @@ TEST_F(CallsCancel, AStopAnywhereLeavesTheFolderAsItWas) {
   }
 }
 
+TEST_F(CallsCancel, OneNameReplacedManyTimesInACallStandsOrComesBackWhole) {
+  // A log may carry the same file many times over; only its state before the call needs keeping.
+  const std::string work = mkdirIn("w");
+  std::string log;
+  for (int i = 0; i < 150; ++i) log += ishTextOf("one.bin", "copy " + std::to_string(i) + "\n");
+  writeFile(work + "/mail.txt", log);
+  const std::string line = work + "/mail.txt /a";
+
+  writeFile(work + "/one.bin", "old one");
+  Stopper all;
+  IshSetProgressCallback(&Stopper::callback, &all);
+  ASSERT_EQ(Ish(0, line.c_str()), ISH32_OK);
+  EXPECT_EQ(readFile(work + "/one.bin"), "copy 149\n");
+  EXPECT_EQ(entriesOf(work), (std::set<std::string>{"mail.txt", "one.bin"}));
+
+  writeFile(work + "/one.bin", "old one");
+  const Snapshot before = snapshot(work);
+  Stopper last{0, all.calls, {}};  // the stop comes after every file was placed
+  IshSetProgressCallback(&Stopper::callback, &last);
+  EXPECT_EQ(Ish(0, line.c_str()), ISH32_CANCELLED);
+  EXPECT_EQ(snapshot(work), before);
+}
+
 }  // namespace
 }  // namespace ish32
