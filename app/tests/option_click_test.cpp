@@ -69,6 +69,22 @@ TEST(OptionClick, AccessibleToggleOfRestoreSwitchesTheModeAndOfTheSelectionOpens
 
 // Each run of the mode switch into restore with the clipboard option on lists
 // the clipboard's text once: the list calls count the Clicks.
+TEST(OptionClick, ScreenReadersNameEachBoxByTheLabelOverItInEitherMode) {
+    library::testing::ScriptedIshLibrary ish;
+    MainFormHarness h;
+    frmMain& f = h.form();
+    auto nameOf = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    for (int mode : {0, 1}) {
+        f.optSyori[mode]->setChecked(true);
+        SCOPED_TRACE(f.lblInputFile->text().toStdString());
+        EXPECT_EQ(nameOf(f.txtInputFile), f.lblInputFile->text());
+        EXPECT_EQ(nameOf(f.txtOutputFolder), f.lblOutputFolder->text());
+    }
+    EXPECT_EQ(nameOf(f.txtInputFile), QStringLiteral("ISH形式を含むファイル"));
+    EXPECT_EQ(nameOf(f.txtTitleLine), QStringLiteral("ﾀｲﾄﾙを書き込む行数："));
+    EXPECT_EQ(nameOf(f.txtDecodeFile), QStringLiteral("（ﾜｲﾙﾄﾞｶｰﾄﾞ指定可）"));
+}
+
 TEST(OptionClick, EveryWayOfSelectingRestoreRunsItsClickExactlyOnce) {
     platform::testing::ScriptedClipboard clip;
     clip.put(QStringLiteral("ish text"));
