@@ -193,11 +193,11 @@ void frmMain::buildControls() {
     lstDecodeFile->setToolTip(QStringLiteral("SHIFTやCTRLで複数選択できます"));
     ui::PlaceTwips(lstDecodeFile, 120, 660, 1935, 1140);
     fraDecodeFile->setVisible(false);  // shown only while chkDecodeFile is checked
-    // A screen reader names each box by the label over it, in either mode.
+    // A screen reader names each box by the label over it, in either mode
+    // (txtDecodeFile by its frame's caption).
     lblInputFile->setBuddy(txtInputFile);
     lblOutputFolder->setBuddy(txtOutputFolder);
     lblTitleLine->setBuddy(txtTitleLine);
-    lblDecodeFile->setBuddy(txtDecodeFile);
     cmdIshView = button(c, "cmdIshView", 660, 3360 + low, 1335, 315, QStringLiteral("ISHﾌｧｲﾙ確認"),
                         QStringLiteral("ISHﾌｧｲﾙの中にあるｱｰｶｲﾌﾞﾌｧｲﾙの一覧を表示します"));
 

@@ -82,7 +82,7 @@ TEST(OptionClick, ScreenReadersNameEachBoxByTheLabelOverItInEitherMode) {
     }
     EXPECT_EQ(nameOf(f.txtInputFile), QStringLiteral("ISH形式を含むファイル"));
     EXPECT_EQ(nameOf(f.txtTitleLine), QStringLiteral("ﾀｲﾄﾙを書き込む行数："));
-    EXPECT_EQ(nameOf(f.txtDecodeFile), QStringLiteral("（ﾜｲﾙﾄﾞｶｰﾄﾞ指定可）"));
+    EXPECT_EQ(nameOf(f.txtDecodeFile), QStringLiteral("指定ﾌｧｲﾙのみ復元"));
 }
 
 TEST(OptionClick, EveryWayOfSelectingRestoreRunsItsClickExactlyOnce) {
