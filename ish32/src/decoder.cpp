@@ -17,7 +17,7 @@
 namespace ish32 {
 
 Sink::Sink(DecodeHandler* handler, bool trackWhole) : h_(handler), trackWhole_(trackWhole) {
-  if (h_) buf_ = std::make_unique_for_overwrite<uint8_t[]>(kSize);
+  if (h_) buf_ = makePageBuffer(kPage + kSize);
 }
 
 void Sink::add(const uint8_t* p, size_t n) {
@@ -28,7 +28,7 @@ void Sink::add(const uint8_t* p, size_t n) {
   if (!h_ || err_) return;
   while (n) {
     const size_t k = std::min(n, kSize - len_);
-    std::memcpy(buf_.get() + len_, p, k);
+    std::memcpy(buf_.get() + at_ + len_, p, k);
     len_ += k;
     p += k;
     n -= k;
@@ -40,26 +40,33 @@ void Sink::add(const uint8_t* p, size_t n) {
 // buffer that is not being filled.
 void Sink::handOver() {
   if (!bg_) {
-    spare_ = std::make_unique_for_overwrite<uint8_t[]>(kSize);
+    spare_ = makePageBuffer(kPage + kSize);
     bg_.emplace([this](const uint8_t* p, size_t n) { return h_->write(p, n); });
   }
   if (!err_) {
-    bg_->submit(buf_.get(), len_);  // the piece before is written now: its buffer is free
+    bg_->submit(buf_.get() + at_, len_);  // the piece before is written now: its buffer is free
     std::swap(buf_, spare_);
     err_ = bg_->failed();
   }
+  next();
+}
+
+void Sink::next() {
+  // the next bytes where their offset in the file lies within a page (iobuf.h)
+  written_ += len_;
+  at_ = pageOffset(written_);
   len_ = 0;
 }
 
 void Sink::flush() {
   if (bg_) {
-    if (len_ && !err_) bg_->submit(buf_.get(), len_);
+    if (len_ && !err_) bg_->submit(buf_.get() + at_, len_);
     const int e = bg_->wait();
     if (!err_) err_ = e;
   } else if (h_ && len_ && !err_) {
-    err_ = h_->write(buf_.get(), len_);
+    err_ = h_->write(buf_.get() + at_, len_);
   }
-  len_ = 0;
+  next();
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "backgroundwriter.h"
 #include "codec.h"
 #include "crc.h"
+#include "iobuf.h"
 #include "records.h"
 
 namespace ish32 {
@@ -29,8 +30,10 @@ class Sink {
   bool trackWhole_;
   static constexpr size_t kSize = 1 << 20;  // uninitialised: only what is written is touched
   void handOver();
-  std::unique_ptr<uint8_t[]> buf_, spare_;
-  size_t len_ = 0;
+  void next();
+  PageBuffer buf_, spare_;
+  size_t at_ = 0, len_ = 0;  // the bytes are buf_[at_ .. at_ + len_)
+  uint64_t written_ = 0;
   int err_ = 0;
   Crc16 crc16_;
   Crc32 crc32_;

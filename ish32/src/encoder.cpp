@@ -17,6 +17,7 @@
 #include "coding.h"
 #include "coding_kernels.h"
 #include "crc.h"
+#include "iobuf.h"
 #include "placement.h"
 #include "records.h"
 
@@ -124,19 +125,17 @@ namespace {
 // buffer that is not being filled.
 class OutBuffer {
  public:
-  // size: the most the text will take (a small file needs no large buffer);
-  // left uninitialised, so only what is written is ever touched
+  // size: the most the text will take (a small file needs no large buffer)
   OutBuffer(const Writer& w, uint64_t size)
-      : w_(w), size_(static_cast<size_t>(std::min<uint64_t>(kSize, size))),
-        buf_(std::make_unique_for_overwrite<uint8_t[]>(size_)) {
+      : w_(w), size_(static_cast<size_t>(std::min<uint64_t>(kSize, size))), buf_(makePageBuffer(kPage + size_)) {
     if (size > 2 * kSize) {
-      spare_ = std::make_unique_for_overwrite<uint8_t[]>(size_);
+      spare_ = makePageBuffer(kPage + size_);
       bg_.emplace([this](const uint8_t* p, size_t n) { return w_(p, n); });
     }
   }
   uint8_t* reserve(size_t n) {
     if (len_ + n > size_) flush();
-    return buf_.get() + len_;
+    return buf_.get() + at_ + len_;
   }
   void commit(size_t n) { len_ += n; }
   void append(std::string_view s) {
@@ -144,6 +143,8 @@ class OutBuffer {
       flush();
       if (bg_ && !err_) err_ = bg_->wait();
       if (!err_) err_ = w_(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+      written_ += s.size();
+      at_ = pageOffset(written_);
       return;
     }
     uint8_t* p = reserve(s.size());
@@ -153,13 +154,16 @@ class OutBuffer {
   void flush() {
     if (len_ && !err_) {
       if (bg_) {
-        bg_->submit(buf_.get(), len_);  // the piece before is written now: its buffer is free
+        bg_->submit(buf_.get() + at_, len_);  // the piece before is written now: its buffer is free
         std::swap(buf_, spare_);
         err_ = bg_->failed();
       } else {
-        err_ = w_(buf_.get(), len_);
+        err_ = w_(buf_.get() + at_, len_);
       }
     }
+    // the next bytes where their offset in the text lies within a page (iobuf.h)
+    written_ += len_;
+    at_ = pageOffset(written_);
     len_ = 0;
   }
   // The end: everything written.
@@ -173,8 +177,9 @@ class OutBuffer {
   static constexpr size_t kSize = 1 << 20;
   const Writer& w_;
   size_t size_;
-  std::unique_ptr<uint8_t[]> buf_, spare_;
-  size_t len_ = 0;
+  PageBuffer buf_, spare_;
+  size_t at_ = 0, len_ = 0;  // the bytes are buf_[at_ .. at_ + len_)
+  uint64_t written_ = 0;
   int err_ = 0;
   std::optional<BackgroundWriter> bg_;  // last: it stops before the buffers go
 };
@@ -185,12 +190,14 @@ class OutBuffer {
 // its own, while the chunk before is coded.
 class ChunkReader {
  public:
-  ChunkReader(const Reader& in, uint64_t size, size_t chunk, size_t before, size_t after)
-      : in_(in), left_(size), chunk_(chunk), before_(before) {
-    const size_t bufSize = before + chunk + after;
-    buf_[0] = std::make_unique_for_overwrite<uint8_t[]>(bufSize);
+  // chunk: a multiple of a page, so that every chunk lies where its file
+  // offset lies within a page (iobuf.h); the room before it is a page
+  ChunkReader(const Reader& in, uint64_t size, size_t chunk, size_t after)
+      : in_(in), left_(size), chunk_(chunk) {
+    const size_t bufSize = kPage + chunk + after;
+    buf_[0] = makePageBuffer(bufSize);
     if (size > 2 * chunk) {
-      buf_[1] = std::make_unique_for_overwrite<uint8_t[]>(bufSize);
+      buf_[1] = makePageBuffer(bufSize);
       worker_.emplace();
       ask(0);
     }
@@ -198,12 +205,12 @@ class ChunkReader {
   // The next chunk at data: its length, 0 at the end, or -errno.
   long next(uint8_t*& data) {
     if (!worker_) {
-      data = buf_[0].get() + before_;
+      data = buf_[0].get() + kPage;
       return fill(data);
     }
     worker_->wait();
     const long r = got_;
-    data = buf_[cur_].get() + before_;
+    data = buf_[cur_].get() + kPage;
     if (r > 0) ask(cur_ ^ 1);  // the other buffer is done with: read into it
     cur_ ^= 1;
     return r;
@@ -224,13 +231,13 @@ class ChunkReader {
     return static_cast<long>(have);
   }
   void ask(unsigned b) {
-    worker_->run([this, b] { got_ = fill(buf_[b].get() + before_); });
+    worker_->run([this, b] { got_ = fill(buf_[b].get() + kPage); });
   }
 
   const Reader& in_;
   uint64_t left_;
-  size_t chunk_, before_;
-  std::unique_ptr<uint8_t[]> buf_[2];
+  size_t chunk_;
+  PageBuffer buf_[2];
   unsigned cur_ = 0;
   long got_ = 0;
   std::optional<Worker> worker_;  // last: it stops before the rest goes
@@ -312,10 +319,9 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   // The data stream: the file, then its CRC-16, cut into records of P bytes,
   // the last one padded with zeros.
   const uint64_t records = dataRecordCount(src.size, m.P);
-  const unsigned kChunkRecords = (1u << 20) / m.P;  // about 1 MiB of input at a time
-  const size_t contentCap = static_cast<size_t>(
-      std::min<uint64_t>(static_cast<uint64_t>(m.P) * kChunkRecords, (src.size / m.P + 1) * m.P));
-  ChunkReader chunks(in, src.size, contentCap, m.P, 2 * m.P);
+  // 1 MiB of input at a time (a small file in one piece)
+  const size_t contentCap = static_cast<size_t>(std::min<uint64_t>(1u << 20, (src.size + kPage) & ~uint64_t{kPage - 1}));
+  ChunkReader chunks(in, src.size, contentCap, 2 * m.P);
   uint8_t rest[kMaxRecord];  // the bytes of a chunk past its last whole record
   size_t restLen = 0;
   size_t have = 0;

@@ -13,59 +13,34 @@
 
 namespace ish32 {
 
-// Left uninitialised (only what is read is touched); the look-ahead of the
-// line-end search masks what lies past the bytes read.
 LineReader::LineReader(Reader in, size_t bufSize)
-    : in_(std::move(in)), size_(bufSize), buf_(std::make_unique_for_overwrite<uint8_t[]>(bufSize + kSlack)) {
-  std::memset(buf_.get() + size_, 0, kSlack);
-}
-
-void LineReader::readAhead() {
-  worker_->run([this, dst = ahead_[pending_].get()] { got_ = in_(dst, size_); });
-}
-
-// Up to n bytes of what was read ahead: the count, 0 at the end, or -errno.
-long LineReader::takeAhead(uint8_t* dst, size_t n) {
-  if (aheadPos_ == aheadLen_) {
-    worker_->wait();
-    const long r = got_;
-    if (r <= 0) return r;
-    cur_ = pending_;
-    aheadPos_ = 0;
-    aheadLen_ = static_cast<size_t>(r);
-    pending_ ^= 1;
-    readAhead();  // the block after, into the other buffer, while this one is taken
-  }
-  const size_t k = std::min(n, aheadLen_ - aheadPos_);
-  std::memcpy(dst, ahead_[cur_].get() + aheadPos_, k);
-  aheadPos_ += k;
-  return static_cast<long>(k);
+    : in_(std::move(in)), size_(bufSize), mem_(makePageBuffer(kPage + bufSize + kSlack)), buf_(mem_.get()) {
+  // (the look-ahead of the line-end search masks what lies past the bytes read)
+  std::memset(mem_.get() + bufSize, 0, kPage + kSlack);
 }
 
 bool LineReader::fill() {
   if (eof_) return false;
   endsValid_ = false;
-  if (pos_ > 0) {
-    std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
-    end_ -= pos_;
+  if (pos_ > 0 && size_ - end_ < kReadChunk) {
+    // the rest to the front, so placed that what is read next lies where
+    // its file offset lies within a page
+    const size_t rest = end_ - pos_;
+    uint8_t* to = mem_.get() + pageOffset(read_ - rest);
+    std::memmove(to, buf_ + pos_, rest);
+    buf_ = to;
     pos_ = 0;
+    end_ = rest;
   }
   if (end_ == size_) return false;
-  const size_t room = size_ - end_;
-  const long r = worker_ ? takeAhead(buf_.get() + end_, room) : in_(buf_.get() + end_, room);
+  const long r = in_(buf_ + end_, std::min(size_ - end_, kReadChunk));
   if (r <= 0) {
     eof_ = true;
     if (r < 0) error_ = static_cast<int>(-r);
     return false;
   }
   end_ += static_cast<size_t>(r);
-  // a read that filled the buffer: there is more to come
-  if (!worker_ && static_cast<size_t>(r) == room && room >= size_ / 2) {
-    ahead_[0] = std::make_unique_for_overwrite<uint8_t[]>(size_);
-    ahead_[1] = std::make_unique_for_overwrite<uint8_t[]>(size_);
-    worker_.emplace();
-    readAhead();
-  }
+  read_ += static_cast<uint64_t>(r);
   return true;
 }
 
@@ -95,7 +70,7 @@ size_t LineReader::lineEnd(size_t from) {
     if (from >= end_) return end_;
     if (!endsValid_ || from < endsAt_ || from >= endsAt_ + 64) {
       endsAt_ = from;
-      ends_ = lineEnds64(buf_.get() + from, end_ - from);
+      ends_ = lineEnds64(buf_ + from, end_ - from);
       endsValid_ = true;
     }
     const uint64_t m = ends_ >> (from - endsAt_);
@@ -107,7 +82,7 @@ size_t LineReader::lineEnd(size_t from) {
 void LineReader::skipQuietLines() {
 #if defined(__SSE2__)
   if (skipLf_) return;
-  const uint8_t* b = buf_.get();
+  const uint8_t* b = buf_;
   size_t to = pos_;  // just after the last LF of the quiet run
   for (size_t i = pos_; i + 16 <= end_; i += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
@@ -136,7 +111,7 @@ bool LineReader::next(uint8_t*& line, size_t& len) {
       if (!fill()) return false;
       continue;
     }
-    uint8_t* b = buf_.get();
+    uint8_t* b = buf_;
     if (skipLf_) {
       skipLf_ = false;
       if (b[pos_] == '\n') {

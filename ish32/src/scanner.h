@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "backgroundwriter.h"
 #include "codec.h"
 #include "coding.h"
+#include "iobuf.h"
 #include "lineforms.h"
 #include "records.h"
 
@@ -24,6 +24,16 @@ class LineReader {
   // read error, see error()). The bytes stay valid, and may be changed by the
   // caller, until the next call. A line longer than the buffer comes in pieces.
   bool next(uint8_t*& line, size_t& len);
+  // The line at the reading position when it is exactly n bytes long and
+  // ends with an LF (kSlack more bytes may be read past it), else null.
+  // Taken with takeFixed(n).
+  const uint8_t* fixedLine(size_t n) const {
+    return !skipLf_ && end_ - pos_ > n && buf_[pos_ + n] == '\n' ? buf_ + pos_ : nullptr;
+  }
+  void takeFixed(size_t n) {
+    pos_ += n + 1;
+    consumed_ += n + 1;
+  }
   // Passes over the whole lines ahead that hold only "quiet" bytes (printable
   // ASCII but ! # & < [, and blanks): such a line is prose that cannot start
   // a header, a quoted header, another form of a line or a title. Stops at the line that holds another byte, and
@@ -31,7 +41,7 @@ class LineReader {
   void skipQuietLines();
   // Whether p (with the bytes of a line after it) lies in the buffer: then
   // kSlack more bytes may be read past the line.
-  bool holds(const uint8_t* p) const { return p >= buf_.get() && p <= buf_.get() + end_; }
+  bool holds(const uint8_t* p) const { return p >= buf_ && p <= buf_ + end_; }
   uint64_t consumed() const { return consumed_; }
   int error() const { return error_; }
 
@@ -47,25 +57,23 @@ class LineReader {
   static constexpr size_t kSlack = 64;
 
  private:
+  // The most one read asks for: what was read is scanned while it is still
+  // in the processor's cache.
+  static constexpr size_t kReadChunk = 256 << 10;
   Reader in_;
   size_t size_;
-  std::unique_ptr<uint8_t[]> buf_;
+  // buf_ lies in mem_ at the place that keeps the bytes where their file
+  // offsets lie within a page (iobuf.h); the bytes are buf_[pos_ .. end_).
+  PageBuffer mem_;
+  uint8_t* buf_;
   size_t pos_ = 0, end_ = 0;
+  uint64_t read_ = 0;  // bytes read from the input
   // Line ends are found 64 bytes at a time: bit i of ends_ is set where
   // byte endsAt_ + i is an LF or a CR (bits at or past end_ are clear).
   size_t endsAt_ = 0;
   uint64_t ends_ = 0;
   bool endsValid_ = false;
   bool eof_ = false;
-  // A long input is read a block ahead on a thread of its own, into
-  // ahead_, while the block before is scanned.
-  void readAhead();
-  long takeAhead(uint8_t* dst, size_t n);
-  std::unique_ptr<uint8_t[]> ahead_[2];  // one taken from, one read into
-  unsigned cur_ = 0, pending_ = 0;
-  size_t aheadPos_ = 0, aheadLen_ = 0;
-  long got_ = 0;
-  std::optional<Worker> worker_;
   bool skipLf_ = false;  // a CR ended the last line; an LF right after it belongs to it
   uint64_t consumed_ = 0;
   int error_ = 0;

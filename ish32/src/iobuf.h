@@ -1,0 +1,32 @@
+// Buffers of the large reads and writes.
+//
+// The kernel copies between the page cache and a buffer with "rep movsb",
+// which some processors (AMD Zen 3 among them) run several times slower when
+// the destination lies a few bytes (1 to 63) past the source within a page:
+// a read into a buffer as malloc gives it (16 bytes past a page) takes 3.5
+// times as long. So the buffers start on a page, and the bytes of file
+// offset f are kept at an address that lies f bytes into a page: source and
+// destination then meet at the same place of their pages.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace ish32 {
+
+inline constexpr size_t kPage = 4096;
+
+struct PageDelete {
+  void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(kPage)); }
+};
+using PageBuffer = std::unique_ptr<uint8_t[], PageDelete>;
+
+// Left uninitialised: only what is written is ever touched.
+inline PageBuffer makePageBuffer(size_t n) { return PageBuffer(new (std::align_val_t(kPage)) uint8_t[n]); }
+
+// Where in a page the bytes of file offset `at` go.
+inline size_t pageOffset(uint64_t at) { return static_cast<size_t>(at & (kPage - 1)); }
+
+}  // namespace ish32
