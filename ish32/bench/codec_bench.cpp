@@ -236,7 +236,7 @@ void BM_Crc16Record(benchmark::State& state) {
   size_t i = 0;
   uint16_t acc = 0;
   for (auto _ : state) {
-    acc = static_cast<uint16_t>(acc ^ ish32::crc16UpdateOn(clmul, 0, data.data() + 60 * i, 60));
+    acc = static_cast<uint16_t>(acc ^ ish32::crc16PayloadOn(clmul, data.data() + 60 * i, 60));
     i = (i + 1) % kRecords;
   }
   benchmark::DoNotOptimize(acc);

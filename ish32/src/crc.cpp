@@ -39,6 +39,7 @@ uint16_t crc16Table(uint16_t reg, const uint8_t* p, size_t n) {
 // Carry-less folding of 16..kMaxPiece bytes (crc_clmul_*.cpp); only called
 // where the processor has it.
 uint16_t crc16ClmulPiece(uint16_t reg, const uint8_t* p, size_t n);
+uint16_t crc16ClmulPayload(const uint8_t* p, size_t n);
 
 uint16_t crc16Clmul(uint16_t reg, const uint8_t* p, size_t n) {
   while (n > kMaxPiece) {
@@ -64,6 +65,29 @@ uint16_t crc16UpdateOn(bool clmul, uint16_t reg, const uint8_t* data, size_t n) 
 uint16_t crc16Update(uint16_t reg, const uint8_t* data, size_t n) {
   static const bool clmul = activeCrcClmul();
   return crc16UpdateOn(clmul, reg, data, n);
+}
+
+uint16_t crc16PayloadOn(bool clmul, const uint8_t* data, size_t n) {
+#if defined(ISH32_HAVE_CLMUL)
+  if (clmul) return crcdetail::crc16ClmulPayload(data, n);
+#else
+  (void)clmul;
+#endif
+  return crcdetail::crc16Table(0, data, n);
+}
+
+namespace {
+uint16_t payloadTable(const uint8_t* data, size_t n) { return crcdetail::crc16Table(0, data, n); }
+#if defined(ISH32_HAVE_CLMUL)
+uint16_t payloadClmul(const uint8_t* data, size_t n) { return crcdetail::crc16ClmulPayload(data, n); }
+#endif
+}  // namespace
+
+uint16_t (*activeCrc16Payload())(const uint8_t*, size_t) {
+#if defined(ISH32_HAVE_CLMUL)
+  if (activeCrcClmul()) return payloadClmul;
+#endif
+  return payloadTable;
 }
 
 // zlib's CRC-32 is this one (reflected EDB88320); it takes and gives the

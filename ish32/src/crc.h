@@ -15,6 +15,11 @@ namespace ish32 {
 uint16_t crc16Update(uint16_t reg, const uint8_t* data, size_t n);
 // The same on a given path (tests and benchmarks compare them).
 uint16_t crc16UpdateOn(bool clmul, uint16_t reg, const uint8_t* data, size_t n);
+// The register from zero over a record's payload (16 bytes may be read from
+// its start, whatever its length); the same on a given path; the function of
+// the path in use, for the loops that take it once.
+uint16_t crc16PayloadOn(bool clmul, const uint8_t* data, size_t n);
+uint16_t (*activeCrc16Payload())(const uint8_t* data, size_t n);
 // The CRC-16 value of data: register FFFF, complemented at the end.
 inline uint16_t crc16(const uint8_t* data, size_t n) {
   return static_cast<uint16_t>(crc16Update(0xFFFF, data, n) ^ 0xFFFF);

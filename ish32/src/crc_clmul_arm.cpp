@@ -11,9 +11,9 @@ inline uint64x2_t clmul(uint64_t a, uint64_t b) {
   return vreinterpretq_u64_p128(vmull_p64(static_cast<poly64_t>(a), static_cast<poly64_t>(b)));
 }
 
-// As the x86-64 form: blocks of 16 bytes from the end, each 64-bit half times
-// x^(64 i) mod P, the start register added as reg * x^(8n).
-uint16_t piece(uint16_t reg, const uint8_t* p, size_t n) {
+// As the x86-64 form (crc_clmul_x86.cpp): blocks of 16 bytes from the end,
+// each 64-bit half times its place's power of x mod P, then Barrett.
+inline uint64x2_t products(const uint8_t* p, size_t n) {
   static const uint8_t kRev[16] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
   const uint8x16_t rev = vld1q_u8(kRev);
   const size_t head = n % 16, blocks = n / 16;
@@ -28,13 +28,36 @@ uint16_t piece(uint16_t reg, const uint8_t* p, size_t n) {
     const uint8x16_t sh = vreinterpretq_u8_s8(vld1q_s8(kC.head[head].data()));
     fold(vqtbl1q_u8(vld1q_u8(p), sh), kC.block[blocks]);
   }
-  acc = veorq_u64(acc, clmul(vgetq_lane_u64(acc, 1), kWordShift[1]));
-  acc = veorq_u64(acc, clmul(reg, kC.reg[n]));
-  return residue64ToRegister(vgetq_lane_u64(acc, 0));
+  return acc;
+}
+
+inline uint16_t reduce(uint64x2_t acc) {
+  const uint64_t b = vgetq_lane_u64(veorq_u64(acc, clmul(vgetq_lane_u64(acc, 1), kC.x64)), 0);
+  const uint64x2_t t = clmul(b >> 16, kC.mu);
+  const uint64_t q = vgetq_lane_u64(t, 0) >> 48 | vgetq_lane_u64(t, 1) << 16;
+  return static_cast<uint16_t>(b ^ vgetq_lane_u64(clmul(q, 0x1021), 0));
+}
+
+uint16_t piece(uint16_t reg, const uint8_t* p, size_t n) {
+  return reduce(veorq_u64(products(p, n), clmul(reg, kC.reg[n])));
+}
+
+template <size_t N>
+uint16_t payload(const uint8_t* p) {
+  return reduce(products(p, N));
 }
 
 }  // namespace
 
 uint16_t crc16ClmulPiece(uint16_t reg, const uint8_t* p, size_t n) { return piece(reg, p, n); }
+
+uint16_t crc16ClmulPayload(const uint8_t* p, size_t n) {
+  switch (n) {
+    case 60: return payload<60>(p);
+    case 66: return payload<66>(p);
+    case 70: return payload<70>(p);
+    default: return piece(0, p, n);
+  }
+}
 
 }  // namespace ish32::crcdetail

@@ -33,49 +33,47 @@ inline constexpr Crc16Table kCrc16 = makeCrc16Table();
 // The table path: any start, any length.
 uint16_t crc16Table(uint16_t reg, const uint8_t* p, size_t n);
 
-// The register from zero over the 4 bytes of x (big-endian): x * x^16 mod P.
-inline uint16_t residueToRegister(uint32_t x) {
-  const auto& t = kCrc16.t;
-  return static_cast<uint16_t>(t[3][x >> 24] ^ t[2][(x >> 16) & 0xFF] ^ t[1][(x >> 8) & 0xFF] ^ t[0][x & 0xFF]);
-}
-
-// The same for 8 bytes.
-inline uint16_t residue64ToRegister(uint64_t x) {
-  const auto& t = kCrc16.t;
-  return static_cast<uint16_t>(t[7][x >> 56] ^ t[6][(x >> 48) & 0xFF] ^ t[5][(x >> 40) & 0xFF] ^
-                               t[4][(x >> 32) & 0xFF] ^ t[3][(x >> 24) & 0xFF] ^ t[2][(x >> 16) & 0xFF] ^
-                               t[1][(x >> 8) & 0xFF] ^ t[0][x & 0xFF]);
-}
-
-// K[i] = x^(64 i) mod P: a 64-bit word followed by i words is the word times K[i].
-inline constexpr std::array<uint16_t, 9> kWordShift = {xPow(0),   xPow(64),  xPow(128), xPow(192), xPow(256),
-                                                       xPow(320), xPow(384), xPow(448), xPow(512)};
-inline constexpr uint16_t kX32 = xPow(32);
-
 // Constants of the carry-less folding (crc_clmul_*.cpp).
 // The longest piece done in one go: a start of up to 15 bytes and 8 blocks of 16.
 constexpr size_t kMaxPiece = 15 + 8 * 16;
 
+// floor(x^64 / P): the Barrett constant that takes a value below x^64 to its
+// remainder with two multiplications.
+constexpr uint64_t barrettMu() {
+  // long division of x^64 by 11021, one quotient bit at a time
+  unsigned __int128 r = static_cast<unsigned __int128>(1) << 64;
+  uint64_t q = 0;
+  for (int i = 64; i >= 16; --i)
+    if ((r >> i) & 1) {
+      r ^= static_cast<unsigned __int128>(0x11021) << (i - 16);
+      q |= uint64_t{1} << (i - 16);
+    }
+  return q;
+}
+
 struct Consts {
-  // block b counted from the end: x^(128 b) and x^(128 b + 64) mod P, as two lanes
+  // block b counted from the end, as two lanes: its last 8 bytes times
+  // x^(128 b + 16) and its first 8 times x^(128 b + 80) mod P (the 16:
+  // the register of a message is the message times x^16)
   alignas(16) std::array<std::array<uint64_t, 2>, 9> block{};
-  // the start register moves over the piece: x^(8 n - 16) mod P
+  // the start register moves over the piece: x^(8 n) mod P
   std::array<uint16_t, kMaxPiece + 1> reg{};
   // byte shuffles: the first h bytes of a load, reversed, to the bottom
   alignas(16) std::array<std::array<int8_t, 16>, 16> head{};
+  uint64_t x64 = xPow(64);
+  uint64_t mu = barrettMu();
 };
 
 constexpr Consts makeConsts() {
   Consts c;
-  for (unsigned b = 0; b < 9; ++b) c.block[b] = {xPow(128 * b), xPow(128 * b + 64)};
-  for (unsigned n = 2; n <= kMaxPiece; ++n) c.reg[n] = xPow(8 * n - 16);
+  for (unsigned b = 0; b < 9; ++b) c.block[b] = {xPow(128 * b + 16), xPow(128 * b + 80)};
+  for (unsigned n = 0; n <= kMaxPiece; ++n) c.reg[n] = xPow(8 * n);
   for (unsigned h = 0; h < 16; ++h)
     for (unsigned j = 0; j < 16; ++j) c.head[h][j] = static_cast<int8_t>(j < h ? h - 1 - j : -1);
   return c;
 }
 
 inline constexpr Consts kC = makeConsts();
-
 
 // Big-endian 64-bit load whatever the host's byte order.
 inline uint64_t loadBE64(const uint8_t* p) {

@@ -146,10 +146,24 @@ bool VolumeBody::closeFirst(bool atEnd) {
 
 bool VolumeBody::feed(unsigned number, const uint8_t* rec, int payloadCrc) {
   if (done_) return true;
-  // The places this number has in the blocks around the one the text has
-  // got to, nearest first (the earlier block on a tie).
   const int64_t want = reached_ + 1;
   const uint64_t per = m_.P + 2;
+  // The record the text's order has next, for an open block: where the
+  // search below puts it too (at distance 0, so first).
+  if (static_cast<uint64_t>(want) - wantBase_ >= per) {
+    wantBlock_ = static_cast<uint64_t>(want) / per;
+    wantBase_ = wantBlock_ * per;
+  }
+  if (wantBlock_ < blocks_ && wantBlock_ >= first_ && wantBlock_ <= first_ + 1 && placeOf(wantBlock_, number) == want &&
+      !open(wantBlock_).has(number)) {
+    open(wantBlock_).put(number, rec, payloadCrc);
+    reached_ = want;
+    while (!done_ && readyToClose(first_))
+      if (!closeFirst(false)) break;
+    return done_;
+  }
+  // The places this number has in the blocks around the one the text has
+  // got to, nearest first (the earlier block on a tie).
   const uint64_t at = std::min<uint64_t>(static_cast<uint64_t>(want) / per, blocks_ - 1);
   struct Place {
     int64_t at;
@@ -258,6 +272,7 @@ class Run {
       tick(sc);
       if (stop_) return {Status::Cancelled, 0};
       if (k == Scanner::Kind::End) break;
+      if (k == Scanner::Kind::Tick) continue;
       if (k != Scanner::Kind::Header) {
         justEnded_ = false;
         continue;
@@ -297,6 +312,14 @@ class Run {
       if (!h_.progress(lastTick_, total_)) stop_ = true;
     }
   }
+  // While a volume of a set is read from a text of its own: the progress
+  // of the input stands still, but a stop is heard there too.
+  void keepAlive(const Scanner& sc) {
+    if (sc.consumed() - aliveAt_ >= (1u << 20)) {
+      aliveAt_ = sc.consumed();
+      if (!h_.progress(lastTick_, total_)) stop_ = true;
+    }
+  }
 
   // Feeds the records after a header into body until the stream is done,
   // the input ends, or another file's header comes (left for the caller).
@@ -309,10 +332,12 @@ class Run {
     for (;;) {
       const Scanner::Kind k = sc.next(hdr.mode);
       if (mainScanner) tick(sc);
+      else keepAlive(sc);
       if (k == Scanner::Kind::End || stop_) {
         body.finishInput();
         break;
       }
+      if (k == Scanner::Kind::Tick) continue;
       if (k == Scanner::Kind::Header) {
         // A copy of this header: before the data, or a third copy that
         // strayed a line or two into it. Later it starts the file again.
@@ -360,9 +385,11 @@ class Run {
     if (fd < 0) return std::nullopt;
     std::optional<FileResult> r;
     Scanner sc(fdReader(fd, static_cast<uint64_t>(st.st_size)));
+    aliveAt_ = 0;
     for (;;) {
       const Scanner::Kind k = sc.next(nullptr);
-      if (k == Scanner::Kind::End) break;
+      keepAlive(sc);
+      if (k == Scanner::Kind::End || stop_) break;
       if (k != Scanner::Kind::Header) continue;
       const Header h = sc.header();
       if (h.volume != v || !(keyOf(h) == key)) continue;
@@ -409,7 +436,7 @@ class Run {
         std::optional<FileResult> r;
         std::string cands[3] = {o_.volumePath ? o_.volumePath(info, v) : std::string(), siblingPath(v), *path_};
         for (const auto& c : cands)
-          if (!c.empty() && !r) r = volumeFromPath(c, key, v, sink);
+          if (!c.empty() && !r && !stop_) r = volumeFromPath(c, key, v, sink);
         if (!r) r = FileResult{Outcome::Truncated, 0, 0};
         total.repairedRecords += r->repairedRecords;
         total.outcome = r->outcome;
@@ -451,8 +478,11 @@ class Run {
       if (!r.good() || v == count) return total;
       // the next header must be the next volume
       Scanner::Kind k;
-      do k = sc.next(nullptr);
-      while (k != Scanner::Kind::End && k != Scanner::Kind::Header);
+      do {
+        k = sc.next(nullptr);
+        tick(sc);
+      } while (k != Scanner::Kind::End && k != Scanner::Kind::Header && !stop_);
+      if (stop_) return {Outcome::Truncated, total.repairedRecords, 0};
       if (k == Scanner::Kind::End || sc.header().volume != v + 1 || !(keyOf(sc.header()) == key)) {
         if (k == Scanner::Kind::Header) sc.pushBackHeader();
         return {Outcome::Truncated, total.repairedRecords, 0};
@@ -467,6 +497,7 @@ class Run {
   const std::string* path_;
   uint64_t total_;
   uint64_t lastTick_ = 0;
+  uint64_t aliveAt_ = 0;  // of the text a volume is read from
   bool stop_ = false;  // the progress asked to stop
   std::vector<SetKey> done_;
   // the header of the file that was done at the last record read

@@ -75,6 +75,7 @@ class VolumeBody {
   BlockAssembler win_[2];
   unsigned front_ = 0;  // win_[front_] holds block first_
   int64_t reached_ = -1;  // the furthest place a record came from
+  uint64_t wantBlock_ = 0, wantBase_ = 0;  // the block of the place after it, and its first place
   Sink& sink_;
   uint64_t streamPos_ = 0;
   Crc16 crc_;

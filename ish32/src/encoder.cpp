@@ -335,6 +335,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
     const uint8_t b = static_cast<uint8_t>(s);
     recordHead[s] = crc16Update(0xFFFF, &b, 1);
   }
+  const auto payloadCrcOf = activeCrc16Payload();
   CheckSums sums(m);
   uint8_t vrec[kRecBuf] = {}, drec[kRecBuf] = {};
   constexpr size_t kBatch = 32;
@@ -386,7 +387,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
         std::memcpy(rec + 1, payload, m.P);
         // one CRC pass over the payload serves the record and, before the
         // tail, the file
-        const uint16_t piece = crc16Update(0, payload, m.P);
+        const uint16_t piece = payloadCrcOf(payload, m.P);
         const uint16_t rc = static_cast<uint16_t>(shiftP(recordHead[s]) ^ piece ^ 0xFFFF);
         rec[m.L - 2] = static_cast<uint8_t>(rc >> 8);
         rec[m.L - 1] = static_cast<uint8_t>(rc);

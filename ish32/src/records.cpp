@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "crc.h"
+#include "crc_tables.h"
 
 namespace ish32 {
 namespace {
@@ -26,10 +27,34 @@ const Crc16Shift& payloadShift(const ModeParams& m) {
   return shifts[static_cast<size_t>(m.coding)];
 }
 
+namespace {
+
+// The register after FFFF and a number byte s, moved over a payload's
+// length of zeros, for each coding's payload length.
+struct RecordHeads {
+  std::array<std::array<uint16_t, 256>, 4> t{};
+};
+constexpr RecordHeads makeRecordHeads() {
+  RecordHeads h;
+  constexpr unsigned kP[4] = {60, 66, 70, 66};
+  for (unsigned c = 0; c < 4; ++c) {
+    const uint16_t k = crcdetail::xPow(8 * kP[c]);
+    for (unsigned s = 0; s < 256; ++s) {
+      const uint16_t r = static_cast<uint16_t>(0xFF00 ^ crcdetail::kCrc16.t[0][0xFF ^ s]);
+      h.t[c][s] = crcdetail::mulMod(r, k);
+    }
+  }
+  return h;
+}
+constexpr RecordHeads kRecordHeads = makeRecordHeads();
+
+}  // namespace
+
 bool recordCrcOk(const uint8_t* rec, const ModeParams& m, uint16_t& payloadCrc) {
   // record = number byte, P payload bytes, the complemented register
-  payloadCrc = crc16Update(0, rec + 1, m.P);
-  const uint16_t reg = static_cast<uint16_t>(payloadShift(m)(crc16Update(0xFFFF, rec, 1)) ^ payloadCrc);
+  static const auto payloadOf = activeCrc16Payload();
+  payloadCrc = payloadOf(rec + 1, m.P);
+  const uint16_t reg = static_cast<uint16_t>(kRecordHeads.t[static_cast<int>(m.coding)][rec[0]] ^ payloadCrc);
   return static_cast<uint16_t>(reg ^ 0xFFFF) == (rec[m.L - 2] << 8 | rec[m.L - 1]);
 }
 

@@ -504,7 +504,20 @@ Scanner::Kind Scanner::next(const ModeParams* mode) {
     pushedHeader_ = false;
     return Kind::Header;
   }
+  // The lines of a clean text: a record line of the mode on its own, where
+  // the reader stands, is a record before all the rest below looks at it.
+  if (mode && !rest_ && !afterBreak_ && prefix_.empty() && !asIs_.count && !recoded_.count) {
+    const size_t n = mode->lineChars;
+    if (const uint8_t* p = lines_.fixedLine(n); p && p[0] != '!' && p[0] != '#' && tryRecord(*mode, p, n)) {
+      lines_.takeFixed(n);
+      return Kind::Record;
+    }
+  }
   for (;;) {
+    if (lines_.consumed() >= nextTick_) {
+      nextTick_ = lines_.consumed() + kTick;
+      return Kind::Tick;
+    }
     uint8_t* p;
     size_t len;
     bool formed = false;

@@ -81,11 +81,13 @@ class LineReader {
 
 class Scanner {
  public:
-  enum class Kind { End, Header, Record, Other };
+  // Tick: nothing found in the last MiB or more (a call reports its progress).
+  enum class Kind { End, Header, Record, Other, Tick };
 
   explicit Scanner(Reader in);
   // Next item. With a mode, record lines of that mode are decoded; without,
-  // only headers (and opening title lines) are looked for.
+  // only headers (and opening title lines) are looked for. Returns at least
+  // once per MiB of input, whatever the input holds.
   Kind next(const ModeParams* mode);
   // Makes the next call of next() give the last header again.
   void pushBackHeader() { pushedHeader_ = true; }
@@ -156,7 +158,9 @@ class Scanner {
   }
   void noteTitle(const uint8_t* p, size_t len);
 
+  static constexpr uint64_t kTick = 1 << 20;
   LineReader lines_;
+  uint64_t nextTick_ = kTick;  // input consumed at the next Tick
   Header header_;
   uint8_t headerRec_[kMaxRecord] = {};
   uint8_t rec_[kMaxRecord + 48] = {};  // room for the record coding's slack (coding_kernels.h)
