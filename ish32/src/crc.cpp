@@ -40,6 +40,7 @@ uint16_t crc16Table(uint16_t reg, const uint8_t* p, size_t n) {
 // where the processor has it.
 uint16_t crc16ClmulPiece(uint16_t reg, const uint8_t* p, size_t n);
 uint16_t crc16ClmulPayload(const uint8_t* p, size_t n);
+uint16_t (*crc16ClmulPayloadOf(size_t n))(const uint8_t*);
 
 uint16_t crc16Clmul(uint16_t reg, const uint8_t* p, size_t n) {
   while (n > kMaxPiece) {
@@ -82,6 +83,23 @@ uint16_t payloadTable(const uint8_t* data, size_t n) { return crcdetail::crc16Ta
 uint16_t payloadClmul(const uint8_t* data, size_t n) { return crcdetail::crc16ClmulPayload(data, n); }
 #endif
 }  // namespace
+
+namespace {
+template <size_t N>
+uint16_t payloadTableOf(const uint8_t* data) { return crcdetail::crc16Table(0, data, N); }
+}  // namespace
+
+uint16_t (*activeCrc16PayloadOf(size_t n))(const uint8_t*) {
+#if defined(ISH32_HAVE_CLMUL)
+  if (activeCrcClmul())
+    if (const auto f = crcdetail::crc16ClmulPayloadOf(n)) return f;
+#endif
+  switch (n) {
+    case 60: return payloadTableOf<60>;
+    case 66: return payloadTableOf<66>;
+    default: return payloadTableOf<70>;
+  }
+}
 
 uint16_t (*activeCrc16Payload())(const uint8_t*, size_t) {
 #if defined(ISH32_HAVE_CLMUL)

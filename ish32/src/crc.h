@@ -20,6 +20,8 @@ uint16_t crc16UpdateOn(bool clmul, uint16_t reg, const uint8_t* data, size_t n);
 // the path in use, for the loops that take it once.
 uint16_t crc16PayloadOn(bool clmul, const uint8_t* data, size_t n);
 uint16_t (*activeCrc16Payload())(const uint8_t* data, size_t n);
+// The same for one of the payload lengths (60, 66, 70).
+uint16_t (*activeCrc16PayloadOf(size_t n))(const uint8_t* data);
 // The CRC-16 value of data: register FFFF, complemented at the end.
 inline uint16_t crc16(const uint8_t* data, size_t n) {
   return static_cast<uint16_t>(crc16Update(0xFFFF, data, n) ^ 0xFFFF);

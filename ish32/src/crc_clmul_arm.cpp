@@ -60,4 +60,13 @@ uint16_t crc16ClmulPayload(const uint8_t* p, size_t n) {
   }
 }
 
+uint16_t (*crc16ClmulPayloadOf(size_t n))(const uint8_t*) {
+  switch (n) {
+    case 60: return payload<60>;
+    case 66: return payload<66>;
+    case 70: return payload<70>;
+    default: return nullptr;
+  }
+}
+
 }  // namespace ish32::crcdetail

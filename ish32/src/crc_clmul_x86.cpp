@@ -11,7 +11,6 @@ inline __m128i clmul(uint64_t a, uint64_t k) {
   return _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(a)),
                               _mm_cvtsi64_si128(static_cast<long long>(k)), 0x00);
 }
-inline uint64_t low64(__m128i x) { return static_cast<uint64_t>(_mm_cvtsi128_si64(x)); }
 
 // Both halves of a block (bytes in message order, reversed so that the last
 // byte is the lowest) times their constants.
@@ -20,14 +19,16 @@ inline __m128i fold(__m128i x, const std::array<uint64_t, 2>& k) {
   return _mm_xor_si128(_mm_clmulepi64_si128(x, kk, 0x00), _mm_clmulepi64_si128(x, kk, 0x11));
 }
 
-// A sum of products (below x^80, congruent to the register) to the register.
+// A sum of products (below x^80, congruent to the register) to the register,
+// without leaving the vector registers.
 inline uint16_t reduce(__m128i acc) {
-  // below x^64: the top 16 bits times x^64 mod P
-  const uint64_t b = low64(_mm_xor_si128(acc, clmul(static_cast<uint64_t>(_mm_extract_epi64(acc, 1)), kC.x64)));
-  // Barrett: q = floor(b / P), the remainder is what q * P leaves of b
-  const __m128i t = clmul(b >> 16, kC.mu);
-  const uint64_t q = low64(t) >> 48 | static_cast<uint64_t>(_mm_extract_epi64(t, 1)) << 16;
-  return static_cast<uint16_t>(b ^ low64(clmul(q, 0x1021)));
+  const __m128i k = _mm_set_epi64x(static_cast<long long>(kC.mu), static_cast<long long>(kC.x64));
+  // below x^64: the top 16 bits times x^64 mod P (the high half is left as it was, and never used)
+  const __m128i b = _mm_xor_si128(acc, _mm_clmulepi64_si128(acc, k, 0x01));
+  // Barrett: q = floor(b / P) = floor((b >> 16) * mu / x^48); the remainder is what q * P leaves of b
+  const __m128i q = _mm_srli_si128(_mm_clmulepi64_si128(_mm_srli_epi64(b, 16), k, 0x10), 6);
+  const __m128i r = _mm_xor_si128(b, _mm_clmulepi64_si128(q, _mm_cvtsi32_si128(0x1021), 0x00));
+  return static_cast<uint16_t>(_mm_cvtsi128_si32(r));
 }
 
 const __m128i kRev = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
@@ -72,6 +73,15 @@ uint16_t crc16ClmulPayload(const uint8_t* p, size_t n) {
     case 66: return payload<66>(p);
     case 70: return payload<70>(p);
     default: return piece(0, p, n);
+  }
+}
+
+uint16_t (*crc16ClmulPayloadOf(size_t n))(const uint8_t*) {
+  switch (n) {
+    case 60: return payload<60>;
+    case 66: return payload<66>;
+    case 70: return payload<70>;
+    default: return nullptr;
   }
 }
 

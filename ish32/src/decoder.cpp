@@ -78,8 +78,11 @@ VolumeBody::VolumeBody(const ModeParams& m, uint64_t bytes, Sink& sink)
       blocks_(blockCount(records_, m.P)),
       win_{BlockAssembler(m), BlockAssembler(m)},
       sink_(sink),
-      shift_(payloadShift(m)) {
+      shift_(payloadShift(m)),
+      per_(m.P + 2) {
   win_[0].start(rowsIn(0));
+  setWant();
+  closeAt_ = placeOf(0, m_.L) + 2;
   if (blocks_ > 1) win_[1].start(rowsIn(1));
 }
 
@@ -95,10 +98,10 @@ int64_t VolumeBody::placeOf(uint64_t block, unsigned number) const {
   return number <= rows ? base + number - 1 : -1;
 }
 
-bool VolumeBody::readyToClose(uint64_t block) {
-  // Nothing more is needed, or the text has gone on well past the block's
-  // end, so no stray line of it is still to come.
-  return open(block).dataComplete() || reached_ > placeOf(block, m_.L) + 2;
+void VolumeBody::setWant() {
+  wantBlock_ = static_cast<uint64_t>(reached_ + 1) / per_;
+  wantBase_ = wantBlock_ * per_;
+  wantRows_ = wantBlock_ < blocks_ ? rowsIn(wantBlock_) : 0;
 }
 
 bool VolumeBody::closeFirst(bool atEnd) {
@@ -110,23 +113,23 @@ bool VolumeBody::closeFirst(bool atEnd) {
     return false;
   }
   repaired_ += rebuilt;
-  for (unsigned r = 0; r < a.dataRows(); ++r) {
-    const uint8_t* p = a.payload(r);
-    unsigned k = 0;
-    if (streamPos_ < bytes_) {
-      k = static_cast<unsigned>(std::min<uint64_t>(m_.P, bytes_ - streamPos_));
+  const uint8_t* p = a.payloads();
+  const uint64_t total = uint64_t{a.dataRows()} * m_.P;
+  if (streamPos_ < bytes_) {
+    // the file's bytes in this block: whole rows by their registers where they came with one
+    const uint64_t k = std::min(total, bytes_ - streamPos_);
+    for (unsigned r = 0; uint64_t{r} * m_.P < k; ++r) {
+      const unsigned kr = static_cast<unsigned>(std::min<uint64_t>(m_.P, k - uint64_t{r} * m_.P));
       const int piece = a.payloadCrc(r);
-      if (k == m_.P && piece >= 0) crc_.append(static_cast<uint16_t>(piece), shift_);
-      else crc_.update(p, k);
-      sink_.add(p, k);
+      if (kr == m_.P && piece >= 0) crc_.append(static_cast<uint16_t>(piece), shift_);
+      else crc_.update(p + uint64_t{r} * m_.P, kr);
     }
-    for (; k < m_.P; ++k) {
-      const uint64_t at = streamPos_ + k;
-      if (at == bytes_) stored_[0] = p[k];
-      else if (at == bytes_ + 1) stored_[1] = p[k];
-    }
-    streamPos_ += m_.P;
+    sink_.add(p, k);
   }
+  // the file CRC stored after the file's bytes
+  for (unsigned i = 0; i < 2; ++i)
+    if (bytes_ + i >= streamPos_ && bytes_ + i < streamPos_ + total) stored_[i] = p[bytes_ + i - streamPos_];
+  streamPos_ += total;
   if (sink_.error()) {
     outcome_ = Outcome::WriteFailed;
     errno_ = sink_.error();
@@ -138,30 +141,16 @@ bool VolumeBody::closeFirst(bool atEnd) {
     outcome_ = crc_.value() == storedCrc() ? (repaired_ ? Outcome::Repaired : Outcome::Ok) : Outcome::CrcMismatch;
     return false;
   }
+  closeAt_ = placeOf(first_, m_.L) + 2;
   // the written block's room takes the block after the next
   if (first_ + 1 < blocks_) a.start(rowsIn(first_ + 1));
   front_ ^= 1;
   return true;
 }
 
-bool VolumeBody::feed(unsigned number, const uint8_t* rec, int payloadCrc) {
-  if (done_) return true;
+bool VolumeBody::search(unsigned number, const uint8_t* rec, int payloadCrc) {
   const int64_t want = reached_ + 1;
-  const uint64_t per = m_.P + 2;
-  // The record the text's order has next, for an open block: where the
-  // search below puts it too (at distance 0, so first).
-  if (static_cast<uint64_t>(want) - wantBase_ >= per) {
-    wantBlock_ = static_cast<uint64_t>(want) / per;
-    wantBase_ = wantBlock_ * per;
-  }
-  if (wantBlock_ < blocks_ && wantBlock_ >= first_ && wantBlock_ <= first_ + 1 && placeOf(wantBlock_, number) == want &&
-      !open(wantBlock_).has(number)) {
-    open(wantBlock_).put(number, rec, payloadCrc);
-    reached_ = want;
-    while (!done_ && readyToClose(first_))
-      if (!closeFirst(false)) break;
-    return done_;
-  }
+  const uint64_t per = per_;
   // The places this number has in the blocks around the one the text has
   // got to, nearest first (the earlier block on a tie).
   const uint64_t at = std::min<uint64_t>(static_cast<uint64_t>(want) / per, blocks_ - 1);
@@ -197,8 +186,8 @@ bool VolumeBody::feed(unsigned number, const uint8_t* rec, int payloadCrc) {
     reached_ = std::max(reached_, p.at);
     break;
   }
-  while (!done_ && readyToClose(first_))
-    if (!closeFirst(false)) break;
+  closeReady();
+  setWant();
   return done_;
 }
 

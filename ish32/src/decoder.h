@@ -52,7 +52,25 @@ class VolumeBody {
   VolumeBody(const ModeParams& m, uint64_t bytes, Sink& sink);
   // Takes the next good record; true once the stream is complete or failed.
   // payloadCrc: the register of its payload from zero, or -1 if not known.
-  bool feed(unsigned number, const uint8_t* rec, int payloadCrc = -1);
+  bool feed(unsigned number, const uint8_t* rec, int payloadCrc = -1) {
+    if (done_) return true;
+    // The record the text's order has next, for an open block: where the
+    // search puts it too (at distance 0, so first).
+    const uint64_t in = static_cast<uint64_t>(reached_ + 1) - wantBase_;  // the place in the block
+    const bool next = number <= wantRows_ ? in == number - 1
+                      : number == m_.n    ? in == wantRows_
+                                          : number == m_.L && in == wantRows_ + 1;
+    if (next && wantRows_ && wantBlock_ - first_ <= 1) {
+      BlockAssembler& a = open(wantBlock_);
+      if (!a.has(number)) {
+        a.put(number, rec, payloadCrc);
+        ++reached_;
+        if (readyToClose()) closeReady();
+        return done_;
+      }
+    }
+    return search(number, rec, payloadCrc);
+  }
   // The input ended (or another file began): close what can be closed.
   void finishInput();
   bool done() const { return done_; }
@@ -67,15 +85,27 @@ class VolumeBody {
   BlockAssembler& open(uint64_t block) { return win_[(front_ + (block - first_)) & 1]; }
   // Writes out the first open block; false when the stream ended or failed.
   bool closeFirst(bool atEnd);
-  bool readyToClose(uint64_t block);
+  // The first open block can be written out: nothing more is needed, or the
+  // text has gone on well past its end, so no stray line of it is still to come.
+  bool readyToClose() { return open(first_).dataComplete() || reached_ > closeAt_; }
+  void closeReady() {
+    while (!done_ && readyToClose())
+      if (!closeFirst(false)) break;
+  }
+  bool search(unsigned number, const uint8_t* rec, int payloadCrc);
+  void setWant();
 
   const ModeParams& m_;
   uint64_t bytes_, records_, blocks_;
   uint64_t first_ = 0;  // the first open block; first_ + 1 is open too
+  int64_t closeAt_ = 0;  // the place past which it is closed however complete
   BlockAssembler win_[2];
   unsigned front_ = 0;  // win_[front_] holds block first_
   int64_t reached_ = -1;  // the furthest place a record came from
-  uint64_t wantBlock_ = 0, wantBase_ = 0;  // the block of the place after it, and its first place
+  // the block of the place after it, its first place and its data rows
+  uint64_t wantBlock_ = 0, wantBase_ = 0;
+  unsigned wantRows_ = 0;
+  uint64_t per_;  // places of a full block
   Sink& sink_;
   uint64_t streamPos_ = 0;
   Crc16 crc_;

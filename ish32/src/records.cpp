@@ -50,6 +50,9 @@ constexpr RecordHeads kRecordHeads = makeRecordHeads();
 
 }  // namespace
 
+RecordCheck::RecordCheck(const ModeParams& m)
+    : payload_(activeCrc16PayloadOf(m.P)), heads_(kRecordHeads.t[static_cast<int>(m.coding)].data()), len_(m.L) {}
+
 bool recordCrcOk(const uint8_t* rec, const ModeParams& m, uint16_t& payloadCrc) {
   // record = number byte, P payload bytes, the complemented register
   static const auto payloadOf = activeCrc16Payload();
@@ -132,38 +135,38 @@ bool sameHeader(const uint8_t* a, unsigned alen, const uint8_t* b, unsigned blen
 
 // ---------------------------------------------------------------------------
 
-CheckSums::CheckSums(const ModeParams& m) : m_(m) {}
+namespace {
+
+// 16 bytes in a vector of the compiler's own (SSE2, NEON or plain words).
+typedef uint8_t V16 __attribute__((vector_size(16)));
+inline V16 load16(const uint8_t* p) {
+  V16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store16(uint8_t* p, V16 v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace
+
+CheckSums::CheckSums(const ModeParams& m) : m_(m), vectors_((m.n + kVec - 1) / kVec) {
+  for (unsigned i = 0; i < kVec; ++i) last_[i] = (vectors_ - 1) * kVec + i < m.n ? 0xFF : 0;
+}
 
 void CheckSums::reset() {
   col_.fill(0);
   for (auto& d : diag_) d.fill(0);
 }
 
-namespace {
-
-// n fixed, so the loops are vector code with a known tail.
-template <unsigned N>
-void addRowOf(uint8_t* __restrict col, uint8_t* __restrict diag, const uint8_t* __restrict row) {
-  for (unsigned i = 0; i < N; ++i) col[i] = static_cast<uint8_t>(col[i] + row[i]);
-  for (unsigned i = 0; i < N; ++i) diag[i] = static_cast<uint8_t>(diag[i] + row[i]);
-}
-
-}  // namespace
-
 void CheckSums::addRow(unsigned s, const uint8_t* row) {
   const unsigned n = m_.n;
-  // Diagonal k = (c - s + 2) mod n holds row_s[c]; store at c + off, fold later.
-  const unsigned off = (n + 2 - s % n) % n;
+  // Diagonal k = (c - s + 2) mod n holds row_s[c]; stored at c + off, folded later.
+  const unsigned off = s == 1 ? 1 : s == 2 ? 0 : n + 2 - s;
   uint8_t* d = diag_[s & 3].data() + off;
-  switch (n) {
-    case 61: addRowOf<61>(col_.data(), d, row); break;
-    case 67: addRowOf<67>(col_.data(), d, row); break;
-    case 71: addRowOf<71>(col_.data(), d, row); break;
-    default:
-      for (unsigned i = 0; i < n; ++i) {
-        col_[i] = static_cast<uint8_t>(col_[i] + row[i]);
-        d[i] = static_cast<uint8_t>(d[i] + row[i]);
-      }
+  for (unsigned v = 0; v < vectors_; ++v) {
+    V16 x = load16(row + kVec * v);
+    if (v + 1 == vectors_) x &= load16(last_.data());
+    store16(col_.data() + kVec * v, load16(col_.data() + kVec * v) + x);
+    store16(d + kVec * v, load16(d + kVec * v) + x);
   }
 }
 
@@ -185,42 +188,39 @@ void CheckSums::finishV(uint8_t* v) {
 
 void CheckSums::finishD(uint8_t* d) const {
   const unsigned n = m_.n;
-  d[0] = static_cast<uint8_t>(m_.L);
-  for (unsigned k = 1; k < n; ++k) {
-    unsigned sum = 0;
-    for (const auto& a : diag_) sum += a[k] + a[k + n];
-    d[k] = static_cast<uint8_t>(-sum);
+  // the four accumulators and the two halves of the unfolding, a vector at a time
+  alignas(16) uint8_t sum[80];
+  for (unsigned v = 0; v < 5; ++v) {
+    const unsigned at = kVec * v;
+    V16 x = load16(diag_[0].data() + at) + load16(diag_[1].data() + at) + load16(diag_[2].data() + at) +
+            load16(diag_[3].data() + at);
+    x += load16(diag_[0].data() + at + n) + load16(diag_[1].data() + at + n) + load16(diag_[2].data() + at + n) +
+         load16(diag_[3].data() + at + n);
+    store16(sum + at, x);
   }
+  d[0] = static_cast<uint8_t>(m_.L);
+  for (unsigned k = 1; k < n; ++k) d[k] = static_cast<uint8_t>(-sum[k]);
   setRecordCrc(d, m_.L);
 }
 
 // ---------------------------------------------------------------------------
 
-BlockAssembler::BlockAssembler(const ModeParams& m) : m_(m), rows_(m.n * m.n) {}
+BlockAssembler::BlockAssembler(const ModeParams& m) : m_(m), pay_(m.n * m.P) {}
 
 void BlockAssembler::start(unsigned dataRows) {
   m_rows_ = dataRows;
   missingData_ = dataRows;
   count_ = 0;
   present_.fill(false);
-  std::memset(rows_.data(), 0, rows_.size());
-  for (unsigned s = dataRows + 1; s <= m_.P; ++s) row(s)[0] = static_cast<uint8_t>(s);
+  // The rows a short block lacks are [s, 0 ...]; every other row comes in,
+  // or is rebuilt whole before it is read.
+  for (unsigned s = dataRows + 1; s <= m_.P; ++s) nums_[s] = static_cast<uint8_t>(s);
+  if (dataRows < m_.P) std::memset(&pay_[dataRows * m_.P], 0, (m_.P - dataRows) * m_.P);
 }
 
 bool BlockAssembler::sameAs(unsigned number, const uint8_t* rec) const {
-  const uint8_t* have = number == m_.L ? drec_.data() : row(number);
-  return std::memcmp(have, rec, m_.n) == 0;
-}
-
-bool BlockAssembler::put(unsigned number, const uint8_t* rec, int payloadCrc) {
-  const unsigned sl = slot(number);
-  if (present_[sl]) return sameAs(number, rec);
-  std::memcpy(number == m_.L ? drec_.data() : row(number), rec, m_.n);
-  present_[sl] = true;
-  piece_[sl] = payloadCrc;
-  ++count_;
-  if (number <= m_.P) --missingData_;
-  return true;
+  if (number == m_.L) return std::memcmp(drec_.data(), rec, m_.n) == 0;
+  return nums_[number] == rec[0] && std::memcmp(&pay_[(number - 1) * m_.P], rec + 1, m_.P) == 0;
 }
 
 bool BlockAssembler::finish(unsigned& rebuilt) {
@@ -236,20 +236,20 @@ bool BlockAssembler::finish(unsigned& rebuilt) {
   auto colSumExcept = [&](unsigned e, unsigned c) {
     unsigned sum = 0;
     for (unsigned s = 1; s <= n; ++s)
-      if (s != e) sum += row(s)[c];
+      if (s != e) sum += at(s, c);
     return static_cast<uint8_t>(-sum);
   };
   if (u == 1) {  // one data row, V present
     const unsigned e = unknown[0];
-    row(e)[0] = static_cast<uint8_t>(e);
-    for (unsigned c = 1; c < n; ++c) row(e)[c] = colSumExcept(e, c);
+    at(e, 0) = static_cast<uint8_t>(e);
+    for (unsigned c = 1; c < n; ++c) at(e, c) = colSumExcept(e, c);
     rebuilt = 1;
     return true;
   }
   if (!present_[n + 1]) return false;  // two unknown rows need D
   const unsigned e1 = unknown[0], e2 = unknown[1];
-  row(e1)[0] = static_cast<uint8_t>(e1);
-  row(e2)[0] = static_cast<uint8_t>(e2);
+  at(e1, 0) = static_cast<uint8_t>(e1);
+  at(e2, 0) = static_cast<uint8_t>(e2);
   // Diag[1..n-1] as sent; the hidden Diag[n] from the sum of all diagonals.
   uint8_t diag[75];
   unsigned sum = 0;
@@ -264,9 +264,9 @@ bool BlockAssembler::finish(unsigned& rebuilt) {
     const unsigned x2 = (x + e2 - e1) % n;
     unsigned d = diag[k];
     for (unsigned s = 1; s <= n; ++s)
-      if (s != e2) d += row(s)[(k + s - 2) % n];
-    row(e2)[x2] = static_cast<uint8_t>(-d);
-    row(e1)[x2] = colSumExcept(e1, x2);
+      if (s != e2) d += at(s, (k + s - 2) % n);
+    at(e2, x2) = static_cast<uint8_t>(-d);
+    at(e1, x2) = colSumExcept(e1, x2);
     x = x2;
   }
   rebuilt = (e2 == n) ? 1 : 2;

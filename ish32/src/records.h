@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "codec.h"
@@ -51,6 +52,22 @@ bool recordCrcOk(const uint8_t* rec, unsigned len);
 // The same check for a record of the mode, reading the payload once; gives
 // the register of the payload alone from zero, for the file CRC.
 bool recordCrcOk(const uint8_t* rec, const ModeParams& m, uint16_t& payloadCrc);
+// The same check for the records of one mode, with what it needs looked up once.
+class RecordCheck {
+ public:
+  RecordCheck() = default;
+  explicit RecordCheck(const ModeParams& m);
+  bool operator()(const uint8_t* rec, uint16_t& payloadCrc) const {
+    payloadCrc = payload_(rec + 1);
+    const uint16_t reg = static_cast<uint16_t>(heads_[rec[0]] ^ payloadCrc ^ 0xFFFF);
+    return reg == (rec[len_ - 2] << 8 | rec[len_ - 1]);
+  }
+
+ private:
+  uint16_t (*payload_)(const uint8_t*) = nullptr;
+  const uint16_t* heads_ = nullptr;  // the register after FFFF and the number byte, moved over the payload
+  unsigned len_ = 0;
+};
 // Moves a register over a payload's length of zeros (see Crc16Shift).
 const Crc16Shift& payloadShift(const ModeParams& m);
 void setRecordCrc(uint8_t* rec, unsigned len);
@@ -61,7 +78,7 @@ inline uint64_t dataRecordCount(uint64_t bytes, unsigned P) { return (bytes + 2 
 inline uint64_t blockCount(uint64_t records, unsigned P) { return (records + P - 1) / P; }
 
 // Sums of one block as its rows are added (number byte and payload, n bytes
-// each); gives the V and D records. Rows are added a vector at a time: the
+// each); gives the V and D records. Rows are added 16 bytes at a time: the
 // column sums in place, the diagonal sums at an offset that moves by one byte
 // per row, into one of four accumulators in turn, so that a row never reads
 // back what the row before stored at another offset (which would wait for
@@ -70,7 +87,7 @@ class CheckSums {
  public:
   explicit CheckSums(const ModeParams& m);
   void reset();
-  // Adds row s (1..n) of n bytes.
+  // Adds row s (1..n) of n bytes; 80 bytes may be read from row.
   void addRow(unsigned s, const uint8_t* row);
   // Adds the zero rows [s, 0...] for data rows count+1 .. P of a short block.
   void addVirtualRows(unsigned count);
@@ -80,9 +97,13 @@ class CheckSums {
   void finishD(uint8_t* drec) const;
 
  private:
+  static constexpr unsigned kVec = 16;
   const ModeParams& m_;
-  alignas(16) std::array<uint8_t, 72> col_{};                  // column sums (mod 256)
-  alignas(16) std::array<std::array<uint8_t, 2 * 72>, 4> diag_{};  // diagonal sums (mod 256), unfolded
+  unsigned vectors_;                          // n bytes in whole vectors
+  alignas(16) std::array<uint8_t, kVec> last_{};  // 0xFF for the bytes of the last vector that are the row's
+  alignas(16) std::array<uint8_t, 80> col_{};  // column sums (mod 256)
+  // diagonal sums (mod 256), unfolded: diagonal k at k and k + n
+  alignas(16) std::array<std::array<uint8_t, 160>, 4> diag_{};
 };
 
 // Collects the records of one block while decoding and rebuilds lost ones.
@@ -97,7 +118,21 @@ class BlockAssembler {
   // Stores a record (L bytes, CRC already checked), with the register of
   // its payload if known (see recordCrcOk). Returns false if the slot holds
   // a different record already.
-  bool put(unsigned number, const uint8_t* rec, int payloadCrc = -1);
+  bool put(unsigned number, const uint8_t* rec, int payloadCrc = -1) {
+    const unsigned sl = slot(number);
+    if (present_[sl]) return sameAs(number, rec);
+    if (number == m_.L) {
+      std::memcpy(drec_.data(), rec, m_.n);
+    } else {
+      nums_[number] = rec[0];
+      std::memcpy(&pay_[(number - 1) * m_.P], rec + 1, m_.P);
+    }
+    present_[sl] = true;
+    piece_[sl] = payloadCrc;
+    ++count_;
+    if (number <= m_.P) --missingData_;
+    return true;
+  }
   // The payload register of data row `row` (0-based) as it came, or -1
   // (not given, or the row was rebuilt).
   int payloadCrc(unsigned row) const { return present_[row + 1] ? piece_[row + 1] : -1; }
@@ -106,21 +141,26 @@ class BlockAssembler {
   bool empty() const { return count_ == 0; }
 
   // Rebuilds what it can; on success the payload of the data rows is at
-  // payload() (dataRows * P bytes) and `rebuilt` tells how many data
-  // records were made anew. False: the block cannot be rebuilt.
+  // payloads() (dataRows * P bytes, one row after the other) and `rebuilt`
+  // tells how many data records were made anew. False: the block cannot be
+  // rebuilt.
   bool finish(unsigned& rebuilt);
-  const uint8_t* payload(unsigned row) const { return &rows_[row * m_.n + 1]; }  // row 0-based
+  const uint8_t* payloads() const { return pay_.data(); }
 
  private:
   unsigned slot(unsigned number) const { return number == m_.L ? m_.n + 1 : number; }
-  uint8_t* row(unsigned s) { return &rows_[(s - 1) * m_.n]; }
-  const uint8_t* row(unsigned s) const { return &rows_[(s - 1) * m_.n]; }
+  // Byte c of row s (1..n): the number byte, then the payload.
+  uint8_t& at(unsigned s, unsigned c) { return c == 0 ? nums_[s] : pay_[(s - 1) * m_.P + c - 1]; }
+  uint8_t at(unsigned s, unsigned c) const { return c == 0 ? nums_[s] : pay_[(s - 1) * m_.P + c - 1]; }
 
   const ModeParams& m_;
   unsigned m_rows_ = 0;
   unsigned missingData_ = 0;
   unsigned count_ = 0;
-  std::vector<uint8_t> rows_;      // n rows (data rows, then V as row n) of n bytes
+  // n rows (data rows, then V as row n): their payloads one after the
+  // other, so that a block's data is written in one piece, and their number bytes
+  std::vector<uint8_t> pay_;
+  std::array<uint8_t, 75> nums_{};
   std::array<uint8_t, 74> drec_{};  // D record bytes 0..n-1
   std::array<bool, 75> present_{};  // by slot: 1..P data, n V, n+1 D
   std::array<int32_t, 75> piece_{};  // by slot: payload register or -1

@@ -273,13 +273,17 @@ bool Scanner::tryHeader(const uint8_t* p, size_t len) {
   return true;
 }
 
+void Scanner::useMode(const ModeParams& m) {
+  recMode_ = &m;
+  decodeRec_ = activeCodingKernels().decode[static_cast<int>(m.coding)];
+  checkRec_ = RecordCheck(m);
+}
+
 bool Scanner::tryRecord(const ModeParams& m, const uint8_t* p, size_t len) {
-  // A line in the reader's buffer is decoded where it stands, into rec_:
-  // no copies of it.
   static_assert(sizeof rec_ >= kRecBuf && LineReader::kSlack >= kLinePad);
-  const bool ok = lines_.holds(p) ? len >= m.lineChars && decodeRecordPadded(m.coding, p, rec_)
-                                  : decodeRecord(m.coding, p, len, rec_);
-  if (!ok || !recordCrcOk(rec_, m, recPiece_)) return false;
+  if (lines_.holds(p)) return len >= m.lineChars && recordInBuffer(m, p);
+  if (recMode_ != &m) useMode(m);
+  if (!decodeRecord(m.coding, p, len, rec_) || !checkRec_(rec_, recPiece_)) return false;
   const unsigned num = rec_[0];
   if (num == 0 || num > m.L || num == m.L - 1) return false;
   recNumber_ = num;
@@ -499,19 +503,10 @@ Scanner::Kind Scanner::joinPiece(const ModeParams* mode, Pieces& j, const uint8_
   return Kind::Other;
 }
 
-Scanner::Kind Scanner::next(const ModeParams* mode) {
+Scanner::Kind Scanner::nextLine(const ModeParams* mode) {
   if (pushedHeader_) {
     pushedHeader_ = false;
     return Kind::Header;
-  }
-  // The lines of a clean text: a record line of the mode on its own, where
-  // the reader stands, is a record before all the rest below looks at it.
-  if (mode && !rest_ && !afterBreak_ && prefix_.empty() && !asIs_.count && !recoded_.count) {
-    const size_t n = mode->lineChars;
-    if (const uint8_t* p = lines_.fixedLine(n); p && p[0] != '!' && p[0] != '#' && tryRecord(*mode, p, n)) {
-      lines_.takeFixed(n);
-      return Kind::Record;
-    }
   }
   for (;;) {
     if (lines_.consumed() >= nextTick_) {

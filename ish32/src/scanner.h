@@ -88,7 +88,18 @@ class Scanner {
   // Next item. With a mode, record lines of that mode are decoded; without,
   // only headers (and opening title lines) are looked for. Returns at least
   // once per MiB of input, whatever the input holds.
-  Kind next(const ModeParams* mode);
+  Kind next(const ModeParams* mode) {
+    // The lines of a clean text: a record line of the mode on its own, where
+    // the reader stands, is a record before all the rest looks at it.
+    if (mode && !pushedHeader_ && !rest_ && !afterBreak_ && prefix_.empty() && !asIs_.count && !recoded_.count) {
+      const size_t n = mode->lineChars;
+      if (const uint8_t* p = lines_.fixedLine(n); p && p[0] != '!' && p[0] != '#' && recordInBuffer(*mode, p)) {
+        lines_.takeFixed(n);
+        return Kind::Record;
+      }
+    }
+    return nextLine(mode);
+  }
   // Makes the next call of next() give the last header again.
   void pushBackHeader() { pushedHeader_ = true; }
 
@@ -140,6 +151,18 @@ class Scanner {
   Kind quotedHeader(const uint8_t* p, size_t len);
   bool tryHeader(const uint8_t* p, size_t len);
   bool tryRecord(const ModeParams& m, const uint8_t* p, size_t len);
+  // The same for a line in the reader's buffer of the mode's length (or
+  // longer), decoded where it stands, into rec_: no copies of it.
+  bool recordInBuffer(const ModeParams& m, const uint8_t* p) {
+    if (recMode_ != &m) useMode(m);
+    if (!decodeRec_(p, rec_) || !checkRec_(rec_, recPiece_)) return false;
+    const unsigned num = rec_[0];
+    if (num == 0 || num > m.L || num == m.L - 1) return false;
+    recNumber_ = num;
+    return true;
+  }
+  void useMode(const ModeParams& m);
+  Kind nextLine(const ModeParams* mode);
   // [0] the line as HTML source, [1] the line converted back to CP932 (and
   // then as HTML source); p is null where that reading does not apply.
   void otherForms(const uint8_t* p, size_t len, Form f[2]);
@@ -161,6 +184,10 @@ class Scanner {
   static constexpr uint64_t kTick = 1 << 20;
   LineReader lines_;
   uint64_t nextTick_ = kTick;  // input consumed at the next Tick
+  // the mode whose records tryRecord decodes and checks, and how
+  const ModeParams* recMode_ = nullptr;
+  bool (*decodeRec_)(const uint8_t* line, uint8_t* rec) = nullptr;
+  RecordCheck checkRec_;
   Header header_;
   uint8_t headerRec_[kMaxRecord] = {};
   uint8_t rec_[kMaxRecord + 48] = {};  // room for the record coding's slack (coding_kernels.h)
