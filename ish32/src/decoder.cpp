@@ -77,9 +77,9 @@ VolumeBody::VolumeBody(const ModeParams& m, uint64_t bytes, Sink& sink)
       records_(dataRecordCount(bytes, m.P)),
       blocks_(blockCount(records_, m.P)),
       win_{BlockAssembler(m), BlockAssembler(m)},
+      per_(m.P + 2),
       sink_(sink),
-      shift_(payloadShift(m)),
-      per_(m.P + 2) {
+      shift_(payloadShift(m)) {
   win_[0].start(rowsIn(0));
   setWant();
   closeAt_ = placeOf(0, m_.L) + 2;

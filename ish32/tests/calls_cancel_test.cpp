@@ -111,6 +111,45 @@ TEST_F(CallsCancel, ListingReportsRisingProgressUpToTheTotal) {
   EXPECT_STRNE(IshGetResultText(ISH32_CANCELLED), "");
 }
 
+TEST_F(CallsCancel, ProseBeforeTheTextReportsAndStops) {
+  // A long log with no ISH line for megabytes must still report and heed a stop.
+  std::string prose;
+  while (prose.size() < (3u << 20)) prose += "plain words of a mail log, nothing to restore here at all\n";
+  const std::string text = ishTextOf("late.bin", "late file\n");
+  const std::string work = mkdirIn("w");
+  writeFile(work + "/log.txt", prose + text);
+  const std::string restore = work + "/log.txt /q";
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(call == 0 ? "restore" : "list");
+    Stopper all;
+    IshSetProgressCallback(&Stopper::callback, &all);
+    std::vector<char> buffer(4096);
+    if (call == 0) {
+      ASSERT_EQ(Ish(0, restore.c_str()), ISH32_OK);
+      EXPECT_EQ(readFile(work + "/late.bin"), "late file\n");
+      ::unlink((work + "/late.bin").c_str());
+    } else {
+      ASSERT_EQ(IshFileList((work + "/log.txt").c_str(), buffer.data(), int32_t(buffer.size())), ISH32_OK);
+    }
+    // reports come while the prose is read, before the text is reached
+    size_t inProse = 0;
+    for (const auto& [done, total] : all.seen) inProse += done < prose.size() ? 1 : 0;
+    EXPECT_GE(inProse, 2u);
+
+    Stopper first{0, 1, {}};
+    IshSetProgressCallback(&Stopper::callback, &first);
+    if (call == 0) {
+      EXPECT_EQ(Ish(0, restore.c_str()), ISH32_CANCELLED);
+      EXPECT_EQ(entriesOf(work), (std::set<std::string>{"log.txt"}));
+    } else {
+      EXPECT_EQ(IshFileList((work + "/log.txt").c_str(), buffer.data(), int32_t(buffer.size())), ISH32_CANCELLED);
+    }
+    EXPECT_EQ(first.calls, 1);
+    ASSERT_FALSE(first.seen.empty());
+    EXPECT_LT(first.seen[0].first, prose.size());
+  }
+}
+
 TEST_F(CallsCancel, AStopAnywhereLeavesTheFolderAsItWas) {
   const std::string big = noise(3 << 20, 7);
   const std::string work = path("w");
