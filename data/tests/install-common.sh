@@ -26,9 +26,11 @@ check_tree() {
   [ "$(readlink "$lib/libish32.so.0")" = libish32.so.0.37.0 ] || { echo "FAIL: libish32.so.0 is not a link to the library"; return 1; }
   readelf -d "$lib/libish32.so.0.37.0" | grep -q 'SONAME.*\[libish32.so.0\]' || { echo "FAIL: no SONAME libish32.so.0"; return 1; }
   for exe in tsumugi ish32; do
-    readelf -d "$usr/bin/$exe" | grep -q "RUNPATH.*\[\$ORIGIN/../$libdir\]" ||
+    readelf -d "$usr/bin/$exe" | grep -q "RUNPATH.*\[\$ORIGIN/../$libdir[]:]" ||
       { echo "FAIL: $exe does not find the library beside it"; readelf -d "$usr/bin/$exe" | grep -i path; return 1; }
   done
+  "$SOURCE_DIR/scripts/check-runpath.sh" "$usr/bin/tsumugi" "$usr/bin/ish32" "$lib/libish32.so.0" ||
+    { echo "FAIL: an installed program looks for libraries in the current folder"; return 1; }
 
   desktop-file-validate "$usr/share/applications/$APP_ID.desktop" || { echo "FAIL: desktop-file-validate"; return 1; }
   appstreamcli validate --no-net "$usr/share/metainfo/$APP_ID.metainfo.xml" || { echo "FAIL: appstreamcli validate"; return 1; }

@@ -12,7 +12,12 @@ endif()
 include(GNUInstallDirs)
 
 # The tool finds the library beside it in any prefix, a staging root included.
-set_target_properties(ish32_cli PROPERTIES INSTALL_RPATH "\$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+# The build tree's library is in lib/; one RUNPATH serves both, linked in
+# (CMake's rewrite at install would leave an empty entry, the current folder,
+# in the build tree's).
+set(ish32_cli_runpath "\$ORIGIN/../${CMAKE_INSTALL_LIBDIR}" "\$ORIGIN/../lib")
+list(REMOVE_DUPLICATES ish32_cli_runpath)
+set_target_properties(ish32_cli PROPERTIES INSTALL_RPATH "${ish32_cli_runpath}" BUILD_WITH_INSTALL_RPATH ON)
 set_target_properties(ish32_shared PROPERTIES INSTALL_RPATH "")
 
 install(TARGETS ish32_shared LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
