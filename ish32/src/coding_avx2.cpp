@@ -20,6 +20,10 @@ namespace {
 using V = __m256i;
 using masks::M128;
 
+// The look-ups below are called a few times a line with the same tables: inlined,
+// their table loads are made once a line.
+#define ISH32_INLINE inline __attribute__((always_inline))
+
 inline V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
 // lane 0 from lo, lane 1 from hi
 inline V load2(const uint8_t* lo, const uint8_t* hi) {
@@ -126,7 +130,7 @@ struct RunConsts {
 };
 
 template <const RunMap& M>
-inline V mapRuns(V x) {
+ISH32_INLINE V mapRuns(V x) {
   using C = RunConsts<M>;
   const V xs = M.below128 ? x : _mm256_xor_si256(x, b8<0x80>());
   V run = zero();
@@ -136,7 +140,7 @@ inline V mapRuns(V x) {
 }
 
 // 0xFF in the lanes whose byte is not in the set.
-inline V notIn(V c, const alpha::NibbleSet& s) {
+ISH32_INLINE V notIn(V c, const alpha::NibbleSet& s) {
   const V lo = and_(c, b8<0x0F>());
   const V hi = and_(_mm256_srli_epi16(c, 4), b8<0x0F>());
   V m = and_(_mm256_shuffle_epi8(dup(s.lo1.data()), lo), _mm256_shuffle_epi8(dup(s.hi1.data()), hi));
@@ -148,7 +152,7 @@ inline V notIn(V c, const alpha::NibbleSet& s) {
 // A table of 16*T bytes indexed by x (T <= 16): a shuffle of each 16-byte
 // part by the low nibble, the part picked by the high bits, a bit at a time.
 template <size_t T>
-inline V table(V x, const std::array<uint8_t, 16 * T>& t) {
+ISH32_INLINE V table(V x, const std::array<uint8_t, 16 * T>& t) {
   static_assert(T >= 2 && T <= 16);
   const V lo = and_(x, b8<0x0F>());
   V r[16];
@@ -569,5 +573,7 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
 
 const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
                                 {decJis7, decJis8, decShiftJis, decNonKana}};
+
+#undef ISH32_INLINE
 
 }  // namespace ish32::avx2

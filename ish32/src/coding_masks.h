@@ -4,6 +4,7 @@
 // Shared by the vector paths; included into each path's own namespace.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace ish32::masks {
@@ -42,42 +43,45 @@ inline M128 secondBytes(M128 lead) {
 // Non-kana: three has bit i set where a unit starting at position i + 1
 // would take three characters. Gives the starts (bit i: a unit starts at
 // position i + 1, 1..76) and the position after the last unit (77, 78, 79).
-// Between two units of three the starts step by two, so a run of starts is
-// every other bit up to the first unit of three on it, which moves the next
-// run to the other parity: one step per unit of three.
+//
+// The line is walked a byte of the mask at a time. A unit is two or three
+// long, so the first start in a byte is one of its first three bits; the
+// entry of the byte holds, for each of the three, the byte's starts and
+// where the next byte's first start lies, that field 14 bits each: the walk
+// waits on one shift and one mask per byte, and on no branch.
+struct UnitSteps {
+  std::array<uint64_t, 256> t{};
+};
+constexpr UnitSteps makeUnitSteps() {
+  UnitSteps u;
+  for (unsigned b = 0; b < 256; ++b)
+    for (unsigned first = 0; first < 3; ++first) {
+      unsigned p = first;
+      uint64_t starts = 0;
+      while (p < 8) {
+        starts |= uint64_t{1} << p;
+        p += 2 + ((b >> p) & 1);
+      }
+      // the field of the next first start, and where its starts lie in it
+      const uint64_t next = 14 * (p - 8) + 8;
+      u.t[b] |= (starts | next << 8) << (14 * first);
+    }
+  return u;
+}
+inline constexpr UnitSteps kUnitSteps = makeUnitSteps();
+
 inline M128 unitStarts(M128 three, unsigned& end) {
-  constexpr uint64_t kEven = 0x5555555555555555ull;
-  uint64_t s0 = 0, s1 = 0;
-  unsigned a = 0;  // the bit of the next start
-  while (a < 64) {
-    const uint64_t from = ((a & 1) ? ~kEven : kEven) & (~uint64_t{0} << a);
-    const uint64_t cand = three.lo & from;
-    if (!cand) {
-      s0 |= from;
-      a = 64 + (a & 1);
-      break;
-    }
-    const unsigned q = static_cast<unsigned>(__builtin_ctzll(cand));
-    s0 |= from & (~uint64_t{0} >> (63 - q));
-    a = q + 3;
+  uint64_t s[2] = {0, 0};
+  unsigned at = 8;  // 14 * first + 8: the next first-start field, just past its starts
+  for (unsigned k = 0; k < 10; ++k) {
+    const uint64_t w = k < 8 ? three.lo >> (8 * k) : three.hi >> (8 * (k - 8));
+    const uint64_t e = kUnitSteps.t[w & 0xFF];
+    s[k / 8] |= ((e >> (at - 8)) & 0xFF) << (8 * (k % 8));
+    at = static_cast<unsigned>(e >> at) & 63;
   }
-  // bits 64..75 (positions 65..76)
-  for (;;) {
-    const unsigned b = a - 64;
-    if (b >= 12) break;
-    const uint64_t from = ((b & 1) ? ~kEven : kEven) & (~uint64_t{0} << b) & 0xFFF;
-    const uint64_t cand = three.hi & from;
-    if (!cand) {
-      s1 |= from;
-      a = 64 + (63 - static_cast<unsigned>(__builtin_clzll(from))) + 2;
-      break;
-    }
-    const unsigned q = static_cast<unsigned>(__builtin_ctzll(cand));
-    s1 |= from & (~uint64_t{0} >> (63 - q));
-    a = 64 + q + 3;
-  }
-  end = a + 1;
-  return {s0, s1};
+  // the first start from position 77 on is where the units end
+  end = 77 + static_cast<unsigned>(__builtin_ctzll(s[1] >> 12));
+  return {s[0], s[1] & 0xFFF};
 }
 
 }  // namespace ish32::masks
