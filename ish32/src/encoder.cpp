@@ -120,6 +120,14 @@ uint64_t titleLineCount(uint64_t size, unsigned P, unsigned T) {
 
 namespace {
 
+// Bytes of a payload copied into its record: whole vectors, at least the
+// longest payload.
+constexpr size_t kPayloadCopy = 80;
+static_assert(kPayloadCopy >= kMaxRecord - 3 && 1 + kPayloadCopy <= kRecBuf);
+// Zeros written after a record: past the copy even after the shortest record (jis7's 63 bytes).
+constexpr size_t kZeroAfter = 32;
+static_assert(63 + kZeroAfter > 1 + kPayloadCopy && kMaxRecord + kZeroAfter <= kRecBuf);
+
 // Output collected in a large buffer and handed to the writer in big pieces.
 // A text of more than two buffers is written on a thread of its own, from the
 // buffer that is not being filled.
@@ -321,7 +329,9 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   const uint64_t records = dataRecordCount(src.size, m.P);
   // 1 MiB of input at a time (a small file in one piece)
   const size_t contentCap = static_cast<size_t>(std::min<uint64_t>(1u << 20, (src.size + kPage) & ~uint64_t{kPage - 1}));
-  ChunkReader chunks(in, src.size, contentCap, 2 * m.P);
+  // room after a chunk: the file's CRC and the padding, and the slack of a
+  // payload copied as whole vectors
+  ChunkReader chunks(in, src.size, contentCap, 2 * m.P + kPayloadCopy);
   uint8_t rest[kMaxRecord];  // the bytes of a chunk past its last whole record
   size_t restLen = 0;
   size_t have = 0;
@@ -335,7 +345,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
     const uint8_t b = static_cast<uint8_t>(s);
     recordHead[s] = crc16Update(0xFFFF, &b, 1);
   }
-  const auto payloadCrcOf = activeCrc16Payload();
+  const auto payloadCrcOf = activeCrc16PayloadOf(m.P);
   CheckSums sums(m);
   uint8_t vrec[kRecBuf] = {}, drec[kRecBuf] = {};
   constexpr size_t kBatch = 32;
@@ -384,10 +394,13 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
         const uint8_t* payload = buf + (i0 + k) * m.P;
         uint8_t* rec = batch[k];
         rec[0] = static_cast<uint8_t>(s);
-        std::memcpy(rec + 1, payload, m.P);
+        // the payload as whole vectors: the bytes past it (the next record's,
+        // or the room after the chunk) are overwritten by the CRC and zeros
+        std::memcpy(rec + 1, payload, kPayloadCopy);
+        std::memset(rec + m.L, 0, kZeroAfter);
         // one CRC pass over the payload serves the record and, before the
         // tail, the file
-        const uint16_t piece = payloadCrcOf(payload, m.P);
+        const uint16_t piece = payloadCrcOf(payload);
         const uint16_t rc = static_cast<uint16_t>(shiftP(recordHead[s]) ^ piece ^ 0xFFFF);
         rec[m.L - 2] = static_cast<uint8_t>(rc >> 8);
         rec[m.L - 1] = static_cast<uint8_t>(rc);
