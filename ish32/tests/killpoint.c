@@ -49,11 +49,11 @@ static void trace(const char* line) {
 static void after(const char* name) {
   static int count;
   if (strcmp(name, "write") != 0) trace(name);
-  const char* spec = getenv("ISH32_KILL_AFTER");
-  if (!spec) return;
-  const char* colon = strchr(spec, ':');
-  const size_t len = colon ? (size_t)(colon - spec) : strlen(spec);
-  if (len != strlen(name) || strncmp(spec, name, len) != 0) return;
+  const char* wanted = getenv("ISH32_KILL_AFTER");
+  if (!wanted) return;
+  const char* colon = strchr(wanted, ':');
+  const size_t len = colon ? (size_t)(colon - wanted) : strlen(wanted);
+  if (len != strlen(name) || strncmp(wanted, name, len) != 0) return;
   const int want = colon ? atoi(colon + 1) : 1;
   if (++count == want) kill(getpid(), SIGKILL);
 }
