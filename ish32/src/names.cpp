@@ -38,6 +38,32 @@ bool fits83(std::string_view s) {
 
 iconv_t openIconv(const char* from, const char* to) { return iconv_open(to, from); }
 
+// A charset that keeps the bytes 00-7F as they are, alone or in a run of
+// them (no shift state, no escape).
+bool keepsAscii(const char* charset) {
+  char n[16];
+  size_t len = 0;
+  for (const char* p = charset; *p; ++p) {
+    char c = *p;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) continue;  // "utf-8" is "UTF8"
+    if (len == sizeof n) return false;
+    n[len++] = c;
+  }
+  const std::string_view name(n, len);
+  for (std::string_view k : {"UTF8", "CP932", "SHIFTJIS", "SJIS", "EUCJP", "ASCII", "USASCII", "ANSIX341968"})
+    if (name == k) return true;
+  return name.substr(0, 7) == "ISO8859";
+}
+
+// Most names are plain ASCII: those need no converter (loading one is most
+// of a short job's time in this step).
+bool asciiPassesAsIs(std::string_view text, const char* from, const char* to) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return keepsAscii(from) && keepsAscii(to);
+}
+
 }  // namespace
 
 PackedName packNameClassic(std::string_view name) {
@@ -84,6 +110,7 @@ std::string unpackName83(const PackedName& p) {
 
 std::optional<std::string> convertExact(std::string_view text, const char* from, const char* to) {
   if (text.empty()) return std::string();
+  if (asciiPassesAsIs(text, from, to)) return std::string(text);
   iconv_t cd = openIconv(from, to);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::string out(text.size() * 4 + 16, '\0');
@@ -101,6 +128,7 @@ std::optional<std::string> convertExact(std::string_view text, const char* from,
 }
 
 std::string convertLossy(std::string_view text, const char* from, const char* to) {
+  if (asciiPassesAsIs(text, from, to)) return std::string(text);
   std::string out;
   iconv_t cd = openIconv(from, to);
   if (cd == reinterpret_cast<iconv_t>(-1)) {

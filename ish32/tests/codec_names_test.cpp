@@ -1,4 +1,6 @@
 // Header names: 8.3 packing, unpacking, Shift-JIS and the long name of the title line.
+#include <iconv.h>
+
 #include <gtest/gtest.h>
 
 #include "codec_test_support.h"
@@ -83,6 +85,36 @@ TEST(Names, HeaderNameFromLocalNames) {
   h = makeHeaderName("\x93\xFA.txt", "CP932");  // a Shift-JIS local charset
   EXPECT_EQ(packed(h.packed), "\x93\xFA      txt");
   EXPECT_EQ(makeHeaderName("\xFF\xFE.txt").titleName, "\xFF\xFE.txt");  // not UTF-8 at all
+}
+
+// ASCII names skip the converter: for each charset let through as is, iconv
+// itself gives the same bytes both ways, and one with a shift state still converts.
+TEST(Names, AsciiTextConvertsAsIconvDoes) {
+  std::string ascii;
+  for (int c = 1; c < 0x80; ++c) ascii.push_back(static_cast<char>(c));
+  auto byIconv = [](const std::string& text, const char* from, const char* to) {
+    iconv_t cd = iconv_open(to, from);
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << from << " to " << to;
+    std::string out(text.size() * 8, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size(), outLeft = out.size();
+    char* o = out.data();
+    EXPECT_NE(iconv(cd, &in, &inLeft, &o, &outLeft), static_cast<size_t>(-1)) << from << " to " << to;
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+  };
+  for (const char* cs : {"UTF-8", "utf8", "CP932", "SHIFT_JIS", "SJIS", "EUC-JP", "eucJP", "ANSI_X3.4-1968", "ASCII",
+                         "US-ASCII", "ISO-8859-1", "ISO-8859-15"}) {
+    EXPECT_EQ(byIconv(ascii, cs, "CP932"), ascii) << cs;
+    EXPECT_EQ(byIconv(ascii, "CP932", cs), ascii) << cs;
+    EXPECT_EQ(convertExact(ascii, cs, "CP932"), ascii) << cs;
+    EXPECT_EQ(convertExact(ascii, "CP932", cs), ascii) << cs;
+    EXPECT_EQ(convertLossy(ascii, "CP932", cs), ascii) << cs;
+  }
+  EXPECT_EQ(convertExact("a+b", "UTF-8", "UTF-7"), byIconv("a+b", "UTF-8", "UTF-7"));
+  EXPECT_NE(convertExact("a+b", "UTF-8", "UTF-7"), "a+b");
+  EXPECT_EQ(convertExact("abc", "UTF-8", "no-such-charset"), std::nullopt);
 }
 
 struct TitleCase {
