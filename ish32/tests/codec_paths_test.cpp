@@ -50,6 +50,16 @@ TEST(SimdPaths, ForcedPathIsTaken) {
   EXPECT_EQ(activeCrcClmul(), want != SimdPath::Scalar && clmulSupported());
 }
 
+#if defined(__x86_64__)
+// The loader's record of the processor, which the paths are chosen by, says
+// what the compiler's own check (cpuid and the system's saved registers) says.
+TEST(SimdPaths, ProcessorFeaturesAsTheCompilerSeesThem) {
+  EXPECT_EQ(simdPathSupported(SimdPath::Sse41), bool(__builtin_cpu_supports("sse4.1")));
+  EXPECT_EQ(simdPathSupported(SimdPath::Avx2), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("sse4.1"));
+  EXPECT_EQ(clmulSupported(), __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1"));
+}
+#endif
+
 // Records that reach every character of every alphabet and every state:
 // random bytes, runs of 00 and FF, and bytes of a single value.
 void fillRecord(std::mt19937& rng, int i, uint8_t* rec, unsigned len) {
