@@ -7,7 +7,10 @@
 #include <sys/auxv.h>
 #endif
 #if defined(__x86_64__) && defined(__GLIBC__)
+// the header is C: clang's C++ has no _Bool (g++ takes it as bool)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
 #endif
 
 namespace ish32 {
