@@ -465,13 +465,13 @@ unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
   }
   // 78: five bits left; 77: thirteen (bits past the record are zero)
   const uint32_t tail = static_cast<uint32_t>(rec[67] | rec[68] << 8) >> 4;  // bits 540.., position 77
-  if (end == 78) {
-    o[78] = alpha::N.chars[(tail >> 7) & 0x7F];
-  } else if (end == 77) {
-    const unsigned v = tail & 0x1FFF;
-    o[77] = alpha::A.chars[v / 91];
-    o[78] = alpha::A.chars[v % 91];
-  }
+  // (both worked out and picked without a branch: the end is as random as the data)
+  const unsigned v = tail & 0x1FFF;
+  const uint8_t a77 = alpha::A.chars[v / 91], a78 = alpha::A.chars[v % 91];
+  const uint8_t n78 = alpha::N.chars[(tail >> 7) & 0x7F];
+  const uint8_t c77 = o[77], c78 = o[78];
+  o[77] = end == 77 ? a77 : c77;
+  o[78] = end == 78 ? n78 : end == 77 ? a78 : c78;
   return 79;
 }
 
@@ -540,27 +540,22 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
     prevHi = g1;
     groups[u] = blend(blend(and_(is[u], b8<0x7F>()), g1prev, m1), g0, m0);
   }
-  if (!_mm256_testz_si256(badv, badv)) return false;
-  // groups 77 and 78 (bytes 12 and 13 of the last lane) when no unit covers them
-  alignas(32) uint8_t last[32];
-  store(last, groups[2]);
-  unsigned g77 = last[12], g78 = last[13];
-  if (end == 78) {
-    const int x = alpha::N.inv[line[78]];
-    if (x < 0) return false;
-    g78 = static_cast<unsigned>(x);
-  } else if (end == 77) {
-    const int a = alpha::A.inv[line[77]], b = alpha::A.inv[line[78]];
-    if ((a | b) < 0 || a * 91 + b >= 8192) return false;
-    g77 = static_cast<unsigned>((a * 91 + b) & 0x7F);
-    g78 = static_cast<unsigned>((a * 91 + b) >> 7);
-  }
+  // Groups 77 and 78 (bytes 12 and 13) when no unit covers them, worked out
+  // for either end and picked without a branch (the end is as random as the data).
+  const unsigned cover77 = static_cast<unsigned>(_mm256_extract_epi8(groups[2], 12));
+  const unsigned cover78 = static_cast<unsigned>(_mm256_extract_epi8(groups[2], 13));
+  const int n78 = alpha::N.inv[line[78]];
+  const int a77 = alpha::A.inv[line[77]], a78 = alpha::A.inv[line[78]];
+  const int pair = a77 * 91 + a78;
+  const bool five = end == 78, thirteen = end == 77;
+  const bool badTail = (five && n78 < 0) || (thirteen && ((a77 | a78) < 0 || pair >= 8192));
+  const unsigned g77 = thirteen ? static_cast<unsigned>(pair & 0x7F) : cover77;
+  const unsigned g78 = five ? static_cast<unsigned>(n78) : thirteen ? static_cast<unsigned>(pair >> 7) : cover78;
   // the last two bits of group 78 lie past the record and must be zero
-  if (g78 >= 32) return false;
-  last[12] = static_cast<uint8_t>(g77);
-  last[13] = static_cast<uint8_t>(g78);
-  std::memset(last + 14, 0, 18);
-  groups[2] = load(last);
+  if (!_mm256_testz_si256(badv, badv) || badTail || g78 >= 32) return false;
+  groups[2] = _mm256_insert_epi16(and_(groups[2], bytes<-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0,
+                                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0>()),
+                                  static_cast<short>(g77 | g78 << 8), 6);
   for (unsigned u = 0; u < 3; ++u) {
     uint8_t* r = rec + 1 + 28 * u;
     store2(r, r + 14, pack7(groups[u]));
