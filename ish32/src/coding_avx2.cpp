@@ -414,6 +414,7 @@ bool decShiftJis(const uint8_t* line, uint8_t* rec) {
 unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
   o[0] = alpha::N.chars[rec[0]];
   V g[4];
+#pragma GCC unroll 3
   for (unsigned u = 0; u < 3; ++u) {
     const uint8_t* p = rec + 1 + 28 * u;
     g[u] = groups7(load2(p, p + 14));  // positions 1+32u ..
@@ -421,6 +422,7 @@ unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
   g[3] = zero();
   V first[3], second[3], isA[3];  // first: N index; second: N index (A unit) or S2 index
   M128 three{0, 0};
+#pragma GCC unroll 3
   for (unsigned u = 0; u < 3; ++u) {
     const V next = after1(g[u], g[u + 1]);
     const V lo = _mm256_unpacklo_epi8(g[u], next), hi = _mm256_unpackhi_epi8(g[u], next);
@@ -452,6 +454,7 @@ unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
   const M128 s0 = masks::unitStarts(three, end);
   const M128 s1 = masks::shl1(s0);
   V prevSecond = zero(), prevA = zero();
+#pragma GCC unroll 3
   for (unsigned u = 0; u < 3; ++u) {
     const V m0 = expandBits(masks::bits32(s0, 32 * u)), m1 = expandBits(masks::bits32(s1, 32 * u));
     const V sec = before1(second[u], prevSecond), secA = before1(isA[u], prevA);
@@ -470,10 +473,38 @@ unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
   const uint8_t a77 = alpha::A.chars[v / 91], a78 = alpha::A.chars[v % 91];
   const uint8_t n78 = alpha::N.chars[(tail >> 7) & 0x7F];
   const uint8_t c77 = o[77], c78 = o[78];
-  o[77] = end == 77 ? a77 : c77;
-  o[78] = end == 78 ? n78 : end == 77 ? a78 : c78;
+  // (masks and bit operations: the compiler makes branches of conditions)
+  const unsigned five = 0u - (end == 78), thirteen = 0u - (end == 77);
+  o[77] = static_cast<uint8_t>((thirteen & a77) | (~thirteen & c77));
+  o[78] = static_cast<uint8_t>((five & n78) | (thirteen & a78) | (~(five | thirteen) & c78));
   return 79;
 }
+
+// What a character is in each role it may have in a unit.
+struct NkChar {
+  V asc;   // ASCII: as a first character it starts an A unit
+  V f8;    // as a first: its A index, or LEAD index
+  V badF;  // ... not an A (ASCII) or LEAD character
+  V n;     // as the second of an A unit: its N index
+  V badN;
+  V s;     // as the second of a LEAD unit, or as a third: its S2 index
+  V badS;
+};
+ISH32_INLINE NkChar nkChar(V c) {
+  NkChar k;
+  k.asc = _mm256_cmpgt_epi8(c, b8<-1>());
+  const V ia = mapRuns<kInvA>(c), il = mapRuns<kInvLead>(c);
+  const V badA = notIn(c, kSetA), badL = notIn(c, kSetLead);
+  k.f8 = blend(il, ia, k.asc);
+  k.badF = blend(badL, badA, k.asc);
+  k.n = blend(add8(il, b8<91>()), ia, k.asc);
+  k.badN = and_(badA, badL);
+  k.s = mapRuns<kInvS2>(c);
+  k.badS = notIn(c, kSetS2);
+  return k;
+}
+// Each byte with the one two places before it.
+inline V before2(V v, V prev) { return _mm256_alignr_epi8(v, following(prev, v), 14); }
 
 bool decNonKana(const uint8_t* line, uint8_t* rec) {
   const int b0 = alpha::N.inv[line[0]];
@@ -484,45 +515,32 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
   c[2] = and_(c[2], _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                      0, 0, 0, 0, 0, 0, 0, 0, 0));
   c[3] = zero();
-  // What each character is as it stands: its A, LEAD and S2 index, and
-  // whether it is one of them.
-  V asc[4], ia[4], il[4], is[4], badA[4], badL[4], badS[4];
-  M128 three{0, 0};
-  for (unsigned u = 0; u < 4; ++u) {
-    asc[u] = _mm256_cmpgt_epi8(c[u], b8<-1>());
-    ia[u] = mapRuns<kInvA>(c[u]);
-    il[u] = mapRuns<kInvLead>(c[u]);
-    is[u] = mapRuns<kInvS2>(c[u]);
-    badA[u] = notIn(c[u], kSetA);
-    badL[u] = notIn(c[u], kSetLead);
-    badS[u] = notIn(c[u], kSetS2);
-  }
   // an ASCII character followed by one with the high bit starts a unit of three
+  V threeV[3];
+  M128 three{0, 0};
   for (unsigned u = 0; u < 3; ++u) {
-    const uint64_t t = bitsOf(_mm256_andnot_si256(c[u], after1(c[u], c[u + 1])));
+    threeV[u] = _mm256_cmpgt_epi8(zero(), _mm256_andnot_si256(c[u], after1(c[u], c[u + 1])));
+    const uint64_t t = bitsOf(threeV[u]);
     if (u == 0) three.lo = t;
     else if (u == 1) three.lo |= t << 32;
     else three.hi = t;
   }
   unsigned end;
   const M128 r0 = masks::unitStarts(three, end);
-  const M128 r1 = masks::shl1(r0), r2 = masks::shl1(masks::shl1(r0 & three));
-  V badv = zero();
-  V prevHi = zero();
+  // The characters are looked at a vector at a time, with the next vector's
+  // for the second character of a unit; the roles of the second and third
+  // characters are the starts' moved on by one and two.
+  V badv = zero(), prevHi = zero(), prevStart = zero(), prevThree = zero();
   V groups[3];
+  NkChar cur = nkChar(c[0]);
+#pragma GCC unroll 3
   for (unsigned u = 0; u < 3; ++u) {
-    const V a = asc[u];
-    // the second character of a unit starting here: N after an A character, S2 after a LEAD one
-    const V nIdx = blend(add8(il[u + 0], b8<91>()), ia[u], asc[u]);
-    const V nxN = after1(nIdx, blend(add8(il[u + 1], b8<91>()), ia[u + 1], asc[u + 1]));
-    const V nxS = after1(is[u], is[u + 1]);
-    const V nxBadN = after1(and_(badA[u], badL[u]), and_(badA[u + 1], badL[u + 1]));
-    const V nxBadS = after1(badS[u], badS[u + 1]);
-    const V bad0 = blend(or_(badL[u], nxBadS), or_(badA[u], nxBadN), a);
-    const V x = blend(nxS, nxN, a);
+    const NkChar nx = nkChar(c[u + 1]);
+    const V a = cur.asc;
+    const V x = blend(after1(cur.s, nx.s), after1(cur.n, nx.n), a);
+    const V bad0 = or_(cur.badF, blend(after1(cur.badS, nx.badS), after1(cur.badN, nx.badN), a));
     // first character's share: 123 * A index, or 182 * LEAD index + 11193
-    const V f8 = blend(il[u], ia[u], a);
-    const V lo8 = _mm256_unpacklo_epi8(f8, zero()), hi8 = _mm256_unpackhi_epi8(f8, zero());
+    const V lo8 = _mm256_unpacklo_epi8(cur.f8, zero()), hi8 = _mm256_unpackhi_epi8(cur.f8, zero());
     const V alo = _mm256_unpacklo_epi8(a, a), ahi = _mm256_unpackhi_epi8(a, a);
     const V flo = blend(_mm256_add_epi16(_mm256_mullo_epi16(lo8, w16<182>()), w16<11193>()), _mm256_mullo_epi16(lo8, w16<123>()), alo);
     const V fhi = blend(_mm256_add_epi16(_mm256_mullo_epi16(hi8, w16<182>()), w16<11193>()), _mm256_mullo_epi16(hi8, w16<123>()), ahi);
@@ -532,13 +550,18 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
     const V g0 = _mm256_packus_epi16(and_(vlo, w16<0x7F>()), and_(vhi, w16<0x7F>()));
     const V g1 = _mm256_packus_epi16(_mm256_srli_epi16(vlo, 7), _mm256_srli_epi16(vhi, 7));
     // a third character: S2 of 7 bits
-    const V bad2 = or_(badS[u], _mm256_cmpgt_epi8(zero(), is[u]));
-    const V m0 = expandBits(masks::bits32(r0, 32 * u)), m1 = expandBits(masks::bits32(r1, 32 * u)),
-            m2 = expandBits(masks::bits32(r2, 32 * u));
+    const V bad2 = or_(cur.badS, _mm256_cmpgt_epi8(zero(), cur.s));
+    const V m0 = expandBits(masks::bits32(r0, 32 * u));
+    const V m1 = before1(m0, prevStart);
+    const V s3 = and_(m0, threeV[u]);
+    const V m2 = before2(s3, prevThree);
+    prevStart = m0;
+    prevThree = s3;
     badv = or_(badv, or_(and_(m0, or_(bad0, over)), and_(m2, bad2)));
     const V g1prev = before1(g1, prevHi);
     prevHi = g1;
-    groups[u] = blend(blend(and_(is[u], b8<0x7F>()), g1prev, m1), g0, m0);
+    groups[u] = blend(blend(and_(cur.s, b8<0x7F>()), g1prev, m1), g0, m0);
+    cur = nx;
   }
   // Groups 77 and 78 (bytes 12 and 13) when no unit covers them, worked out
   // for either end and picked without a branch (the end is as random as the data).
@@ -547,12 +570,14 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
   const int n78 = alpha::N.inv[line[78]];
   const int a77 = alpha::A.inv[line[77]], a78 = alpha::A.inv[line[78]];
   const int pair = a77 * 91 + a78;
-  const bool five = end == 78, thirteen = end == 77;
-  const bool badTail = (five && n78 < 0) || (thirteen && ((a77 | a78) < 0 || pair >= 8192));
-  const unsigned g77 = thirteen ? static_cast<unsigned>(pair & 0x7F) : cover77;
-  const unsigned g78 = five ? static_cast<unsigned>(n78) : thirteen ? static_cast<unsigned>(pair >> 7) : cover78;
+  // (masks and bit operations: the compiler makes branches of conditions)
+  const unsigned five = 0u - (end == 78), thirteen = 0u - (end == 77);
+  const unsigned badTail = (five & (n78 < 0)) | (thirteen & (((a77 | a78) < 0) | (pair >= 8192)));
+  const unsigned g77 = (thirteen & static_cast<unsigned>(pair & 0x7F)) | (~thirteen & cover77);
+  const unsigned g78 = (five & static_cast<unsigned>(n78)) | (thirteen & static_cast<unsigned>(pair >> 7)) |
+                       (~(five | thirteen) & cover78);
   // the last two bits of group 78 lie past the record and must be zero
-  if (!_mm256_testz_si256(badv, badv) || badTail || g78 >= 32) return false;
+  if (!_mm256_testz_si256(badv, badv) || (badTail | (g78 >= 32))) return false;
   groups[2] = _mm256_insert_epi16(and_(groups[2], bytes<-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0,
                                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0>()),
                                   static_cast<short>(g77 | g78 << 8), 6);
