@@ -141,15 +141,16 @@ int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& ch
   if (!isFolder(folder)) return ISH32_DIRECTORY;
 
   struct stat outSt{};
-  if (lstat(target.c_str(), &outSt) == 0 && S_ISLNK(outSt.st_mode)) {
+  bool exists = lstat(target.c_str(), &outSt) == 0;
+  if (exists && S_ISLNK(outSt.st_mode)) {
     // Write where the link points, and keep the link.
     if (char* real = realpath(target.c_str(), nullptr)) {
       target = real;
       free(real);
       folder = folderOf(target);
     }
+    exists = lstat(target.c_str(), &outSt) == 0;
   }
-  const bool exists = lstat(target.c_str(), &outSt) == 0;
   mode_t mode = defaultFileMode();
   int old = -1;
   uint64_t oldSize = 0;

@@ -6,6 +6,10 @@
 #include <limits.h>
 #include <stdio.h>
 #include <unistd.h>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define ISH32_KNOWS_SINGLE_THREADED 1
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -122,6 +126,16 @@ bool isReadOnly(const std::string& path, const struct stat& st) {
 }
 
 mode_t defaultFileMode() {
+  // A process without a second thread reads it by setting it and back: no
+  // other thread can create a file in between (and /proc costs a short job
+  // more than the file it writes). Once there are threads, /proc.
+#ifdef ISH32_KNOWS_SINGLE_THREADED
+  if (__libc_single_threaded) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+  }
+#endif
   mode_t mask = 022;
   if (FILE* f = std::fopen("/proc/self/status", "re")) {
     char line[256];

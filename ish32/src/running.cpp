@@ -33,8 +33,10 @@ std::string runningLockPath() {
       return std::string(xdg) + "/ish32.lock";
   }
   std::string dir = "/tmp/ish32-" + std::to_string(geteuid());
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  if (!isOwnPrivateDir(dir)) return {};
+  if (!isOwnPrivateDir(dir)) {  // made by the first call after a boot
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    if (!isOwnPrivateDir(dir)) return {};
+  }
   return dir + "/ish32.lock";
 }
 

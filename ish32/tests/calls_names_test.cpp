@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,31 @@ TEST(CallsNames, FolderAndBaseOfAPath) {
   EXPECT_EQ(joinPath("/out/", "x"), "/out/x");
   EXPECT_EQ(joinPath("/out", "x"), "/out/x");
   EXPECT_EQ(joinPath("/", "x"), "/x");
+}
+
+// New files get 0666 less the umask, read without changing it: before the
+// process has a second thread and after.
+TEST(CallsNames, DefaultFileModeIsTheUmasksAndLeavesItAsItWas) {
+  const mode_t saved = umask(027);
+  EXPECT_EQ(defaultFileMode(), mode_t(0640));
+  EXPECT_EQ(umask(027), mode_t(027));
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread other([&] {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return done; });
+  });
+  umask(002);
+  EXPECT_EQ(defaultFileMode(), mode_t(0664));
+  EXPECT_EQ(umask(002), mode_t(002));
+  {
+    std::lock_guard<std::mutex> l(m);
+    done = true;
+  }
+  cv.notify_one();
+  other.join();
+  umask(saved);
 }
 
 struct SafeCase {
