@@ -19,11 +19,11 @@ using namespace ish32tool;
 
 int main(int argc, char** argv) {
   // Only the categories the tool reads: the charset (and the one the system's
-  // error texts are given in), those texts, and the meter's decimal point.
-  // Loading the other nine costs a short job more than its work.
+  // error texts are given in) and those texts; the meter's decimal point
+  // where a meter may show (run.cpp). Loading the others costs a short job
+  // more than its work.
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_MESSAGES, "");
-  std::setlocale(LC_NUMERIC, "");
   // A file size limit makes a write fail, told as a full disk, rather than
   // ending us without a word.
   signal(SIGXFSZ, SIG_IGN);

@@ -175,9 +175,11 @@ int exitStatusOf(int16_t code) {
   return 2;
 }
 
-std::string forTerminal(const std::string& utf8) {
+const std::string& terminalCharset() {
   static const std::string charset = ish32::localeCharset();
-  return ish32::fromUtf8(utf8, charset);
+  return charset;
 }
+
+std::string forTerminal(const std::string& utf8) { return ish32::fromUtf8(utf8, terminalCharset()); }
 
 }  // namespace ish32tool

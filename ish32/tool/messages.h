@@ -66,5 +66,7 @@ int exitStatusOf(int16_t code);
 
 // A UTF-8 text in the character set of the terminal's locale.
 std::string forTerminal(const std::string& utf8);
+// The locale's charset, found once.
+const std::string& terminalCharset();
 
 }  // namespace ish32tool

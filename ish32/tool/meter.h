@@ -31,6 +31,7 @@ class ProgressMeter {
   // The job is over: a meter that showed gets its last state and a line end.
   void end();
   bool shown() const { return shown_; }
+  bool enabled() const { return enabled_; }
 
   // Jobs shorter than this never show a meter.
   static constexpr std::chrono::milliseconds kDelay{500};

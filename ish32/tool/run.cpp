@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -50,9 +51,13 @@ void setStopHandlers(bool restart) {
 class Runner {
  public:
   Runner(const Plan& plan, Lang lang)
-      : plan_(plan), lang_(lang), charset_(ish32::localeCharset()),
+      : plan_(plan), lang_(lang),
         meter_(STDERR_FILENO, !plan.quiet && plan.meter != Meter::Never && isatty(STDERR_FILENO),
-               plan.meter == Meter::Always, lang) {}
+               plan.meter == Meter::Always, lang) {
+    // The meter's sizes are the only numbers written in the locale's way:
+    // its decimal point is loaded only where a meter may show.
+    if (meter_.enabled()) std::setlocale(LC_NUMERIC, "");
+  }
 
   int run();
 
@@ -92,7 +97,6 @@ class Runner {
 
   const Plan& plan_;
   Lang lang_;
-  std::string charset_;
   ProgressMeter meter_;
   int tty_ = -1;  // opened for questions
   bool toldNoTerminal_ = false;
@@ -182,7 +186,7 @@ int Runner::ask(const char* question, void* user) {
   auto* a = static_cast<Asking*>(user);
   Runner& self = *a->runner;
   const std::string q = question ? question : "";
-  const std::string& cs = self.charset_;
+  const std::string& cs = terminalCharset();
   // The library names the file between its quotes; the rest is its own wording.
   std::string path = q, times;
   const std::string open = ish32::fromUtf8("「", cs), close = ish32::fromUtf8("」は既に存在します", cs);
@@ -338,7 +342,7 @@ int Runner::list(const Job& j) {
     if (std::string why = inputProblem(j.input); !why.empty()) {
       say(labelOf(j), why, true);
       if (plan_.format == Format::Json) {
-        std::printf("%s%s", firstListing_ ? "" : ",\n", jsonSource(j.input, {}, why, charset_).c_str());
+        std::printf("%s%s", firstListing_ ? "" : ",\n", jsonSource(j.input, {}, why, terminalCharset()).c_str());
         firstListing_ = false;
       }
       return 2;
@@ -368,7 +372,7 @@ int Runner::list(const Job& j) {
   if (plan_.format == Format::Json) {
     std::optional<std::string> error;
     if (code != ISH32_OK) error = resultText(code, lang_);
-    std::printf("%s%s", firstListing_ ? "" : ",\n", jsonSource(source, files, error, charset_).c_str());
+    std::printf("%s%s", firstListing_ ? "" : ",\n", jsonSource(source, files, error, terminalCharset()).c_str());
   } else if (code == ISH32_OK) {
     std::string out = plan_.jobs.size() > 1 ? (firstListing_ ? "" : "\n") + labelOf(j) + ":\n" : "";
     out += tableHead();

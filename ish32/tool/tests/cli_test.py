@@ -113,10 +113,10 @@ class Pipes(ToolTest):
         self.assertEqual(os.stat(self.path("back/z.bin")).st_mtime, 1714946890)
 
 
-def make_japanese_locale(where):
-    """ja_JP.UTF-8 in a folder of our own (LOCPATH), or None where it cannot be made."""
+def make_japanese_locale(where, source="ja_JP"):
+    """ja_JP.UTF-8 (or another SOURCE.UTF-8) in a folder of our own (LOCPATH), or None where it cannot be made."""
     try:
-        subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8", os.path.join(where, "ja_JP.UTF-8")],
+        subprocess.run(["localedef", "-i", source, "-f", "UTF-8", os.path.join(where, source + ".UTF-8")],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         return where
     except (OSError, subprocess.CalledProcessError):
@@ -269,12 +269,12 @@ class Listing(ToolTest):
 
 
 class Meter(ToolTest):
-    def run_on_pty(self, args, feed=b"", slowly=False, stderr_to_file=False):
+    def run_on_pty(self, args, feed=b"", slowly=False, stderr_to_file=False, env=None):
         """Runs the command with standard error on a pseudo-terminal (or a
         file); gives (status, what reached standard error)."""
         master, slave = pty.openpty()
         err_file = open(self.path("err.txt"), "wb") if stderr_to_file else None
-        p = subprocess.Popen([TOOL] + args, cwd=self.dir, env=self.env, stdin=subprocess.PIPE,
+        p = subprocess.Popen([TOOL] + args, cwd=self.dir, env=env or self.env, stdin=subprocess.PIPE,
                              stdout=subprocess.DEVNULL, stderr=err_file or slave)
         os.close(slave)
         got = b""
@@ -324,6 +324,14 @@ class Meter(ToolTest):
         self.assertIn(b"big.bin  100%", err)
         self.assertTrue(err.endswith(b"\r\n"))
         self.assertEqual(err.count(b"\n"), 1)
+
+    def test_the_speed_has_the_decimal_point_of_the_locale(self):
+        self.assertIsNotNone(make_japanese_locale(self.dir, "de_DE"), "localedef could not make de_DE.UTF-8")
+        self.put("big.bin", noise(4_000_000, 6))
+        env = dict(self.env, LANG="de_DE.UTF-8", LOCPATH=self.dir)
+        status, err = self.run_on_pty(["--progress", "big.bin"], env=env)
+        self.assertEqual(status, 0)
+        self.assertRegex(err, rb"big\.bin  100%  [0-9]+,[0-9] MB/s")
 
     def test_no_meter_for_short_jobs_or_when_quiet(self):
         self.put("small.bin", b"abc" * 1000)
