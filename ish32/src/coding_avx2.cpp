@@ -139,6 +139,37 @@ ISH32_INLINE V mapRuns(V x) {
   return add8(x, _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const V*>(C::off.data())), run));
 }
 
+// The same for a map of values below 128 whose runs start in different
+// blocks of 8 values: the block's offset, the start in it and the step there
+// by three shuffles, whatever the number of runs.
+struct BlockMap {
+  std::array<uint8_t, 32> base{}, last{}, step{};  // last: the start - 1 (127: none)
+};
+constexpr BlockMap blockMapOf(const RunMap& m) {
+  BlockMap b;
+  for (unsigned k = 0; k < 16; ++k) {
+    unsigned run = 0;
+    while (run + 1 < m.count && m.start[run + 1] <= 8 * k) ++run;
+    uint8_t last = 127, step = 0;
+    if (run + 1 < m.count && m.start[run + 1] < 8 * k + 8) {
+      if (run + 2 < m.count && m.start[run + 2] < 8 * k + 8) throw "two runs start in a block";
+      last = static_cast<uint8_t>(m.start[run + 1] - 1);
+      step = static_cast<uint8_t>(m.offset[run + 1] - m.offset[run]);
+    }
+    b.base[k] = b.base[k + 16] = m.offset[run];
+    b.last[k] = b.last[k + 16] = last;
+    b.step[k] = b.step[k + 16] = step;
+  }
+  return b;
+}
+template <const BlockMap& B>
+ISH32_INLINE V mapBlocks(V x) {
+  const V k = and_(_mm256_srli_epi16(x, 3), b8<0x0F>());
+  const auto at = [](const std::array<uint8_t, 32>& t) { return _mm256_load_si256(reinterpret_cast<const V*>(t.data())); };
+  const V past = _mm256_cmpgt_epi8(x, _mm256_shuffle_epi8(at(B.last), k));
+  return add8(add8(x, _mm256_shuffle_epi8(at(B.base), k)), and_(past, _mm256_shuffle_epi8(at(B.step), k)));
+}
+
 // 0xFF in the lanes whose byte is not in the set.
 ISH32_INLINE V notIn(V c, const alpha::NibbleSet& s) {
   const V lo = and_(c, b8<0x0F>());
@@ -177,6 +208,7 @@ constexpr auto kSetN = alpha::nibbleSetOf(alpha::N);
 
 constexpr RunMap kMapA = runMapOf(alpha::runsOf<4>(alpha::A), true);
 constexpr RunMap kMapN = runMapOf(alpha::runsOf<7>(alpha::N), true);
+alignas(32) constexpr BlockMap kBlocksN = blockMapOf(kMapN);
 constexpr RunMap kMapS1 = runMapOf(alpha::runsOf<8>(alpha::S1), false);
 constexpr RunMap kMapS2 = runMapOf(alpha::runsOf<4>(alpha::S2), false);
 constexpr RunMap kInvA = runMapOf(alpha::invRunsOf<4>(alpha::A), true);
@@ -426,20 +458,19 @@ unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
   for (unsigned u = 0; u < 3; ++u) {
     const V next = after1(g[u], g[u + 1]);
     const V lo = _mm256_unpacklo_epi8(g[u], next), hi = _mm256_unpackhi_epi8(g[u], next);
-    const V wlo = or_(and_(lo, w16<0x7F>()), and_(_mm256_srli_epi16(lo, 1), w16<0x3F80>()));
-    const V whi = or_(and_(hi, w16<0x7F>()), and_(_mm256_srli_epi16(hi, 1), w16<0x3F80>()));
+    // (g + 256 next + g + 1) / 2 = g + 128 next: the 14 bits
+    const V wlo = _mm256_avg_epu16(lo, and_(lo, w16<0xFF>()));
+    const V whi = _mm256_avg_epu16(hi, and_(hi, w16<0xFF>()));
     V x0[2], x1[2], a[2];
     const V ws[2] = {wlo, whi};
     for (int h = 0; h < 2; ++h) {
-      const V w = ws[h];
-      a[h] = _mm256_cmpgt_epi16(w16<11193>(), w);
-      const V q = _mm256_srli_epi16(_mm256_mulhi_epu16(w, w16<17051>()), 5);  // w / 123
-      const V r = _mm256_sub_epi16(w, _mm256_mullo_epi16(q, w16<123>()));
-      const V wl = _mm256_sub_epi16(w, w16<11193>());
-      const V ql = _mm256_srli_epi16(_mm256_mulhi_epu16(wl, w16<2881>()), 3);  // wl / 182 for wl < 5191
-      const V rl = _mm256_sub_epi16(wl, _mm256_mullo_epi16(ql, w16<182>()));
-      x0[h] = blend(_mm256_add_epi16(ql, w16<91>()), q, a[h]);
-      x1[h] = blend(rl, r, a[h]);
+      // an A unit: w / 123 and w % 123; a LEAD one: the same of w - 11193 by 182
+      // (the quotient of both by a multiplication and a shift by 5, for w < 11193 and w - 11193 < 5191)
+      a[h] = _mm256_cmpgt_epi16(w16<11193>(), ws[h]);
+      const V w = _mm256_sub_epi16(ws[h], _mm256_andnot_si256(a[h], w16<11193>()));
+      const V q = _mm256_srli_epi16(_mm256_mulhi_epu16(w, blend(w16<11524>(), w16<17051>(), a[h])), 5);
+      x1[h] = _mm256_sub_epi16(w, _mm256_mullo_epi16(q, blend(w16<182>(), w16<123>(), a[h])));
+      x0[h] = _mm256_add_epi16(q, _mm256_andnot_si256(a[h], w16<91>()));
     }
     first[u] = _mm256_packus_epi16(x0[0], x0[1]);
     second[u] = _mm256_packus_epi16(x1[0], x1[1]);
@@ -452,17 +483,17 @@ unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
   }
   unsigned end;
   const M128 s0 = masks::unitStarts(three, end);
-  const M128 s1 = masks::shl1(s0);
-  V prevSecond = zero(), prevA = zero();
+  V prevSecond = zero(), prevA = zero(), prevStart = zero();
 #pragma GCC unroll 3
   for (unsigned u = 0; u < 3; ++u) {
-    const V m0 = expandBits(masks::bits32(s0, 32 * u)), m1 = expandBits(masks::bits32(s1, 32 * u));
+    const V m0 = expandBits(masks::bits32(s0, 32 * u)), m1 = before1(m0, prevStart);
     const V sec = before1(second[u], prevSecond), secA = before1(isA[u], prevA);
     prevSecond = second[u];
     prevA = isA[u];
+    prevStart = m0;
     // first: N; second: N or S2 as its unit; third: S2 of its own 7 bits
     const V useN = or_(m0, and_(m1, secA));
-    const V n = mapRuns<kMapN>(blend(sec, first[u], m0));
+    const V n = mapBlocks<kBlocksN>(blend(sec, first[u], m0));
     const V s = mapRuns<kMapS2>(blend(g[u], sec, m1));
     store(o + 1 + 32 * u, blend(s, n, useN));
   }
