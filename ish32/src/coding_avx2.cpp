@@ -215,6 +215,7 @@ constexpr RunMap kInvA = runMapOf(alpha::invRunsOf<4>(alpha::A), true);
 constexpr RunMap kInvS1 = runMapOf(alpha::invRunsOf<7>(alpha::S1), false);
 constexpr RunMap kInvS2 = runMapOf(alpha::invRunsOf<4>(alpha::S2), false);
 constexpr RunMap kInvLead = runMapOf(alpha::invRunsOf<3>(alpha::LEAD), false);
+constexpr RunMap kInvN = runMapOf(alpha::invRunsOf<7>(alpha::N), false);
 
 constexpr std::array<uint8_t, 128> kK = alpha::K.chars;
 // K's inverse over 20..DF, plus one (0: not a K character).
@@ -513,23 +514,17 @@ unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
 
 // What a character is in each role it may have in a unit.
 struct NkChar {
-  V asc;   // ASCII: as a first character it starts an A unit
-  V f8;    // as a first: its A index, or LEAD index
-  V badF;  // ... not an A (ASCII) or LEAD character
-  V n;     // as the second of an A unit: its N index
+  V asc;  // ASCII: as a first character it starts an A unit
+  V n;    // its N index: as a first, the A index or 91 + the LEAD index; as the second of an A unit, itself
   V badN;
-  V s;     // as the second of a LEAD unit, or as a third: its S2 index
+  V s;  // as the second of a LEAD unit, or as a third: its S2 index
   V badS;
 };
 ISH32_INLINE NkChar nkChar(V c) {
   NkChar k;
   k.asc = _mm256_cmpgt_epi8(c, b8<-1>());
-  const V ia = mapRuns<kInvA>(c), il = mapRuns<kInvLead>(c);
-  const V badA = notIn(c, kSetA), badL = notIn(c, kSetLead);
-  k.f8 = blend(il, ia, k.asc);
-  k.badF = blend(badL, badA, k.asc);
-  k.n = blend(add8(il, b8<91>()), ia, k.asc);
-  k.badN = and_(badA, badL);
+  k.n = mapRuns<kInvN>(c);
+  k.badN = notIn(c, kSetN);
   k.s = mapRuns<kInvS2>(c);
   k.badS = notIn(c, kSetS2);
   return k;
@@ -566,15 +561,17 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
   NkChar cur = nkChar(c[0]);
 #pragma GCC unroll 3
   for (unsigned u = 0; u < 3; ++u) {
-    const NkChar nx = nkChar(c[u + 1]);
+    // (past the last vector: positions 97 on, which no unit reaches)
+    const NkChar nx = u < 2 ? nkChar(c[u + 1]) : cur;
     const V a = cur.asc;
     const V x = blend(after1(cur.s, nx.s), after1(cur.n, nx.n), a);
-    const V bad0 = or_(cur.badF, blend(after1(cur.badS, nx.badS), after1(cur.badN, nx.badN), a));
-    // first character's share: 123 * A index, or 182 * LEAD index + 11193
-    const V lo8 = _mm256_unpacklo_epi8(cur.f8, zero()), hi8 = _mm256_unpackhi_epi8(cur.f8, zero());
+    // (a first character is an A or a LEAD one: an N character)
+    const V bad0 = or_(cur.badN, blend(after1(cur.badS, nx.badS), after1(cur.badN, nx.badN), a));
+    // first character's share: 123 * A index, or 182 * LEAD index + 11193 = 182 * N index - 5369
+    const V lo8 = _mm256_unpacklo_epi8(cur.n, zero()), hi8 = _mm256_unpackhi_epi8(cur.n, zero());
     const V alo = _mm256_unpacklo_epi8(a, a), ahi = _mm256_unpackhi_epi8(a, a);
-    const V flo = blend(_mm256_add_epi16(_mm256_mullo_epi16(lo8, w16<182>()), w16<11193>()), _mm256_mullo_epi16(lo8, w16<123>()), alo);
-    const V fhi = blend(_mm256_add_epi16(_mm256_mullo_epi16(hi8, w16<182>()), w16<11193>()), _mm256_mullo_epi16(hi8, w16<123>()), ahi);
+    const V flo = blend(_mm256_sub_epi16(_mm256_mullo_epi16(lo8, w16<182>()), w16<5369>()), _mm256_mullo_epi16(lo8, w16<123>()), alo);
+    const V fhi = blend(_mm256_sub_epi16(_mm256_mullo_epi16(hi8, w16<182>()), w16<5369>()), _mm256_mullo_epi16(hi8, w16<123>()), ahi);
     const V vlo = _mm256_add_epi16(flo, _mm256_unpacklo_epi8(x, zero()));
     const V vhi = _mm256_add_epi16(fhi, _mm256_unpackhi_epi8(x, zero()));
     const V over = _mm256_packs_epi16(_mm256_cmpgt_epi16(vlo, w16<16383>()), _mm256_cmpgt_epi16(vhi, w16<16383>()));
