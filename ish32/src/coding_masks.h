@@ -1,13 +1,16 @@
 // The serial parts of the shift-jis and non-kana codings, worked out on bit
 // masks of the whole line (bit i for the character at position i + 1 after
 // the first): which characters are second bytes, where the units start.
-// Shared by the vector paths; included into each path's own namespace.
+// Shared by the vector paths. Each path's file is built for its own
+// instruction set, so each gets a copy of its own (an unnamed namespace): the
+// linker must not hand one path's copy to another.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 namespace ish32::masks {
+namespace {
 
 // 128-bit masks as two words.
 struct M128 {
@@ -68,7 +71,7 @@ constexpr UnitSteps makeUnitSteps() {
     }
   return u;
 }
-inline constexpr UnitSteps kUnitSteps = makeUnitSteps();
+constexpr UnitSteps kUnitSteps = makeUnitSteps();
 
 inline M128 unitStarts(M128 three, unsigned& end) {
   uint64_t s[2] = {0, 0};
@@ -84,4 +87,5 @@ inline M128 unitStarts(M128 three, unsigned& end) {
   return {s[0], s[1] & 0xFFF};
 }
 
+}  // namespace
 }  // namespace ish32::masks

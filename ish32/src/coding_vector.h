@@ -22,6 +22,7 @@
 
 #include "alphabets.h"
 #include "coding_kernels.h"
+#include "coding_masks.h"
 
 namespace ish32::ISH32_PATH_NS {
 namespace {
@@ -341,43 +342,12 @@ bool decShiftJis(const uint8_t* line, uint8_t* rec) {
 // the units do start follows from the "takes three" mask, 8 positions a
 // step through a table; the characters are then picked by role.
 
-// For a window of 8 positions entered at position e (0..2) with the "takes
-// three" bits b: the unit starts in it, and where the next window is entered.
-struct StartTable {
-  std::array<std::array<uint16_t, 256>, 3> t{};
-};
-constexpr StartTable makeStartTable() {
-  StartTable s;
-  for (unsigned e = 0; e < 3; ++e)
-    for (unsigned b = 0; b < 256; ++b) {
-      unsigned p = e, mask = 0;
-      while (p < 8) {
-        mask |= 1u << p;
-        p += 2 + ((b >> p) & 1);
-      }
-      s.t[e][b] = static_cast<uint16_t>(mask | (p - 8) << 8);
-    }
-  return s;
-}
-constexpr StartTable kStarts = makeStartTable();
-
 // three: bit i for position i+1. Gives the starts (bit i: a unit starts at
-// position i+1, 1..76) and the position after the last unit (77, 78, 79).
+// position i+1, 1..76) and the position after the last unit (77, 78, 79):
+// the walk of coding_masks.h, 8 positions a step through a table.
 inline M128 unitStarts(M128 three, unsigned& end) {
-  uint64_t w[2] = {0, 0};
-  unsigned e = 0;
-  for (unsigned k = 0; k < 10; ++k) {
-    const unsigned b = static_cast<unsigned>((k < 8 ? three.lo >> (8 * k) : three.hi >> (8 * k - 64)) & 0xFF);
-    const unsigned r = kStarts.t[e][b];
-    w[k / 8] |= static_cast<uint64_t>(r & 0xFF) << (8 * (k % 8));
-    e = r >> 8;
-  }
-  const M128 starts{w[0], w[1] & 0xFFF};  // positions 1..76
-  const unsigned last = starts.hi ? 127 - static_cast<unsigned>(__builtin_clzll(starts.hi))
-                                  : 63 - static_cast<unsigned>(__builtin_clzll(starts.lo));
-  const unsigned t = static_cast<unsigned>((last < 64 ? three.lo >> last : three.hi >> (last - 64)) & 1);
-  end = last + 1 + 2 + t;
-  return starts;
+  const masks::M128 s = masks::unitStarts({three.lo, three.hi}, end);
+  return {s.lo, s.hi};
 }
 
 inline M128 shl2(M128 a) { return shl1(shl1(a)); }
