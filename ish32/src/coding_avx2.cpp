@@ -512,21 +512,19 @@ unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
   return 79;
 }
 
-// What a character is in each role it may have in a unit.
+// What a character is in each role it may have in a unit. A character not
+// in an alphabet gets the index 255 there: no index of it reaches 182, and
+// none of N reaches 128.
 struct NkChar {
   V asc;  // ASCII: as a first character it starts an A unit
   V n;    // its N index: as a first, the A index or 91 + the LEAD index; as the second of an A unit, itself
-  V badN;
-  V s;  // as the second of a LEAD unit, or as a third: its S2 index
-  V badS;
+  V s;    // as the second of a LEAD unit, or as a third: its S2 index
 };
 ISH32_INLINE NkChar nkChar(V c) {
   NkChar k;
   k.asc = _mm256_cmpgt_epi8(c, b8<-1>());
-  k.n = mapRuns<kInvN>(c);
-  k.badN = notIn(c, kSetN);
-  k.s = mapRuns<kInvS2>(c);
-  k.badS = notIn(c, kSetS2);
+  k.n = or_(mapRuns<kInvN>(c), notIn(c, kSetN));
+  k.s = or_(mapRuns<kInvS2>(c), notIn(c, kSetS2));
   return k;
 }
 // Each byte with the one two places before it.
@@ -565,8 +563,9 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
     const NkChar nx = u < 2 ? nkChar(c[u + 1]) : cur;
     const V a = cur.asc;
     const V x = blend(after1(cur.s, nx.s), after1(cur.n, nx.n), a);
-    // (a first character is an A or a LEAD one: an N character)
-    const V bad0 = or_(cur.badN, blend(after1(cur.badS, nx.badS), after1(cur.badN, nx.badN), a));
+    // (a first character is an A or a LEAD one: an N character; a second's
+    // index is below 123 or below 182 as its unit, and 255 where it is none)
+    const V bad0 = or_(cur.n, _mm256_cmpeq_epi8(_mm256_max_epu8(x, b8<182>()), x));
     // first character's share: 123 * A index, or 182 * LEAD index + 11193 = 182 * N index - 5369
     const V lo8 = _mm256_unpacklo_epi8(cur.n, zero()), hi8 = _mm256_unpackhi_epi8(cur.n, zero());
     const V alo = _mm256_unpacklo_epi8(a, a), ahi = _mm256_unpackhi_epi8(a, a);
@@ -574,17 +573,19 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
     const V fhi = blend(_mm256_sub_epi16(_mm256_mullo_epi16(hi8, w16<182>()), w16<5369>()), _mm256_mullo_epi16(hi8, w16<123>()), ahi);
     const V vlo = _mm256_add_epi16(flo, _mm256_unpacklo_epi8(x, zero()));
     const V vhi = _mm256_add_epi16(fhi, _mm256_unpackhi_epi8(x, zero()));
-    const V over = _mm256_packs_epi16(_mm256_cmpgt_epi16(vlo, w16<16383>()), _mm256_cmpgt_epi16(vhi, w16<16383>()));
     const V g0 = _mm256_packus_epi16(and_(vlo, w16<0x7F>()), and_(vhi, w16<0x7F>()));
+    // (of characters in their alphabets v is below 17017: g1's top bit says it is past 14 bits)
     const V g1 = _mm256_packus_epi16(_mm256_srli_epi16(vlo, 7), _mm256_srli_epi16(vhi, 7));
-    // a third character: S2 of 7 bits
-    const V bad2 = or_(cur.badS, _mm256_cmpgt_epi8(zero(), cur.s));
+    const V over = g1;
+    // a third character: S2 of 7 bits (an index of 128 on has its top bit)
+    const V bad2 = cur.s;
     const V m0 = expandBits(masks::bits32(r0, 32 * u));
     const V m1 = before1(m0, prevStart);
     const V s3 = and_(m0, threeV[u]);
     const V m2 = before2(s3, prevThree);
     prevStart = m0;
     prevThree = s3;
+    // (only the top bits of badv count)
     badv = or_(badv, or_(and_(m0, or_(bad0, over)), and_(m2, bad2)));
     const V g1prev = before1(g1, prevHi);
     prevHi = g1;
@@ -605,7 +606,7 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
   const unsigned g78 = (five & static_cast<unsigned>(n78)) | (thirteen & static_cast<unsigned>(pair >> 7)) |
                        (~(five | thirteen) & cover78);
   // the last two bits of group 78 lie past the record and must be zero
-  if (!_mm256_testz_si256(badv, badv) || (badTail | (g78 >= 32))) return false;
+  if (!_mm256_testz_si256(badv, b8<-128>()) || (badTail | (g78 >= 32))) return false;
   groups[2] = _mm256_insert_epi16(and_(groups[2], bytes<-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0,
                                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0>()),
                                   static_cast<short>(g77 | g78 << 8), 6);
