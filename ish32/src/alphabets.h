@@ -55,6 +55,23 @@ inline constexpr auto N = make<123>(kN);
 // The lead-byte test of the classic converter (80-9F, E0-E9).
 constexpr bool isLead(unsigned c) { return (c >= 0x80 && c <= 0x9F) || (c >= 0xE0 && c <= 0xE9); }
 
+// The last character of a shift-jis line stands for 7 bits. As a first byte
+// it has no second byte to lead, so S1's lead bytes (89-9F) move up to C9-DF.
+constexpr uint8_t shiftJisLast(unsigned x, bool second) {
+  if (second) return S2.chars[x];
+  const uint8_t ch = S1.chars[x];
+  return ch >= 0x89 && ch <= 0x9F ? static_cast<uint8_t>(ch + 0x40) : ch;
+}
+// Its 7 bits, or -1 where the character cannot end a line.
+constexpr int shiftJisLastBits(uint8_t ch, bool second) {
+  int x;
+  if (second) x = S2.inv[ch];
+  else if (ch >= 0xC9 && ch <= 0xDF) x = S1.inv[ch - 0x40];
+  else if (isLead(ch)) return -1;
+  else x = S1.inv[ch];
+  return x >= 0 && x < 128 ? x : -1;
+}
+
 // An alphabet as runs of consecutive characters: from index start[i] on,
 // character = index + offset[i] (mod 256). The vector paths add the offset
 // differences under compare masks, which is cheap for few runs.

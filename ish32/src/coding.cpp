@@ -160,14 +160,7 @@ unsigned encShiftJis(const uint8_t* rec, uint8_t* o) {
       o[1 + 2 * i + k] = ch;
     }
   }
-  const unsigned x = bitsAt(rec, 577, 7);
-  if (!st) {
-    uint8_t ch = S1.chars[x];
-    if (ch >= 0x89 && ch <= 0x9F) ch = static_cast<uint8_t>(ch + 0x40);
-    o[77] = ch;
-  } else {
-    o[77] = S2.chars[x];
-  }
+  o[77] = alpha::shiftJisLast(bitsAt(rec, 577, 7), st != 0);
   return 78;
 }
 
@@ -262,16 +255,8 @@ bool decShiftJis(const uint8_t* line, uint8_t* rec) {
     bw.put(static_cast<uint32_t>(v) & 0x7FFF, 15);
   }
   if (bad < 0) return false;
-  const uint8_t ch = line[77];
-  int x;
-  if (!st) {
-    if (ch >= 0xC9 && ch <= 0xDF) x = S1.inv[ch - 0x40];
-    else if (kD.leadFlag[ch]) return false;
-    else x = S1.inv[ch];
-  } else {
-    x = S2.inv[ch];
-  }
-  if (x < 0 || x >= 128) return false;
+  const int x = alpha::shiftJisLastBits(line[77], st != 0);
+  if (x < 0) return false;
   bw.put(static_cast<uint32_t>(x), 7);
   bw.flush();
   return tailClear(rec, 73, bw.bitsWritten(rec));

@@ -365,14 +365,7 @@ unsigned encShiftJis(const uint8_t* rec, uint8_t* o) {
   }
   const M128 second = masks::secondBytes(lead);
   for (unsigned u = 0; u < 3; ++u) store(o + 1 + 32 * u, blend(s1[u], s2[u], expandBits(masks::bits32(second, 32 * u))));
-  const unsigned x = (rec[72] >> 1) & 0x7F;
-  if (!(second.hi >> 12 & 1)) {
-    uint8_t ch = alpha::S1.chars[x];
-    if (ch >= 0x89 && ch <= 0x9F) ch = static_cast<uint8_t>(ch + 0x40);
-    o[77] = ch;
-  } else {
-    o[77] = alpha::S2.chars[x];
-  }
+  o[77] = alpha::shiftJisLast((rec[72] >> 1) & 0x7F, second.hi >> 12 & 1);
   return 78;
 }
 
@@ -422,16 +415,8 @@ bool decShiftJis(const uint8_t* line, uint8_t* rec) {
     prev = w;
   }
   if (!_mm256_testz_si256(badv, badv)) return false;
-  const uint8_t ch = line[77];
-  int x;
-  if (!(second.hi >> 12 & 1)) {
-    if (ch >= 0xC9 && ch <= 0xDF) x = alpha::S1.inv[ch - 0x40];
-    else if (alpha::isLead(ch)) return false;
-    else x = alpha::S1.inv[ch];
-  } else {
-    x = alpha::S2.inv[ch];
-  }
-  if (x < 0 || x >= 128) return false;
+  const int x = alpha::shiftJisLastBits(line[77], second.hi >> 12 & 1);
+  if (x < 0) return false;
   rec[72] = static_cast<uint8_t>(rec[72] | x << 1);
   return true;
 }

@@ -113,33 +113,12 @@ constexpr std::array<uint8_t, 192> kKInv = makeKInv();
 
 inline V leadChars(V c) { return _mm_or_si128(inRange(c, 0x80, 0x9F), inRange(c, 0xE0, 0xE9)); }
 
-// 128-bit masks as two words.
-struct M128 {
-  uint64_t lo, hi;
-};
-inline M128 shl1(M128 a) { return {a.lo << 1, a.hi << 1 | a.lo >> 63}; }
-inline M128 operator&(M128 a, M128 b) { return {a.lo & b.lo, a.hi & b.hi}; }
-inline M128 operator|(M128 a, M128 b) { return {a.lo | b.lo, a.hi | b.hi}; }
-inline M128 operator~(M128 a) { return {~a.lo, ~a.hi}; }
-inline M128 add(M128 a, M128 b) {
-  const uint64_t lo = a.lo + b.lo;
-  return {lo, a.hi + b.hi + (lo < a.lo)};
-}
-inline unsigned bits16(M128 a, unsigned at) {
-  return static_cast<unsigned>((at < 64 ? a.lo >> at : a.hi >> (at - 64)) & 0xFFFF);
-}
-
-// Shift-jis state: bit i is set where character i is the second byte of a
-// double-byte character, given where a character would be a lead byte if it
-// were a first one. A run of lead bytes alternates first, second, first ...
-// from its start, and its start is never a second byte.
-inline M128 secondBytes(M128 lead) {
-  const M128 even{0x5555555555555555ull, 0x5555555555555555ull};
-  const M128 starts = lead & ~shl1(lead);
-  const M128 evenRuns = lead & ~add(lead, starts & even);  // the carry wipes out runs that start even
-  const M128 oddRuns = lead & ~evenRuns;
-  return (shl1(evenRuns) & ~even) | (shl1(oddRuns) & even);
-}
+// The line's masks and their serial walks (coding_masks.h).
+using masks::bits16;
+using masks::M128;
+using masks::secondBytes;
+using masks::shl1;
+using masks::unitStarts;
 
 // ---------------------------------------------------------------------------
 // jis7: 4 characters of 6 bits, then 37 pairs of a 13-bit value (8 a vector).
@@ -262,14 +241,7 @@ unsigned encShiftJis(const uint8_t* rec, uint8_t* o) {
   const M128 second = secondBytes(lead);
   for (unsigned u = 0; u < 5; ++u)
     store(o + 1 + 16 * u, _mm_blendv_epi8(s1[u], s2[u], expandBits(bits16(second, 16 * u))));
-  const unsigned x = (rec[72] >> 1) & 0x7F;
-  if (!(second.hi >> 12 & 1)) {
-    uint8_t ch = alpha::S1.chars[x];
-    if (ch >= 0x89 && ch <= 0x9F) ch = static_cast<uint8_t>(ch + 0x40);
-    o[77] = ch;
-  } else {
-    o[77] = alpha::S2.chars[x];
-  }
+  o[77] = alpha::shiftJisLast((rec[72] >> 1) & 0x7F, second.hi >> 12 & 1);
   return 78;
 }
 
@@ -320,16 +292,8 @@ bool decShiftJis(const uint8_t* line, uint8_t* rec) {
     prev = w;
   }
   if (_mm_movemask_epi8(badv)) return false;
-  const uint8_t ch = line[77];
-  int x;
-  if (!(second.hi >> 12 & 1)) {
-    if (ch >= 0xC9 && ch <= 0xDF) x = alpha::S1.inv[ch - 0x40];
-    else if (alpha::isLead(ch)) return false;
-    else x = alpha::S1.inv[ch];
-  } else {
-    x = alpha::S2.inv[ch];
-  }
-  if (x < 0 || x >= 128) return false;
+  const int x = alpha::shiftJisLastBits(line[77], second.hi >> 12 & 1);
+  if (x < 0) return false;
   rec[72] = static_cast<uint8_t>(rec[72] | x << 1);
   return true;
 }
@@ -341,14 +305,6 @@ bool decShiftJis(const uint8_t* line, uint8_t* rec) {
 // Every character position is worked out as if a unit started there; where
 // the units do start follows from the "takes three" mask, 8 positions a
 // step through a table; the characters are then picked by role.
-
-// three: bit i for position i+1. Gives the starts (bit i: a unit starts at
-// position i+1, 1..76) and the position after the last unit (77, 78, 79):
-// the walk of coding_masks.h, 8 positions a step through a table.
-inline M128 unitStarts(M128 three, unsigned& end) {
-  const masks::M128 s = masks::unitStarts({three.lo, three.hi}, end);
-  return {s.lo, s.hi};
-}
 
 inline M128 shl2(M128 a) { return shl1(shl1(a)); }
 
