@@ -8,13 +8,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -28,15 +26,7 @@ constexpr int kTimeoutMs = 20000;
 // Debian's own Python: python3-gi and the AT-SPI typelib are installed for it alone.
 constexpr char kPython[] = "/usr/bin/python3";
 
-bool waitUntil(const std::function<bool()>& ready, int timeoutMs = kTimeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
+using platform::testing::waitUntil;
 
 QString firstExisting(const QStringList& paths) {
     for (const QString& p : paths)

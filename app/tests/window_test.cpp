@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
@@ -12,7 +11,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdlib>
 #include <functional>
@@ -26,16 +24,7 @@ namespace {
 constexpr int kTimeoutMs = 20000;
 constexpr int kTwipsPerPixel = 15;  // the server runs at 96 dpi
 
-// Polls until `ready` answers true or the time is up.
-bool waitUntil(const std::function<bool()>& ready, int timeoutMs = kTimeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
+using platform::testing::waitUntil;
 
 struct Geometry {
     QRect window;  // on the screen

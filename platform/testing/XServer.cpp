@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -156,6 +157,16 @@ QStringList XServer::xdotool(const QStringList& arguments) const {
 void XServer::press(const QString& window, const QString& key) const {
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+}
+
+bool waitUntil(const std::function<bool()>& ready, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!ready()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QThread::msleep(50);
+    }
+    return true;
 }
 
 }  // namespace platform::testing

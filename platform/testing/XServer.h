@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace platform::testing {
 
 class XServer {
@@ -36,5 +38,9 @@ private:
     QString display_;
     int claim_ = -1;  // our lock on the display number
 };
+
+// Polls until `ready` answers true (true) or the time is up (false): the
+// real program answers in its own time.
+bool waitUntil(const std::function<bool()>& ready, int timeoutMs = 20000);
 
 }  // namespace platform::testing
