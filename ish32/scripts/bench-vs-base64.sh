@@ -15,7 +15,9 @@
 # PAIRS to 21. Work files go to a temporary folder under $TMPDIR, else
 # /dev/shm (tmpfs, so the disk is out of the figures), else /tmp.
 # MAIL_MIB (100) sets the size of the mail log, MEM_SIZES ("1 64 1024") the
-# inputs of the memory table (empty: no memory table).
+# inputs of the memory table (empty: no memory table). ROWS, an extended
+# regular expression, keeps only the timed rows whose names it matches
+# (e.g. ROWS='^encode'); the others are left out of the table.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -56,6 +58,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 # pair NAME GOAL A-FUNCTION B-FUNCTION: runs A and B in turn, prints a row.
 pair() {
   local name=$1 goal=$2 a=$3 b=$4 i ta tb
+  if [ -n "${ROWS:-}" ] && ! grep -qE -- "$ROWS" <<<"$name"; then return 0; fi
   local -a as=() bs=() rs=()
   "$a" >/dev/null 2>&1 || true  # warm-up: page cache, dynamic loader
   "$b" >/dev/null 2>&1 || true

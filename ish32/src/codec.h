@@ -194,6 +194,12 @@ struct EncodeParams {
   // The classic converter keeps its line counter running across the files
   // of one text. False resets it per file (the clean form); true copies it.
   bool carryLineCounter = false;
+  // Threads that code a large input at once (0: ISH32_THREADS if set, else
+  // the processors this process may run on, at most 4; 1: the calling thread
+  // alone), and the blocks of records each takes at a time (0: about 1 MiB of
+  // the file). Setting the blocks spreads even a small input (tests).
+  unsigned coders = 0;
+  unsigned itemBlocks = 0;
 };
 
 struct EncodeSource {

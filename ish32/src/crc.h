@@ -71,10 +71,15 @@ class Crc16Shift {
 
 class Crc16 {
  public:
+  Crc16() = default;
+  // A register from a given start (0: the register of a piece alone, to be
+  // joined to what comes before it by a shift).
+  explicit Crc16(uint16_t reg) : reg_(reg) {}
   void update(const uint8_t* data, size_t n) { reg_ = crc16Update(reg_, data, n); }
   // Adds a piece of the shift's length whose register from zero is piece.
   void append(uint16_t piece, const Crc16Shift& shift) { reg_ = static_cast<uint16_t>(shift(reg_) ^ piece); }
   uint16_t value() const { return static_cast<uint16_t>(reg_ ^ 0xFFFF); }
+  uint16_t reg() const { return reg_; }
 
  private:
   uint16_t reg_ = 0xFFFF;

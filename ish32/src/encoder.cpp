@@ -1,15 +1,21 @@
 #include "encoder.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "backgroundwriter.h"
@@ -192,6 +198,19 @@ class OutBuffer {
   std::optional<BackgroundWriter> bg_;  // last: it stops before the buffers go
 };
 
+// The file's bytes from a reader: want of them, fewer only at an error.
+// Returns their number or -errno; a file shorter than it said is EIO.
+long readFull(const Reader& in, uint8_t* dst, size_t want) {
+  size_t have = 0;
+  while (have < want) {
+    const long r = in(dst + have, want - have);
+    if (r < 0) return r;
+    if (r == 0) return -EIO;
+    have += static_cast<size_t>(r);
+  }
+  return static_cast<long>(have);
+}
+
 // The file in chunks of a fixed size (the last one shorter), each with room
 // before it (for the rest of the chunk before) and after it (for the file's
 // CRC and the padding). A large file is read a chunk ahead, on a thread of
@@ -227,16 +246,10 @@ class ChunkReader {
  private:
   // Up to a chunk, or to the end of the file.
   long fill(uint8_t* dst) {
-    size_t have = 0;
-    while (have < chunk_ && left_ > 0) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk_ - have, left_));
-      const long r = in_(dst + have, want);
-      if (r < 0) return r;
-      if (r == 0) return -EIO;  // the file is shorter than it said
-      have += static_cast<size_t>(r);
-      left_ -= static_cast<uint64_t>(r);
-    }
-    return static_cast<long>(have);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk_, left_));
+    const long r = readFull(in_, dst, want);
+    if (r > 0) left_ -= static_cast<uint64_t>(r);
+    return r;
   }
   void ask(unsigned b) {
     worker_->run([this, b] { got_ = fill(buf_[b].get() + kPage); });
@@ -251,6 +264,358 @@ class ChunkReader {
   std::optional<Worker> worker_;  // last: it stops before the rest goes
 };
 
+// What the lines of a text are made with; the threads that code pieces of
+// one data stream share it as it is.
+struct StreamSetup {
+  StreamSetup(const ModeParams& mode, unsigned interval, std::string head, std::string tail, uint64_t size)
+      : m(mode), T(interval), titleHead(std::move(head)), titleTail(std::move(tail)),
+        payloadCrcOf(activeCrc16PayloadOf(mode.P)), shiftP(payloadShift(mode)),
+        records(dataRecordCount(size, mode.P)) {
+    for (unsigned s = 0; s <= m.P; ++s) {
+      const uint8_t b = static_cast<uint8_t>(s);
+      recordHead[s] = crc16Update(0xFFFF, &b, 1);
+    }
+  }
+  const ModeParams& m;
+  const unsigned T;
+  const CodingKernels& kernels = activeCodingKernels();
+  const std::string titleHead, titleTail;  // of a title line, around its number
+  uint16_t recordHead[kMaxRecord + 1];     // register after FFFF and the number byte s
+  uint16_t (*const payloadCrcOf)(const uint8_t*);
+  const Crc16Shift& shiftP;
+  const uint64_t records;  // data records of the file
+};
+
+// The lines of a text into an output (OutBuffer or Piece), with a title line
+// wherever the counter comes to a multiple of the interval.
+template <class Sink>
+class Lines {
+ public:
+  Lines(const StreamSetup& s, Sink& out, unsigned& counter) : s_(s), out_(out), counter_(counter) {
+    setCounter(counter);
+  }
+  void setCounter(unsigned c) {
+    counter_ = c;
+    if (s_.T > 0) untilTitle_ = s_.T - counter_ % s_.T;
+  }
+  // rec: a record buffer of kRecBuf bytes, zero after the record
+  void put(const uint8_t* rec, Coding c) {
+    uint8_t* p = out_.reserve(kLineBuf + 1);
+    const unsigned k = s_.kernels.encode[static_cast<int>(c)](rec, p);
+    p[k] = '\n';
+    out_.commit(k + 1);
+    if (s_.T > 0) {
+      ++counter_;
+      // counted down, so that no line pays for a division
+      if (--untilTitle_ == 0) {
+        titleLine();
+        setCounter(counter_ + 1);
+      }
+    }
+  }
+  // The title line after the last line, unless that was one.
+  void close() {
+    if (s_.T > 0 && (counter_ - 1) % s_.T != 0) {
+      titleLine();
+      ++counter_;
+    }
+  }
+
+ private:
+  void titleLine() {
+    out_.append(s_.titleHead);
+    const auto r = std::to_chars(num_, num_ + sizeof num_, counter_);
+    out_.append(std::string_view(num_, static_cast<size_t>(r.ptr - num_)));
+    out_.append(s_.titleTail);
+  }
+  const StreamSetup& s_;
+  Sink& out_;
+  unsigned& counter_;
+  unsigned untilTitle_ = 0;
+  char num_[24];
+};
+
+// Where the counter stands after `lines` record lines from c (the title
+// lines among them counted too).
+unsigned counterAfter(unsigned c, uint64_t lines, unsigned T) {
+  if (T == 0) return c;
+  const uint64_t u = T - c % T;  // lines up to the next title line
+  if (lines < u) return static_cast<unsigned>(c + lines);
+  lines -= u;
+  uint64_t at = c + u + 1;  // a title line, then one each T - 1 lines
+  if (T == 1) return static_cast<unsigned>(at + 2 * lines);
+  const uint64_t rounds = lines / (T - 1);
+  return static_cast<unsigned>(at + rounds * T + lines % (T - 1));
+}
+
+// The data records and the V and D records of each block, from records of P
+// stream bytes in a row.
+template <class Sink>
+class DataCoder {
+ public:
+  // first: the number of the first record in the stream
+  DataCoder(const StreamSetup& s, Lines<Sink>& lines, uint64_t first) : s_(s), lines_(lines), sums_(s.m), rec_(first) {}
+  // Codes `whole` records at buf; kPayloadCopy bytes may be read from the
+  // start of each. Adds the register of each payload to crc where given.
+  void code(const uint8_t* buf, size_t whole, Crc16* crc) {
+    const ModeParams& m = s_.m;
+    for (size_t i0 = 0; i0 < whole; i0 += kBatch) {
+      const size_t nb = std::min<size_t>(kBatch, whole - i0);
+      // A batch of records is made first and coded after: a record read
+      // right after its pieces were stored would wait for the stores.
+      // the number of the batch's first record, and of its block: one division a batch
+      const unsigned s0 = static_cast<unsigned>(rec_ % m.P) + 1;
+      uint64_t block = rec_ / m.P;
+      for (size_t k = 0, s = s0; k < nb; ++k, s = s == m.P ? 1 : s + 1) {
+        const uint8_t* payload = buf + (i0 + k) * m.P;
+        uint8_t* rec = batch_[k];
+        rec[0] = static_cast<uint8_t>(s);
+        // the payload as whole vectors: the bytes past it (the next record's,
+        // or the room after the chunk) are overwritten by the CRC and zeros
+        std::memcpy(rec + 1, payload, kPayloadCopy);
+        std::memset(rec + m.L, 0, kZeroAfter);
+        // one CRC pass over the payload serves the record and the file
+        const uint16_t piece = s_.payloadCrcOf(payload);
+        const uint16_t rc = static_cast<uint16_t>(s_.shiftP(s_.recordHead[s]) ^ piece ^ 0xFFFF);
+        rec[m.L - 2] = static_cast<uint8_t>(rc >> 8);
+        rec[m.L - 1] = static_cast<uint8_t>(rc);
+        if (crc) crc->append(piece, s_.shiftP);
+      }
+      unsigned inBlock = static_cast<unsigned>(std::min<uint64_t>(m.P, s_.records - block * m.P));
+      for (size_t k = 0, s = s0; k < nb; ++k, ++rec_, s = s == m.P ? 1 : s + 1) {
+        if (s == 1) inBlock = static_cast<unsigned>(std::min<uint64_t>(m.P, s_.records - block * m.P));
+        sums_.addRow(static_cast<unsigned>(s), batch_[k]);
+        lines_.put(batch_[k], m.coding);
+        if (s == inBlock) {
+          if (inBlock < m.P) sums_.addVirtualRows(inBlock);
+          sums_.finishV(vrec_);
+          lines_.put(vrec_, m.coding);
+          sums_.finishD(drec_);
+          lines_.put(drec_, m.coding);
+          sums_.reset();
+          ++block;
+        }
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t kBatch = 32;
+  const StreamSetup& s_;
+  Lines<Sink>& lines_;
+  CheckSums sums_;
+  uint64_t rec_;
+  alignas(64) uint8_t batch_[kBatch][kRecBuf] = {};  // zero after each record, as the coding wants
+  uint8_t vrec_[kRecBuf] = {}, drec_[kRecBuf] = {};
+};
+
+// Appends the file's CRC-16 and the zeros of the last record to the stream
+// bytes at buf (have of them): as many as fit below `limit`. done counts the
+// CRC bytes given so far.
+size_t closeStream(uint8_t* buf, size_t have, size_t limit, const uint8_t crcBytes[2], unsigned& done, unsigned P) {
+  while (done < 2 && have < limit) buf[have++] = crcBytes[done++];
+  if (done == 2)
+    while (have % P) buf[have++] = 0;
+  return have;
+}
+
+// The opening title line and the three header lines.
+template <class Sink>
+void putHead(Sink& out, Lines<Sink>& lines, const std::string& opening, const Header& h) {
+  out.append(opening);
+  uint8_t hrec[kRecBuf] = {};
+  buildHeader(h, hrec);
+  for (int i = 0; i < 3; ++i) lines.put(hrec, h.mode->headerCoding);
+  lines.setCounter(5);
+}
+
+// The output of one work item, made on a coding thread and handed to the
+// writer whole. It has room for the most the item can give.
+class Piece {
+ public:
+  explicit Piece(size_t cap) : cap_(cap), buf_(makePageBuffer(cap + kMove)) {}
+  uint8_t* reserve(size_t n) {
+    if (len_ + n > cap_) throw std::length_error("ISH piece overrun");  // the room is worked out beforehand
+    return buf_.get() + len_;
+  }
+  void commit(size_t n) { len_ += n; }
+  void append(std::string_view s) {
+    std::memcpy(reserve(s.size()), s.data(), s.size());
+    commit(s.size());
+  }
+  void clear() { len_ = 0; }
+  size_t size() const { return len_; }
+  // The bytes, for a write at offset `at` of the text. They start on a page;
+  // where that lies a few bytes before the place of `at` in its page, they
+  // are moved up to it (iobuf.h).
+  const uint8_t* placedFor(uint64_t at) {
+    const size_t d = pageOffset(at);
+    if (d == 0 || d >= kMove) return buf_.get();
+    std::memmove(buf_.get() + d, buf_.get(), len_);
+    return buf_.get() + d;
+  }
+
+ private:
+  static constexpr size_t kMove = 64;
+  size_t cap_;
+  PageBuffer buf_;
+  size_t len_ = 0;
+};
+
+// Inputs of at least this size are coded on several threads.
+constexpr uint64_t kSpreadFrom = uint64_t{4} << 20;
+constexpr unsigned kMostCoders = 4;
+
+unsigned processorsToRunOn() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+unsigned codersFor(const EncodeParams& p) {
+  if (p.coders) return p.coders;
+  if (const char* e = std::getenv("ISH32_THREADS"); e && *e) {
+    unsigned v = 0;
+    const auto r = std::from_chars(e, e + std::strlen(e), v);
+    if (r.ec == std::errc() && *r.ptr == '\0' && v >= 1) return std::min(v, 64u);
+  }
+  return std::min(kMostCoders, processorsToRunOn());
+}
+
+// Record lines of the records [first, first + count) of a stream: each block
+// ends with V and D.
+uint64_t recordLines(uint64_t first, uint64_t count, unsigned P) {
+  return count + 2 * (blockCount(first + count, P) - first / P);
+}
+
+// x^(8n) mod the CRC polynomial: a register moved over n zero bytes is
+// multiplied by it (n may be large, so by squaring).
+uint16_t zeroBytesFactor(uint64_t n) {
+  uint16_t r = 1, b = crcdetail::xPow(8);
+  for (; n; n >>= 1, b = crcdetail::mulMod(b, b))
+    if (n & 1) r = crcdetail::mulMod(r, b);
+  return r;
+}
+
+// The data stream cut into work items of whole blocks, each coded on one of
+// several threads into a piece of its own; the pieces are written in order.
+// The last item (the file's tail, its CRC and the padding) is coded here,
+// once the file CRC of everything before it is known.
+Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned coders, unsigned itemBlocks,
+                    uint64_t size, const std::string& opening, const Header& header, const Reader& in,
+                    const Progress& progress, unsigned& counter) {
+  const ModeParams& m = setup.m;
+  const uint64_t itemRecords = uint64_t{itemBlocks} * m.P;
+  const uint64_t itemBytes = itemRecords * m.P;
+  const uint64_t items = size / itemBytes + 1;  // the last one short, even empty of file bytes
+  const size_t inSize = static_cast<size_t>(kPage + itemBytes + 2 * m.P + kPayloadCopy);
+  // the most an item gives: one block more for the last, and the closing title line
+  const uint64_t lines = recordLines(0, itemRecords + 1, m.P);
+  const unsigned T = setup.T;
+  const uint64_t titles = T == 0 ? 0 : (T == 1 ? lines : lines / (T - 1)) + 2;
+  const size_t titleLen = setup.titleHead.size() + 24 + setup.titleTail.size();
+  const size_t pieceCap = static_cast<size_t>(lines * (kMaxLine + 1) + titles * titleLen + kLineBuf + 1);
+
+  // no more threads than items to give them
+  const unsigned n = static_cast<unsigned>(std::clamp<uint64_t>(items - 1, 1, coders));
+  // the buffers first: the threads that use them stop before they go
+  std::vector<Piece> pieces;
+  pieces.reserve(n + 1);
+  for (unsigned i = 0; i <= n; ++i) pieces.emplace_back(pieceCap);
+  Piece head(opening.size() + 3 * (kLineBuf + 1 + titleLen) + kLineBuf + 1);
+  struct Slot {
+    explicit Slot(size_t n) : in(makePageBuffer(n)) {}
+    PageBuffer in;
+    uint16_t reg = 0;  // the item's file bytes from register 0
+    std::exception_ptr failure;
+    Worker worker;  // last: it stops before the rest goes
+  };
+  std::vector<std::unique_ptr<Slot>> slots;
+  for (unsigned i = 0; i < n; ++i) slots.push_back(std::make_unique<Slot>(inSize));
+  std::optional<BackgroundWriter> bg;
+  bg.emplace([&writer](const uint8_t* p, size_t n) { return writer(p, n); });
+  uint64_t written = 0;
+  auto submit = [&](Piece& p) {
+    bg->submit(p.placedFor(written), p.size());
+    written += p.size();
+    return bg->failed();
+  };
+  uint16_t fileReg = 0xFFFF;
+  const uint16_t itemFactor = zeroBytesFactor(itemBytes);
+  uint64_t collected = 0;  // items written so far
+  auto collect = [&]() -> int {
+    Slot& s = *slots[collected % n];
+    s.worker.wait();
+    if (s.failure) std::rethrow_exception(s.failure);
+    fileReg = static_cast<uint16_t>(crcdetail::mulMod(fileReg, itemFactor) ^ s.reg);
+    return submit(pieces[collected++ % (n + 1)]);
+  };
+  auto writeFailed = [](int e) { return Result{writeStatusFromErrno(e), e}; };
+
+  {
+    Lines<Piece> lines(setup, head, counter);
+    putHead(head, lines, opening, header);
+  }
+  if (const int e = submit(head)) return writeFailed(e);
+
+  uint64_t readTotal = 0;
+  unsigned itemCounter = counter;  // the counter where the next item starts
+  for (uint64_t i = 0; i < items; ++i) {
+    if (i >= n)
+      if (const int e = collect()) return writeFailed(e);
+    Slot& slot = *slots[i % n];
+    Piece& piece = pieces[i % (n + 1)];
+    const bool last = i + 1 == items;
+    const size_t want = static_cast<size_t>(last ? size - readTotal : itemBytes);
+    uint8_t* const data = slot.in.get() + pageOffset(readTotal);
+    const long r = readFull(in, data, want);
+    if (r < 0) return {Status::ReadError, static_cast<int>(-r)};
+    readTotal += want;
+    if (progress && !progress(readTotal, size)) return {Status::Cancelled, 0};
+    const uint64_t first = i * itemRecords;
+    if (!last) {
+      const unsigned at = itemCounter;
+      itemCounter = counterAfter(itemCounter, recordLines(first, itemRecords, m.P), T);
+      slot.worker.run([&setup, &slot, &piece, data, first, at, itemRecords] {
+        try {
+          piece.clear();
+          unsigned c = at;
+          Lines<Piece> lines(setup, piece, c);
+          DataCoder<Piece> coder(setup, lines, first);
+          Crc16 crc(0);
+          coder.code(data, static_cast<size_t>(itemRecords), &crc);
+          slot.reg = crc.reg();
+        } catch (...) {
+          slot.failure = std::current_exception();
+        }
+      });
+      continue;
+    }
+    while (collected < i)
+      if (const int e = collect()) return writeFailed(e);
+    Crc16 fileCrc(fileReg);
+    fileCrc.update(data, want);
+    const uint16_t c = fileCrc.value();
+    const uint8_t crcBytes[2] = {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
+    unsigned crcDone = 0;
+    const size_t have = closeStream(data, want, want + 2, crcBytes, crcDone, m.P);
+    piece.clear();
+    counter = itemCounter;
+    Lines<Piece> lines(setup, piece, counter);
+    DataCoder<Piece> coder(setup, lines, first);
+    coder.code(data, have / m.P, nullptr);
+    lines.close();
+    if (const int e = submit(piece)) return writeFailed(e);
+    ++collected;
+  }
+  if (const int e = bg->wait()) return writeFailed(e);
+  return {};
+}
+
 }  // namespace
 
 Encoder::Encoder(Writer out, EncodeParams params) : out_(std::move(out)), params_(std::move(params)) {}
@@ -262,54 +627,14 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   const uint64_t count = titleLineCount(src.size, m.P, T);
   const std::string esc0 = params_.escape ? "\x1b[32m" : "";
   const std::string esc1 = params_.escape ? "\x1b[m" : "";
-  // lines and titles of the text, with room for a line's slack
-  const uint64_t lines = count + (T ? count / T + 2 : 0) + 8;
-  OutBuffer out(out_, lines * (kMaxLine + 1) + 4 * (src.titleName.size() + 64) + kLineBuf + 4096);
   if (!params_.carryLineCounter) counter_ = 0;
 
-  char num[24];
-  auto numStr = [&](uint64_t v) {
-    auto r = std::to_chars(num, num + sizeof num, v);
-    return std::string_view(num, static_cast<size_t>(r.ptr - num));
-  };
-  std::string opening = esc0 + "<<< " + src.titleName + " for " + std::string(osTitleName(params_.os)) +
-                        " ( use " + std::string(codingTitleWord(params_.coding)) + " ish ) [ ";
-  opening += numStr(count);
-  opening += " lines ] " + params_.signature + " >>>" + esc1 + "\n";
-  out.append(opening);
-
-  const std::string titleHead = esc0 + "--- " + src.titleName + " (";
-  std::string titleTail = "/";
-  titleTail += numStr(count);
-  titleTail += ") ---" + esc1 + "\n";
-  auto titleLine = [&]() {
-    out.append(titleHead);
-    out.append(numStr(counter_));
-    out.append(titleTail);
-  };
-  // Lines until the next title line (counter_ a multiple of T): counted
-  // down, so that no line pays for a division.
-  uint64_t untilTitle = 0;
-  auto setCounter = [&](unsigned c) {
-    counter_ = c;
-    if (T > 0) untilTitle = T - counter_ % T;
-  };
-  setCounter(counter_);
-  const CodingKernels& kernels = activeCodingKernels();
-  // rec: a record buffer of kRecBuf bytes, zero after the record
-  auto put = [&](const uint8_t* rec, Coding c) {
-    uint8_t* p = out.reserve(kLineBuf + 1);
-    const unsigned k = kernels.encode[static_cast<int>(c)](rec, p);
-    p[k] = '\n';
-    out.commit(k + 1);
-    if (T > 0) {
-      ++counter_;
-      if (--untilTitle == 0) {
-        titleLine();
-        setCounter(counter_ + 1);
-      }
-    }
-  };
+  const std::string countStr = std::to_string(count);
+  const std::string opening = esc0 + "<<< " + src.titleName + " for " + std::string(osTitleName(params_.os)) +
+                              " ( use " + std::string(codingTitleWord(params_.coding)) + " ish ) [ " + countStr +
+                              " lines ] " + params_.signature + " >>>" + esc1 + "\n";
+  const StreamSetup setup(m, T, esc0 + "--- " + src.titleName + " (", "/" + countStr + ") ---" + esc1 + "\n",
+                          src.size);
 
   Header h;
   h.mode = &m;
@@ -319,14 +644,22 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   h.dosTime = src.stamp.dosTime;
   h.flags = kFlagTime | (src.stamp.zoneWest ? kFlagZone : 0);
   h.zoneWest = src.stamp.zoneWest.value_or(0);
-  uint8_t hrec[kRecBuf] = {};
-  buildHeader(h, hrec);
-  for (int i = 0; i < 3; ++i) put(hrec, m.headerCoding);
-  setCounter(5);
+
+  const unsigned coders = codersFor(params_);
+  if (coders >= 2 && (params_.itemBlocks || src.size >= kSpreadFrom)) {
+    const unsigned blocks = params_.itemBlocks ? params_.itemBlocks : std::max(1u, (1u << 20) / (m.P * m.P));
+    return encodeSpread(setup, out_, coders, blocks, src.size, opening, h, in, progress, counter_);
+  }
+
+  // lines and titles of the text, with room for a line's slack
+  const uint64_t lines = count + (T ? count / T + 2 : 0) + 8;
+  OutBuffer out(out_, lines * (kMaxLine + 1) + 4 * (src.titleName.size() + 64) + kLineBuf + 4096);
+  Lines<OutBuffer> text(setup, out, counter_);
+  putHead(out, text, opening, h);
 
   // The data stream: the file, then its CRC-16, cut into records of P bytes,
   // the last one padded with zeros.
-  const uint64_t records = dataRecordCount(src.size, m.P);
+  const uint64_t records = setup.records;
   // 1 MiB of input at a time (a small file in one piece)
   const size_t contentCap = static_cast<size_t>(std::min<uint64_t>(1u << 20, (src.size + kPage) & ~uint64_t{kPage - 1}));
   // room after a chunk: the file's CRC and the padding, and the slack of a
@@ -339,17 +672,7 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   unsigned crcDone = 0;
   uint8_t crcBytes[2] = {};
   Crc16 fileCrc;
-  const Crc16Shift& shiftP = payloadShift(m);
-  uint16_t recordHead[kMaxRecord + 1];  // register after FFFF and the number byte s
-  for (unsigned s = 0; s <= m.P; ++s) {
-    const uint8_t b = static_cast<uint8_t>(s);
-    recordHead[s] = crc16Update(0xFFFF, &b, 1);
-  }
-  const auto payloadCrcOf = activeCrc16PayloadOf(m.P);
-  CheckSums sums(m);
-  uint8_t vrec[kRecBuf] = {}, drec[kRecBuf] = {};
-  constexpr size_t kBatch = 32;
-  alignas(64) uint8_t batch[kBatch][kRecBuf] = {};  // zero after each record, as the coding wants
+  DataCoder<OutBuffer> coder(setup, text, 0);
   uint64_t recIndex = 0;
   while (recIndex < records) {
     uint8_t* data = nullptr;
@@ -378,59 +701,18 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
         crcBytes[0] = static_cast<uint8_t>(c >> 8);
         crcBytes[1] = static_cast<uint8_t>(c);
       }
-      while (crcDone < 2 && have < contentCap + m.P) buf[have++] = crcBytes[crcDone++];
-      if (crcDone == 2)
-        while (have % m.P) buf[have++] = 0;
+      have = closeStream(buf, have, contentCap + m.P, crcBytes, crcDone, m.P);
     }
     const size_t whole = have / m.P;
-    for (size_t i0 = 0; i0 < whole; i0 += kBatch) {
-      const size_t nb = std::min<size_t>(kBatch, whole - i0);
-      // A batch of records is made first and coded after: a record read
-      // right after its pieces were stored would wait for the stores.
-      // the number of the batch's first record, and of its block: one division a batch
-      const unsigned s0 = static_cast<unsigned>(recIndex % m.P) + 1;
-      uint64_t block = recIndex / m.P;
-      for (size_t k = 0, s = s0; k < nb; ++k, s = s == m.P ? 1 : s + 1) {
-        const uint8_t* payload = buf + (i0 + k) * m.P;
-        uint8_t* rec = batch[k];
-        rec[0] = static_cast<uint8_t>(s);
-        // the payload as whole vectors: the bytes past it (the next record's,
-        // or the room after the chunk) are overwritten by the CRC and zeros
-        std::memcpy(rec + 1, payload, kPayloadCopy);
-        std::memset(rec + m.L, 0, kZeroAfter);
-        // one CRC pass over the payload serves the record and, before the
-        // tail, the file
-        const uint16_t piece = payloadCrcOf(payload);
-        const uint16_t rc = static_cast<uint16_t>(shiftP(recordHead[s]) ^ piece ^ 0xFFFF);
-        rec[m.L - 2] = static_cast<uint8_t>(rc >> 8);
-        rec[m.L - 1] = static_cast<uint8_t>(rc);
-        if (!tail) fileCrc.append(piece, shiftP);
-      }
-      unsigned inBlock = static_cast<unsigned>(std::min<uint64_t>(m.P, records - block * m.P));
-      for (size_t k = 0, s = s0; k < nb; ++k, ++recIndex, s = s == m.P ? 1 : s + 1) {
-        if (s == 1) inBlock = static_cast<unsigned>(std::min<uint64_t>(m.P, records - block * m.P));
-        sums.addRow(static_cast<unsigned>(s), batch[k]);
-        put(batch[k], m.coding);
-        if (s == inBlock) {
-          if (inBlock < m.P) sums.addVirtualRows(inBlock);
-          sums.finishV(vrec);
-          put(vrec, m.coding);
-          sums.finishD(drec);
-          put(drec, m.coding);
-          sums.reset();
-          ++block;
-        }
-      }
-    }
+    // before the tail, one CRC pass over each payload serves the file too
+    coder.code(buf, whole, tail ? nullptr : &fileCrc);
+    recIndex += whole;
     const size_t used = whole * m.P;
     restLen = have - used;
     std::memcpy(rest, buf + used, restLen);
     if (out.error()) return {writeStatusFromErrno(out.error()), out.error()};
   }
-  if (T > 0 && (counter_ - 1) % T != 0) {
-    titleLine();
-    ++counter_;
-  }
+  text.close();
   out.finish();
   if (out.error()) return {writeStatusFromErrno(out.error()), out.error()};
   return {};
