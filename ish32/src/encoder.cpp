@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -501,10 +504,14 @@ uint16_t zeroBytesFactor(uint64_t n) {
   return r;
 }
 
-// The data stream cut into work items of whole blocks, each coded on one of
-// several threads into a piece of its own; the pieces are written in order.
-// The last item (the file's tail, its CRC and the padding) is coded here,
-// once the file CRC of everything before it is known.
+// The data stream cut into work items of whole blocks, shared out in turn
+// among a few coding threads. Each reads its item, codes it into a piece of
+// its own and writes that: the reads, and the writes, take their turns in
+// the order of the items (the bytes are still in the cache of the core that
+// made them). The last item (the file's tail, its CRC and the padding) waits
+// for the file CRC of everything before it. Progress is told here, on the
+// calling thread, as items are read; an item is written only once its
+// progress has been told and not stopped.
 Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned coders, unsigned itemBlocks,
                     uint64_t size, const std::string& opening, const Header& header, const Reader& in,
                     const Progress& progress, unsigned& counter) {
@@ -519,101 +526,148 @@ Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned cod
   const uint64_t titles = T == 0 ? 0 : (T == 1 ? lines : lines / (T - 1)) + 2;
   const size_t titleLen = setup.titleHead.size() + 24 + setup.titleTail.size();
   const size_t pieceCap = static_cast<size_t>(lines * (kMaxLine + 1) + titles * titleLen + kLineBuf + 1);
-
   // no more threads than items to give them
-  const unsigned n = static_cast<unsigned>(std::clamp<uint64_t>(items - 1, 1, coders));
-  // the buffers first: the threads that use them stop before they go
-  std::vector<Piece> pieces;
-  pieces.reserve(n + 1);
-  for (unsigned i = 0; i <= n; ++i) pieces.emplace_back(pieceCap);
-  Piece head(opening.size() + 3 * (kLineBuf + 1 + titleLen) + kLineBuf + 1);
-  struct Slot {
-    explicit Slot(size_t n) : in(makePageBuffer(n)) {}
-    PageBuffer in;
-    uint16_t reg = 0;  // the item's file bytes from register 0
-    std::exception_ptr failure;
-    Worker worker;  // last: it stops before the rest goes
-  };
-  std::vector<std::unique_ptr<Slot>> slots;
-  for (unsigned i = 0; i < n; ++i) slots.push_back(std::make_unique<Slot>(inSize));
-  std::optional<BackgroundWriter> bg;
-  bg.emplace([&writer](const uint8_t* p, size_t n) { return writer(p, n); });
-  uint64_t written = 0;
-  auto submit = [&](Piece& p) {
-    bg->submit(p.placedFor(written), p.size());
-    written += p.size();
-    return bg->failed();
-  };
-  uint16_t fileReg = 0xFFFF;
-  const uint16_t itemFactor = zeroBytesFactor(itemBytes);
-  uint64_t collected = 0;  // items written so far
-  auto collect = [&]() -> int {
-    Slot& s = *slots[collected % n];
-    s.worker.wait();
-    if (s.failure) std::rethrow_exception(s.failure);
-    fileReg = static_cast<uint16_t>(crcdetail::mulMod(fileReg, itemFactor) ^ s.reg);
-    return submit(pieces[collected++ % (n + 1)]);
-  };
-  auto writeFailed = [](int e) { return Result{writeStatusFromErrno(e), e}; };
+  const unsigned n = static_cast<unsigned>(std::min<uint64_t>(coders, items));
 
+  uint64_t written = 0;  // bytes of the text
   {
+    Piece head(opening.size() + 3 * (kLineBuf + 1 + titleLen) + kLineBuf + 1);
     Lines<Piece> lines(setup, head, counter);
     putHead(head, lines, opening, header);
+    if (const int e = writer(head.placedFor(0), head.size())) return {writeStatusFromErrno(e), e};
+    written = head.size();
   }
-  if (const int e = submit(head)) return writeFailed(e);
+  // where each item's counter starts (the last item's is the counter after it all)
+  std::vector<unsigned> starts(static_cast<size_t>(items));
+  starts[0] = counter;
+  for (uint64_t i = 1; i < items; ++i)
+    starts[i] = counterAfter(starts[i - 1], recordLines((i - 1) * itemRecords, itemRecords, m.P), T);
 
-  uint64_t readTotal = 0;
-  unsigned itemCounter = counter;  // the counter where the next item starts
-  for (uint64_t i = 0; i < items; ++i) {
-    if (i >= n)
-      if (const int e = collect()) return writeFailed(e);
-    Slot& slot = *slots[i % n];
-    Piece& piece = pieces[i % (n + 1)];
-    const bool last = i + 1 == items;
-    const size_t want = static_cast<size_t>(last ? size - readTotal : itemBytes);
-    uint8_t* const data = slot.in.get() + pageOffset(readTotal);
-    const long r = readFull(in, data, want);
-    if (r < 0) return {Status::ReadError, static_cast<int>(-r)};
-    readTotal += want;
-    if (progress && !progress(readTotal, size)) return {Status::Cancelled, 0};
-    const uint64_t first = i * itemRecords;
-    if (!last) {
-      const unsigned at = itemCounter;
-      itemCounter = counterAfter(itemCounter, recordLines(first, itemRecords, m.P), T);
-      slot.worker.run([&setup, &slot, &piece, data, first, at, itemRecords] {
-        try {
-          piece.clear();
-          unsigned c = at;
-          Lines<Piece> lines(setup, piece, c);
-          DataCoder<Piece> coder(setup, lines, first);
-          Crc16 crc(0);
-          coder.code(data, static_cast<size_t>(itemRecords), &crc);
-          slot.reg = crc.reg();
-        } catch (...) {
-          slot.failure = std::current_exception();
-        }
-      });
-      continue;
+  std::mutex mu;
+  std::condition_variable cv;
+  uint64_t read = 0;      // items read; the next one is read by its coder
+  uint64_t told = 0;      // items whose progress was told (and not stopped)
+  uint64_t done = 0;      // items written; the next one is written by its coder
+  bool stop = false;      // an error, a stop, or the end
+  Result result;          // the first error
+  std::exception_ptr failure;
+  uint16_t fileReg = 0xFFFF;  // the file CRC register over the items written
+  const uint16_t itemFactor = zeroBytesFactor(itemBytes);
+  auto fail = [&](Result r) {  // under the lock
+    if (result.ok()) result = r;
+    stop = true;
+    cv.notify_all();
+  };
+
+  auto code = [&](unsigned self) {
+    PageBuffer inBuf = makePageBuffer(inSize);
+    Piece piece(pieceCap);
+    for (uint64_t i = self; i < items; i += n) {
+      const bool last = i + 1 == items;
+      const uint64_t at = i * itemBytes;
+      const size_t want = static_cast<size_t>(last ? size - at : itemBytes);
+      uint8_t* const data = inBuf.get() + pageOffset(at);
+      {
+        std::unique_lock<std::mutex> l(mu);
+        cv.wait(l, [&] { return read == i || stop; });
+        if (stop) return;
+      }
+      const long r = readFull(in, data, want);
+      {
+        std::lock_guard<std::mutex> l(mu);
+        if (r < 0) return fail({Status::ReadError, static_cast<int>(-r)});
+        read = i + 1;
+        cv.notify_all();
+      }
+      piece.clear();
+      uint16_t reg = 0;
+      if (!last) {
+        unsigned c = starts[i];
+        Lines<Piece> lines(setup, piece, c);
+        DataCoder<Piece> coder(setup, lines, i * itemRecords);
+        Crc16 crc(0);
+        coder.code(data, static_cast<size_t>(itemRecords), &crc);
+        reg = crc.reg();
+      }
+      uint64_t offset;
+      {
+        std::unique_lock<std::mutex> l(mu);
+        cv.wait(l, [&] { return (done == i && told > i) || stop; });
+        if (stop) return;
+        offset = written;
+      }
+      if (last) {
+        // every item before is in fileReg now
+        Crc16 fileCrc(fileReg);
+        fileCrc.update(data, want);
+        const uint16_t c = fileCrc.value();
+        const uint8_t crcBytes[2] = {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
+        unsigned crcDone = 0;
+        const size_t have = closeStream(data, want, want + 2, crcBytes, crcDone, m.P);
+        unsigned ct = starts[i];
+        Lines<Piece> lines(setup, piece, ct);
+        DataCoder<Piece> coder(setup, lines, i * itemRecords);
+        coder.code(data, have / m.P, nullptr);
+        lines.close();
+        counter = ct;
+      } else {
+        fileReg = static_cast<uint16_t>(crcdetail::mulMod(fileReg, itemFactor) ^ reg);
+      }
+      const int e = writer(piece.placedFor(offset), piece.size());
+      std::lock_guard<std::mutex> l(mu);
+      if (e) return fail({writeStatusFromErrno(e), e});
+      written += piece.size();
+      done = i + 1;
+      cv.notify_all();
     }
-    while (collected < i)
-      if (const int e = collect()) return writeFailed(e);
-    Crc16 fileCrc(fileReg);
-    fileCrc.update(data, want);
-    const uint16_t c = fileCrc.value();
-    const uint8_t crcBytes[2] = {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
-    unsigned crcDone = 0;
-    const size_t have = closeStream(data, want, want + 2, crcBytes, crcDone, m.P);
-    piece.clear();
-    counter = itemCounter;
-    Lines<Piece> lines(setup, piece, counter);
-    DataCoder<Piece> coder(setup, lines, first);
-    coder.code(data, have / m.P, nullptr);
-    lines.close();
-    if (const int e = submit(piece)) return writeFailed(e);
-    ++collected;
+  };
+  auto run = [&](unsigned self) {
+    try {
+      code(self);
+    } catch (...) {
+      std::lock_guard<std::mutex> l(mu);
+      if (!failure) failure = std::current_exception();
+      fail({});
+    }
+  };
+
+  {
+    // every thread made is stopped and joined, whatever happens here
+    struct Threads {
+      std::vector<std::thread> t;
+      std::function<void()> stopAll;
+      ~Threads() {
+        stopAll();
+        for (auto& x : t) x.join();
+      }
+    } threads{{}, [&] {
+      std::lock_guard<std::mutex> l(mu);
+      stop = true;
+      cv.notify_all();
+    }};
+    threads.t.reserve(n);
+    for (unsigned k = 0; k < n; ++k) threads.t.emplace_back(run, k);
+    std::unique_lock<std::mutex> l(mu);
+    if (!progress) told = items;
+    cv.notify_all();
+    while (!stop && done < items) {
+      cv.wait(l, [&] { return read > told || stop || done == items; });
+      while (!stop && told < read) {
+        const uint64_t bytes = std::min(size, (told + 1) * itemBytes);
+        l.unlock();
+        const bool go = progress(bytes, size);
+        l.lock();
+        if (!go) {
+          fail({Status::Cancelled, 0});
+          break;
+        }
+        ++told;
+        cv.notify_all();
+      }
+    }
   }
-  if (const int e = bg->wait()) return writeFailed(e);
-  return {};
+  if (failure) std::rethrow_exception(failure);
+  return result;
 }
 
 }  // namespace

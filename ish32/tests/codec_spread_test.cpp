@@ -38,7 +38,7 @@ struct Text {
   Bytes bytes;
   Result result;
   unsigned writes = 0;
-  std::set<std::thread::id> writers;
+  std::vector<std::thread::id> writers;  // of each write
 };
 
 Text encodeWith(const Bytes& data, const EncodeParams& p, unsigned files = 1) {
@@ -48,7 +48,7 @@ Text encodeWith(const Bytes& data, const EncodeParams& p, unsigned files = 1) {
       [&](const uint8_t* d, size_t n) -> int {
         std::lock_guard<std::mutex> l(m);
         ++t.writes;
-        t.writers.insert(std::this_thread::get_id());
+        t.writers.push_back(std::this_thread::get_id());
         t.bytes.insert(t.bytes.end(), d, d + n);
         return 0;
       },
@@ -82,11 +82,15 @@ TEST(SpreadEncode, SameTextAsOneThreadAtEveryEdge) {
           ASSERT_TRUE(one.result.ok());
           ASSERT_TRUE(three.result.ok());
           EXPECT_TRUE(three.bytes == one.bytes);
-          // the head, then one piece an item, all from the writer's thread
+          // the head from here, then one piece an item, each from the thread
+          // that coded it: the items taken by the three in turn
           const uint64_t items = size / (uint64_t{blocks} * P * P) + 1;
-          EXPECT_EQ(three.writes, items + 1);
-          EXPECT_EQ(three.writers.size(), 1u);
-          EXPECT_EQ(three.writers.count(std::this_thread::get_id()), 0u);
+          ASSERT_EQ(three.writes, items + 1);
+          EXPECT_EQ(three.writers[0], std::this_thread::get_id());
+          const std::set<std::thread::id> coders(three.writers.begin() + 1, three.writers.end());
+          EXPECT_EQ(coders.size(), std::min<uint64_t>(3, items));
+          EXPECT_EQ(coders.count(std::this_thread::get_id()), 0u);
+          for (size_t k = 4; k < three.writers.size(); ++k) EXPECT_EQ(three.writers[k], three.writers[k - 3]);
         }
       }
     }
