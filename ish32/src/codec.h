@@ -210,7 +210,10 @@ struct EncodeSource {
 };
 
 // Writes one or more files as ISH texts, one after the other, to one writer.
-// Memory stays flat (a block of records and an output buffer).
+// Memory stays flat (a block of records and an output buffer; for a large
+// file coded on several threads, an input and an output buffer of about a
+// MiB each for each thread). The reader and the writer may then be called on
+// threads of the encoder's own, one call at a time, in the order of the file.
 class Encoder {
  public:
   Encoder(Writer out, EncodeParams params);
