@@ -489,12 +489,6 @@ unsigned codersFor(const EncodeParams& p) {
   return std::min(kMostCoders, processorsToRunOn());
 }
 
-// Record lines of the records [first, first + count) of a stream: each block
-// ends with V and D.
-uint64_t recordLines(uint64_t first, uint64_t count, unsigned P) {
-  return count + 2 * (blockCount(first + count, P) - first / P);
-}
-
 // x^(8n) mod the CRC polynomial: a register moved over n zero bytes is
 // multiplied by it (n may be large, so by squaring).
 uint16_t zeroBytesFactor(uint64_t n) {
@@ -504,24 +498,44 @@ uint16_t zeroBytesFactor(uint64_t n) {
   return r;
 }
 
+}  // namespace
+
+std::vector<uint64_t> workItems(uint64_t size, unsigned P, unsigned blocks) {
+  const uint64_t end = size / (uint64_t{P} * P);  // the block that holds the file's end (or the CRC)
+  std::vector<uint64_t> first;
+  first.reserve(static_cast<size_t>(end / blocks + 5));
+  for (uint64_t b = 0; b < end;) {
+    const size_t k = first.size();
+    first.push_back(b);
+    b += std::min<uint64_t>(end - b, k < 3 ? std::max(1u, blocks >> (3 - k)) : blocks);
+  }
+  first.push_back(end);
+  return first;
+}
+
+namespace {
+
 // The data stream cut into work items of whole blocks, shared out in turn
 // among a few coding threads. Each reads its item, codes it into a piece of
 // its own and writes that: the reads, and the writes, take their turns in
 // the order of the items (the bytes are still in the cache of the core that
-// made them). The last item (the file's tail, its CRC and the padding) waits
-// for the file CRC of everything before it. Progress is told here, on the
+// made them). The last item (the file's tail, its CRC and the padding: a
+// block or two) waits for the file CRC of everything before it. Progress is told here, on the
 // calling thread, as items are read; an item is written only once its
 // progress has been told and not stopped.
 Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned coders, unsigned itemBlocks,
                     uint64_t size, const std::string& opening, const Header& header, const Reader& in,
                     const Progress& progress, unsigned& counter) {
   const ModeParams& m = setup.m;
-  const uint64_t itemRecords = uint64_t{itemBlocks} * m.P;
-  const uint64_t itemBytes = itemRecords * m.P;
-  const uint64_t items = size / itemBytes + 1;  // the last one short, even empty of file bytes
-  const size_t inSize = static_cast<size_t>(kPage + itemBytes + 2 * m.P + kPayloadCopy);
-  // the most an item gives: one block more for the last, and the closing title line
-  const uint64_t lines = recordLines(0, itemRecords + 1, m.P);
+  const uint64_t blockBytes = uint64_t{m.P} * m.P;
+  const std::vector<uint64_t> firstBlock = workItems(size, m.P, itemBlocks);
+  const uint64_t items = firstBlock.size();
+  auto blocksOf = [&](uint64_t i) { return firstBlock[i + 1] - firstBlock[i]; };  // of an item but the last
+  // the last item holds less than a block of the file, its CRC and the padding
+  const uint64_t most = std::max<uint64_t>(itemBlocks, 2);
+  const size_t inSize = static_cast<size_t>(kPage + most * blockBytes + kPayloadCopy);
+  // the most an item gives, and the closing title line
+  const uint64_t lines = most * (m.P + 2);
   const unsigned T = setup.T;
   const uint64_t titles = T == 0 ? 0 : (T == 1 ? lines : lines / (T - 1)) + 2;
   const size_t titleLen = setup.titleHead.size() + 24 + setup.titleTail.size();
@@ -537,11 +551,10 @@ Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned cod
     if (const int e = writer(head.placedFor(0), head.size())) return {writeStatusFromErrno(e), e};
     written = head.size();
   }
-  // where each item's counter starts (the last item's is the counter after it all)
+  // where each item's counter starts
   std::vector<unsigned> starts(static_cast<size_t>(items));
   starts[0] = counter;
-  for (uint64_t i = 1; i < items; ++i)
-    starts[i] = counterAfter(starts[i - 1], recordLines((i - 1) * itemRecords, itemRecords, m.P), T);
+  for (uint64_t i = 1; i < items; ++i) starts[i] = counterAfter(starts[i - 1], blocksOf(i - 1) * (m.P + 2), T);
 
   std::mutex mu;
   std::condition_variable cv;
@@ -552,7 +565,6 @@ Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned cod
   Result result;          // the first error
   std::exception_ptr failure;
   uint16_t fileReg = 0xFFFF;  // the file CRC register over the items written
-  const uint16_t itemFactor = zeroBytesFactor(itemBytes);
   auto fail = [&](Result r) {  // under the lock
     if (result.ok()) result = r;
     stop = true;
@@ -564,8 +576,9 @@ Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned cod
     Piece piece(pieceCap);
     for (uint64_t i = self; i < items; i += n) {
       const bool last = i + 1 == items;
-      const uint64_t at = i * itemBytes;
-      const size_t want = static_cast<size_t>(last ? size - at : itemBytes);
+      const uint64_t at = firstBlock[i] * blockBytes;
+      const size_t want = static_cast<size_t>(last ? size - at : blocksOf(i) * blockBytes);
+      const uint64_t first = firstBlock[i] * m.P;  // its first record
       uint8_t* const data = inBuf.get() + pageOffset(at);
       {
         std::unique_lock<std::mutex> l(mu);
@@ -584,9 +597,9 @@ Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned cod
       if (!last) {
         unsigned c = starts[i];
         Lines<Piece> lines(setup, piece, c);
-        DataCoder<Piece> coder(setup, lines, i * itemRecords);
+        DataCoder<Piece> coder(setup, lines, first);
         Crc16 crc(0);
-        coder.code(data, static_cast<size_t>(itemRecords), &crc);
+        coder.code(data, want / m.P, &crc);
         reg = crc.reg();
       }
       uint64_t offset;
@@ -606,12 +619,12 @@ Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned cod
         const size_t have = closeStream(data, want, want + 2, crcBytes, crcDone, m.P);
         unsigned ct = starts[i];
         Lines<Piece> lines(setup, piece, ct);
-        DataCoder<Piece> coder(setup, lines, i * itemRecords);
+        DataCoder<Piece> coder(setup, lines, first);
         coder.code(data, have / m.P, nullptr);
         lines.close();
         counter = ct;
       } else {
-        fileReg = static_cast<uint16_t>(crcdetail::mulMod(fileReg, itemFactor) ^ reg);
+        fileReg = static_cast<uint16_t>(crcdetail::mulMod(fileReg, zeroBytesFactor(want)) ^ reg);
       }
       const int e = writer(piece.placedFor(offset), piece.size());
       std::lock_guard<std::mutex> l(mu);
@@ -653,7 +666,7 @@ Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned cod
     while (!stop && done < items) {
       cv.wait(l, [&] { return read > told || stop || done == items; });
       while (!stop && told < read) {
-        const uint64_t bytes = std::min(size, (told + 1) * itemBytes);
+        const uint64_t bytes = told + 1 < items ? firstBlock[told + 1] * blockBytes : size;
         l.unlock();
         const bool go = progress(bytes, size);
         l.lock();

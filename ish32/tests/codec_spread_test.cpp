@@ -11,6 +11,7 @@
 
 #include "codec_test_support.h"
 #include "coding.h"
+#include "encoder.h"
 
 namespace ish32::test {
 namespace {
@@ -67,7 +68,7 @@ TEST(SpreadEncode, SameTextAsOneThreadAtEveryEdge) {
   const Layout layouts[] = {{0, false}, {1, false}, {2, true}, {50, false}, {7, false}};
   for (Coding c : kCodings) {
     const unsigned P = modeParams(c).P;
-    for (unsigned blocks : {1u, 2u}) {
+    for (unsigned blocks : {1u, 2u, 4u}) {
       for (uint64_t size : edgeSizes(P, blocks)) {
         const Bytes data = xorshift(static_cast<uint32_t>(size * 2654435761u + P), size);
         for (const Layout& l : layouts) {
@@ -84,7 +85,7 @@ TEST(SpreadEncode, SameTextAsOneThreadAtEveryEdge) {
           EXPECT_TRUE(three.bytes == one.bytes);
           // the head from here, then one piece an item, each from the thread
           // that coded it: the items taken by the three in turn
-          const uint64_t items = size / (uint64_t{blocks} * P * P) + 1;
+          const uint64_t items = workItems(size, P, blocks).size();
           ASSERT_EQ(three.writes, items + 1);
           EXPECT_EQ(three.writers[0], std::this_thread::get_id());
           const std::set<std::thread::id> coders(three.writers.begin() + 1, three.writers.end());
@@ -95,6 +96,33 @@ TEST(SpreadEncode, SameTextAsOneThreadAtEveryEdge) {
       }
     }
   }
+}
+
+TEST(SpreadEncode, WorkItemsAreWholeBlocksSmallFirstAndTheEndLast) {
+  struct Case {
+    uint64_t size;
+    unsigned P, blocks;
+    std::vector<uint64_t> first;
+  };
+  const Case cases[] = {
+      {0, 60, 8, {0}},
+      {3599, 60, 8, {0}},
+      {3600, 60, 8, {0, 1}},  // the CRC in a block of its own
+      {7 * 3600 + 5, 60, 8, {0, 1, 3, 7}},
+      {40 * 3600 - 1, 60, 8, {0, 1, 3, 7, 15, 23, 31, 39}},
+      {5 * 4356, 66, 1, {0, 1, 2, 3, 4, 5}},
+      {100 * 4900 + 4899, 70, 214, {0, 26, 79, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_EQ(workItems(c.size, c.P, c.blocks), c.first);
+  }
+  // a large file: items of the full size but the first three and the one cut by the end
+  const std::vector<uint64_t> big = workItems(uint64_t{1} << 30, 66, 240);
+  ASSERT_GT(big.size(), 5u);
+  EXPECT_EQ(big.back(), (uint64_t{1} << 30) / 4356);
+  for (size_t k = 4; k + 2 < big.size(); ++k) EXPECT_EQ(big[k] - big[k - 1], 240u);
+  EXPECT_LE(big[big.size() - 1] - big[big.size() - 2], 240u);
 }
 
 TEST(SpreadEncode, CarriedLineCounterRunsOnAcrossFiles) {
@@ -134,9 +162,12 @@ TEST(SpreadEncode, ProgressInOrderOnTheCallingThreadAndAStopEndsIt) {
                                   return seen.size() != stopAt;
                                 });
     EXPECT_FALSE(elsewhere);
+    // at the end of each item
     std::vector<uint64_t> expected;
-    for (uint64_t d = item; d < data.size(); d += item) expected.push_back(d);
+    const std::vector<uint64_t> first = workItems(data.size(), 66, 1);
+    for (size_t k = 1; k < first.size(); ++k) expected.push_back(first[k] * item);
     expected.push_back(data.size());
+    ASSERT_EQ(expected.size(), 10u);
     if (stopAt) {
       EXPECT_EQ(r.status, Status::Cancelled);
       expected.resize(stopAt);
