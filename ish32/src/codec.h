@@ -90,9 +90,10 @@ Status writeStatusFromErrno(int err);
 // I/O callbacks. A reader fills up to n bytes and returns the count, 0 at the
 // end, or -errno. A writer takes all n bytes and returns 0, or an errno value
 // (which the codec hands back in Result::sysErrno). The codec calls both with
-// large chunks (64 KiB and more), never per byte. A writer of a large text
-// may be called on a thread of the codec's own (one call at a time, in
-// order, all done before the call returns).
+// large chunks (64 KiB and more), never per byte. A writer of a large text,
+// and the reader of a large text of known size being decoded, may be called
+// on a thread of the codec's own (one call at a time, in order, all done
+// before the call returns).
 using Reader = std::function<long(uint8_t* buf, size_t n)>;
 using Writer = std::function<int(const uint8_t* data, size_t n)>;
 // Progress in bytes: for encoding, input bytes read of the file size; for

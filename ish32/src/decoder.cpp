@@ -373,7 +373,7 @@ class Run {
     const int fd = openRegularInput(path, st);
     if (fd < 0) return std::nullopt;
     std::optional<FileResult> r;
-    Scanner sc(fdReader(fd, static_cast<uint64_t>(st.st_size)));
+    Scanner sc(fdReader(fd, static_cast<uint64_t>(st.st_size)), readAheadFor(static_cast<uint64_t>(st.st_size)));
     aliveAt_ = 0;
     for (;;) {
       const Scanner::Kind k = sc.next(nullptr);
@@ -500,7 +500,7 @@ class Run {
 }  // namespace
 
 Result decodeStream(const Reader& in, uint64_t total, DecodeHandler& handler, const DecodeOptions& options) {
-  Scanner sc(in);
+  Scanner sc(in, readAheadFor(total));
   Run run(handler, options, nullptr, total);
   return run.scan(sc);
 }
@@ -509,7 +509,7 @@ Result decodePath(const std::string& path, DecodeHandler& handler, const DecodeO
   struct stat st {};
   const int fd = openRegularInput(path, st);
   if (fd < 0) return {Status::OpenInputFailed, errno};
-  Scanner sc(fdReader(fd, static_cast<uint64_t>(st.st_size)));
+  Scanner sc(fdReader(fd, static_cast<uint64_t>(st.st_size)), readAheadFor(static_cast<uint64_t>(st.st_size)));
   Run run(handler, options, &path, static_cast<uint64_t>(st.st_size));
   const Result r = run.scan(sc);
   ::close(fd);

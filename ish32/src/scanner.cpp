@@ -249,7 +249,17 @@ void Scanner::Pieces::add(const uint8_t* q, size_t n) {
   piece[count++] = n;
 }
 
-Scanner::Scanner(Reader in) : lines_(std::move(in)) {}
+namespace {
+Reader aheadReader(Reader in, std::unique_ptr<ReadAhead>& ahead, unsigned workers, size_t piece,
+                   const ModeParams* expected) {
+  if (!workers) return in;
+  ahead = std::make_unique<ReadAhead>(std::move(in), workers, LineReader::kReadChunk, piece, expected);
+  return [a = ahead.get()](uint8_t* buf, size_t n) { return a->read(buf, n); };
+}
+}  // namespace
+
+Scanner::Scanner(Reader in, unsigned readAhead, size_t piece, const ModeParams* expected)
+    : lines_(aheadReader(std::move(in), ahead_, readAhead, piece, expected)) {}
 
 std::string Scanner::takeTitleName() {
   std::string t;
@@ -273,17 +283,11 @@ bool Scanner::tryHeader(const uint8_t* p, size_t len) {
   return true;
 }
 
-void Scanner::useMode(const ModeParams& m) {
-  recMode_ = &m;
-  decodeRec_ = activeCodingKernels().decode[static_cast<int>(m.coding)];
-  checkRec_ = RecordCheck(m);
-}
-
 bool Scanner::tryRecord(const ModeParams& m, const uint8_t* p, size_t len) {
   static_assert(sizeof rec_ >= kRecBuf && LineReader::kSlack >= kLinePad);
   if (lines_.holds(p)) return len >= m.lineChars && recordInBuffer(m, p);
-  if (recMode_ != &m) useMode(m);
-  if (!decodeRecord(m.coding, p, len, rec_) || !checkRec_(rec_, recPiece_)) return false;
+  if (dec_.mode() != &m) dec_ = LineDecoder(m);
+  if (!decodeRecord(m.coding, p, len, rec_) || !dec_.check(rec_, recPiece_)) return false;
   const unsigned num = rec_[0];
   if (num == 0 || num > m.L || num == m.L - 1) return false;
   recNumber_ = num;

@@ -13,6 +13,7 @@
 #include "coding.h"
 #include "iobuf.h"
 #include "lineforms.h"
+#include "readahead.h"
 #include "records.h"
 
 namespace ish32 {
@@ -55,11 +56,11 @@ class LineReader {
   // Bytes after the end of the buffer that may be read (never used): a line
   // in the buffer can be looked at a vector at a time.
   static constexpr size_t kSlack = 64;
-
- private:
   // The most one read asks for: what was read is scanned while it is still
   // in the processor's cache.
   static constexpr size_t kReadChunk = 256 << 10;
+
+ private:
   Reader in_;
   size_t size_;
   // buf_ lies in mem_ at the place that keeps the bytes where their file
@@ -84,18 +85,38 @@ class Scanner {
   // Tick: nothing found in the last MiB or more (a call reports its progress).
   enum class Kind { End, Header, Record, Other, Tick };
 
-  explicit Scanner(Reader in);
+  // readAhead: the input is read, and its record lines decoded, on that many
+  // threads of their own (the reader is then called there), in pieces of
+  // `piece` bytes; lines of `expected` from the start, of the mode asked
+  // for once one is.
+  explicit Scanner(Reader in, unsigned readAhead = 0, size_t piece = ReadAhead::kPiece,
+                   const ModeParams* expected = nullptr);
   // Next item. With a mode, record lines of that mode are decoded; without,
   // only headers (and opening title lines) are looked for. Returns at least
   // once per MiB of input, whatever the input holds.
   Kind next(const ModeParams* mode) {
+    recAt_ = rec_;
     // The lines of a clean text: a record line of the mode on its own, where
     // the reader stands, is a record before all the rest looks at it.
     if (mode && !pushedHeader_ && !rest_ && !afterBreak_ && prefix_.empty() && !asIs_.count && !recoded_.count) {
       const size_t n = mode->lineChars;
-      if (const uint8_t* p = lines_.fixedLine(n); p && p[0] != '!' && p[0] != '#' && recordInBuffer(*mode, p)) {
-        lines_.takeFixed(n);
-        return Kind::Record;
+      if (const uint8_t* p = lines_.fixedLine(n); p && p[0] != '!' && p[0] != '#') {
+        if (ahead_) {
+          ahead_->want(*mode);
+          // decoded ahead from the same bytes: the same answer
+          if (const ReadAhead::Line* d = ahead_->find(lines_.consumed(), *mode)) {
+            if (!d->ok) return nextLine(mode);
+            recAt_ = d->rec;
+            recPiece_ = d->payloadCrc;
+            recNumber_ = d->rec[0];
+            lines_.takeFixed(n);
+            return Kind::Record;
+          }
+        }
+        if (recordInBuffer(*mode, p)) {
+          lines_.takeFixed(n);
+          return Kind::Record;
+        }
       }
     }
     return nextLine(mode);
@@ -107,7 +128,7 @@ class Scanner {
   const uint8_t* headerRecord() const { return headerRec_; }
   unsigned headerLen() const { return header_.recordLen; }
   unsigned recordNumber() const { return recNumber_; }
-  const uint8_t* record() const { return rec_; }
+  const uint8_t* record() const { return recAt_; }
   // Register of the record's payload from zero (for the file CRC).
   uint16_t recordPayloadCrc() const { return recPiece_; }
   // Name from the last opening title line seen ("<<< NAME for ..."), taken
@@ -115,6 +136,8 @@ class Scanner {
   std::string takeTitleName();
 
   uint64_t consumed() const { return lines_.consumed(); }
+  // Record lines that were decoded ahead (on the read-ahead's threads).
+  uint64_t decodedAhead() const { return ahead_ ? ahead_->found() : 0; }
   int readError() const { return lines_.error(); }
 
  private:
@@ -154,14 +177,11 @@ class Scanner {
   // The same for a line in the reader's buffer of the mode's length (or
   // longer), decoded where it stands, into rec_: no copies of it.
   bool recordInBuffer(const ModeParams& m, const uint8_t* p) {
-    if (recMode_ != &m) useMode(m);
-    if (!decodeRec_(p, rec_) || !checkRec_(rec_, recPiece_)) return false;
-    const unsigned num = rec_[0];
-    if (num == 0 || num > m.L || num == m.L - 1) return false;
-    recNumber_ = num;
+    if (dec_.mode() != &m) dec_ = LineDecoder(m);
+    if (!dec_(p, rec_, recPiece_)) return false;
+    recNumber_ = rec_[0];
     return true;
   }
-  void useMode(const ModeParams& m);
   Kind nextLine(const ModeParams* mode);
   // [0] the line as HTML source, [1] the line converted back to CP932 (and
   // then as HTML source); p is null where that reading does not apply.
@@ -182,15 +202,15 @@ class Scanner {
   void noteTitle(const uint8_t* p, size_t len);
 
   static constexpr uint64_t kTick = 1 << 20;
+  std::unique_ptr<ReadAhead> ahead_;  // before lines_, which reads from it
   LineReader lines_;
   uint64_t nextTick_ = kTick;  // input consumed at the next Tick
   // the mode whose records tryRecord decodes and checks, and how
-  const ModeParams* recMode_ = nullptr;
-  bool (*decodeRec_)(const uint8_t* line, uint8_t* rec) = nullptr;
-  RecordCheck checkRec_;
+  LineDecoder dec_;
   Header header_;
   uint8_t headerRec_[kMaxRecord] = {};
   uint8_t rec_[kMaxRecord + 48] = {};  // room for the record coding's slack (coding_kernels.h)
+  const uint8_t* recAt_ = rec_;  // the record found: rec_, or one decoded ahead
   unsigned recNumber_ = 0;
   uint16_t recPiece_ = 0;
   bool pushedHeader_ = false;

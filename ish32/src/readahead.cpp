@@ -1,0 +1,228 @@
+#include "readahead.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "threads.h"
+
+namespace ish32 {
+
+namespace {
+// The processors this process may run on.
+unsigned usableCpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+// Lines in a piece, at most (the shortest record line and its line feed).
+constexpr size_t kMinRecordLine = 78 + 1;
+}  // namespace
+
+unsigned readAheadFor(uint64_t total) {
+  // An input of unknown size may be a pipe: a read that waits for ever would
+  // hold up the end of a stopped job.
+  if (total == 0) return 0;
+  if (const unsigned forced = forcedThreads()) return forced - 1;
+  // A small input is done before a thread pays for itself.
+  if (total < (uint64_t{8} << 20)) return 0;
+  // Two decode as fast as the caller takes their lines.
+  const unsigned cpus = usableCpus();
+  return cpus < 2 ? 0 : std::min(cpus - 1, 2u);
+}
+
+ReadAhead::ReadAhead(Reader in, unsigned workers, size_t ask, size_t piece, const ModeParams* mode)
+    : in_(std::move(in)),
+      piece_(std::max<size_t>(piece, 1)),
+      heldMax_((ask + piece_ - 1) / piece_ + 1),
+      mode_(mode),
+      wanted_(mode) {
+  workers = std::max(1u, workers);
+  // each worker one piece in hand and one decoded ahead, besides the caller's
+  const size_t count = heldMax_ + 2 * workers;
+  const size_t maxLines = piece_ / kMinRecordLine + 1;
+  for (size_t i = 0; i < count; ++i) {
+    auto p = std::make_unique<Piece>();
+    p->mem = makePageBuffer(kPage + piece_ + kLinePad);
+    p->lines.reserve(maxLines);
+    p->recs.resize(maxLines * kRecBuf);
+    free_.push_back(p.get());
+    pieces_.push_back(std::move(p));
+  }
+  try {
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // fewer threads, or none: then the caller reads for itself
+  }
+}
+
+ReadAhead::~ReadAhead() {
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void ReadAhead::work() {
+  for (;;) {
+    Piece* p;
+    const ModeParams* mode;
+    {
+      std::unique_lock<std::mutex> l(mu_);
+      cv_.wait(l, [this] { return stop_ || !free_.empty(); });
+      if (stop_) return;
+      p = free_.back();
+      free_.pop_back();
+      mode = mode_;
+    }
+    bool startsLine;
+    {
+      std::lock_guard<std::mutex> r(readMu_);
+      if (atEnd_) {
+        release(p);
+        return;
+      }
+      p->seq = seq_++;
+      // (the bytes of input offset f lie f bytes into a page, see iobuf.h)
+      p->data = p->mem.get() + pageOffset(at_);
+      p->at = at_;
+      p->got = in_(p->data, piece_);
+      startsLine = afterLf_;
+      if (p->got > 0) {
+        at_ += static_cast<uint64_t>(p->got);
+        afterLf_ = p->data[p->got - 1] == '\n';
+      } else {
+        atEnd_ = true;
+      }
+      std::lock_guard<std::mutex> l(mu_);
+      busy_.push_back(p);
+    }
+    p->taken = 0;
+    p->next = 0;
+    p->lines.clear();
+    p->mode = mode;
+    if (p->got > 0) {
+      std::memset(p->data + p->got, 0, kLinePad);
+      if (mode) decodeLines(*p, *mode, startsLine);
+    }
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      p->done = true;
+    }
+    cv_.notify_all();
+  }
+}
+
+void ReadAhead::decodeLines(Piece& p, const ModeParams& m, bool startsLine) {
+  const LineDecoder dec(m);
+  const uint8_t* b = p.data;
+  const size_t len = static_cast<size_t>(p.got), n = m.lineChars;
+  size_t i = 0;
+  if (!startsLine) {
+    const void* lf = std::memchr(b, '\n', len);
+    if (!lf) return;
+    i = static_cast<size_t>(static_cast<const uint8_t*>(lf) - b) + 1;
+  }
+  uint8_t* rec = p.recs.data();
+  const uint8_t* recEnd = rec + p.recs.size();
+  while (i + n < len && rec != recEnd) {
+    if (b[i + n] == '\n') {
+      // (a line that starts like a header is never taken as a record)
+      if (b[i] != '!' && b[i] != '#') {
+        Line& l = p.lines.emplace_back();
+        l.at = p.at + i;
+        l.rec = rec;
+        l.ok = dec(b + i, rec, l.payloadCrc);
+        rec += kRecBuf;
+      }
+      i += n + 1;
+      continue;
+    }
+    const void* lf = std::memchr(b + i, '\n', len - i);
+    if (!lf) return;
+    i = static_cast<size_t>(static_cast<const uint8_t*>(lf) - b) + 1;
+  }
+}
+
+void ReadAhead::release(Piece* p) {
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    p->done = false;
+    free_.push_back(p);
+  }
+  cv_.notify_all();
+}
+
+long ReadAhead::read(uint8_t* buf, size_t n) {
+  if (threads_.empty()) return in_(buf, n);
+  // As a regular file reads: all that is asked for, short only at the end
+  // (or before an error, which the next call gives): the caller's buffer
+  // then holds the same bytes at every step as when it reads for itself.
+  size_t got = 0;
+  while (got < n && !ended_) {
+    Piece* p = held_.empty() ? nullptr : held_.back();
+    if (!p || p->taken == static_cast<size_t>(p->got)) {
+      p = nextPiece();
+      if (!p) break;
+    }
+    const size_t k = std::min(n - got, static_cast<size_t>(p->got) - p->taken);
+    std::memcpy(buf + got, p->data + p->taken, k);
+    p->taken += k;
+    got += k;
+  }
+  return got ? static_cast<long>(got) : endCode_;
+}
+
+ReadAhead::Piece* ReadAhead::nextPiece() {
+  Piece* p;
+  {
+    std::unique_lock<std::mutex> l(mu_);
+    auto it = busy_.end();
+    cv_.wait(l, [&] {
+      it = std::find_if(busy_.begin(), busy_.end(), [&](const Piece* q) { return q->seq == nextSeq_; });
+      return it != busy_.end() && (*it)->done;
+    });
+    p = *it;
+    busy_.erase(it);
+  }
+  ++nextSeq_;
+  if (p->got <= 0) {
+    ended_ = true;
+    endCode_ = p->got;
+    release(p);
+    return nullptr;
+  }
+  held_.push_back(p);
+  // the oldest piece's lines are given up (the caller decodes them itself)
+  // rather than keep the workers waiting for room
+  while (held_.size() > heldMax_) {
+    release(held_.front());
+    held_.pop_front();
+  }
+  return p;
+}
+
+const ReadAhead::Line* ReadAhead::find(uint64_t at, const ModeParams& m) {
+  while (!held_.empty()) {
+    Piece* p = held_.front();
+    if (at >= p->at + static_cast<uint64_t>(p->got) && p->taken == static_cast<size_t>(p->got)) {
+      held_.pop_front();
+      release(p);
+      continue;
+    }
+    if (at < p->at || p->mode != &m) return nullptr;
+    while (p->next < p->lines.size() && p->lines[p->next].at < at) ++p->next;
+    if (p->next < p->lines.size() && p->lines[p->next].at == at) {
+      ++found_;
+      return &p->lines[p->next];
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace ish32

@@ -1,0 +1,141 @@
+// The input read ahead on a thread of its own, its record lines decoded there
+// as well: the scanner then finds the clean lines of a text done already.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "codec.h"
+#include "coding.h"
+#include "coding_kernels.h"
+#include "iobuf.h"
+#include "records.h"
+
+namespace ish32 {
+
+// A record line of one mode (its characters, kLinePad readable bytes after
+// them) decoded and checked: the number byte, the CRC, a number that can be
+// a record's. The same function wherever a line is decoded where it stands.
+class LineDecoder {
+ public:
+  LineDecoder() = default;
+  explicit LineDecoder(const ModeParams& m)
+      : mode_(&m), decode_(activeCodingKernels().decode[static_cast<int>(m.coding)]), check_(m) {}
+  const ModeParams* mode() const { return mode_; }
+  // rec: kRecBuf bytes; payloadCrc: the register of the payload from zero.
+  bool operator()(const uint8_t* line, uint8_t* rec, uint16_t& payloadCrc) const {
+    if (!decode_(line, rec) || !check_(rec, payloadCrc)) return false;
+    const unsigned num = rec[0];
+    return num != 0 && num <= mode_->L && num != mode_->L - 1;
+  }
+  // The record check alone, for a record decoded another way.
+  bool check(const uint8_t* rec, uint16_t& payloadCrc) const { return check_(rec, payloadCrc); }
+
+ private:
+  const ModeParams* mode_ = nullptr;
+  bool (*decode_)(const uint8_t* line, uint8_t* rec) = nullptr;
+  RecordCheck check_;
+};
+
+// How many threads read and decode ahead for an input of `total` bytes
+// (0: not known); 0: none, the caller reads for itself.
+unsigned readAheadFor(uint64_t total);
+
+// Reads the input in pieces, a few pieces ahead of the caller, on worker
+// threads, and decodes in each piece the lines that stand after a line feed
+// and are exactly a record line of the wanted mode and a line feed: the mode
+// the caller last asked for when the piece was read. The pieces are read one
+// after the other (the reader is called by one worker at a time, in order)
+// and decoded side by side. The caller takes the bytes in order through
+// read() and the decoded lines through find().
+class ReadAhead {
+ public:
+  // Small enough that a piece, its decoded lines and what the worker
+  // touches besides stay in its core's cache.
+  static constexpr size_t kPiece = 64 << 10;
+  // piece: the bytes read at a time (tests make it small, to have many);
+  // ask: the most the caller asks for at a time (the pieces it takes at a
+  // time are kept for find()).
+  // mode: the one to decode for until want() names another (null: none).
+  ReadAhead(Reader in, unsigned workers, size_t ask, size_t piece = kPiece, const ModeParams* mode = nullptr);
+  ~ReadAhead();  // stops the workers (after the reads in hand)
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // As the input's reader: the next n bytes (fewer only at the end of the
+  // input or before an error), 0 at the end, -errno on a read error.
+  long read(uint8_t* buf, size_t n);
+  // The mode whose lines the pieces read from now on are decoded for.
+  void want(const ModeParams& m) {
+    if (&m == wanted_) return;
+    wanted_ = &m;
+    std::lock_guard<std::mutex> l(mu_);
+    mode_ = &m;
+  }
+
+  struct Line {
+    uint64_t at;  // the input offset of the line's first character
+    uint16_t payloadCrc;
+    bool ok;
+    const uint8_t* rec;  // kRecBuf bytes
+  };
+  // The line decoded at input offset `at` for mode m, if there is one. The
+  // offsets asked for only grow; the line stays valid until the next call
+  // of find() or read().
+  const Line* find(uint64_t at, const ModeParams& m);
+  // Lines find() gave.
+  uint64_t found() const { return found_; }
+
+ private:
+  struct Piece {
+    PageBuffer mem;
+    uint8_t* data = nullptr;
+    uint64_t seq = 0;  // the pieces' order in the input
+    uint64_t at = 0;   // input offset of data[0]
+    long got = 0;      // bytes read, 0 at the end, -errno
+    size_t taken = 0;  // bytes handed to the caller
+    bool done = false;  // decoded (under mu_)
+    const ModeParams* mode = nullptr;
+    std::vector<Line> lines;
+    std::vector<uint8_t> recs;
+    size_t next = 0;  // the first line find() may still give
+  };
+  void work();
+  // The next piece in order, decoded; null at the end or on an error.
+  Piece* nextPiece();
+  static void decodeLines(Piece& p, const ModeParams& m, bool startsLine);
+  void release(Piece* p);
+
+  Reader in_;
+  const size_t piece_;
+  const size_t heldMax_;  // pieces the caller keeps, at most
+  std::mutex mu_;
+  std::condition_variable cv_;  // a piece free, or decoded
+  // under mu_
+  std::vector<Piece*> free_;
+  std::vector<Piece*> busy_;  // being read or decoded, or decoded and not yet taken
+  const ModeParams* mode_ = nullptr;
+  bool stop_ = false;
+  // under readMu_: the reading
+  std::mutex readMu_;
+  uint64_t seq_ = 0, at_ = 0;
+  bool afterLf_ = true;  // the byte before the next piece ends a line
+  bool atEnd_ = false;
+  // the caller's
+  std::deque<Piece*> held_;  // handed over (the last perhaps in part), oldest first
+  uint64_t nextSeq_ = 0;
+  bool ended_ = false;
+  long endCode_ = 0;
+  const ModeParams* wanted_ = nullptr;
+  uint64_t found_ = 0;
+  std::vector<std::unique_ptr<Piece>> pieces_;
+  std::vector<std::thread> threads_;  // last: they start when the rest is ready
+};
+
+}  // namespace ish32

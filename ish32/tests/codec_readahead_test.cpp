@@ -1,0 +1,284 @@
+// Reading ahead on worker threads (the input's record lines decoded there)
+// changes nothing: the scanner finds the same items, the decoder restores
+// the same files with the same outcomes, on every input and every error.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <sstream>
+
+#include "codec_test_support.h"
+#include "coding.h"
+#include "scanner.h"
+
+namespace ish32::test {
+namespace {
+
+struct Scan {
+  std::string log;
+  const ModeParams* firstMode = nullptr;  // of the first header
+  uint64_t ahead = 0;                     // records decoded ahead
+};
+
+// What a scan finds, item by item, with the input consumed at each. The
+// scan follows the mode of the last header, and after every 400th record
+// looks for the next header alone, as the decoder does after a file.
+Scan scan(const Bytes& text, unsigned workers, size_t piece = ReadAhead::kPiece, const ModeParams* expected = nullptr) {
+  Scanner sc(memReader(text), workers, piece, expected);
+  Scan s;
+  const ModeParams* mode = nullptr;
+  std::ostringstream log;
+  for (unsigned records = 0;;) {
+    const Scanner::Kind k = sc.next(records % 400 == 399 ? nullptr : mode);
+    log << static_cast<int>(k) << '@' << sc.consumed();
+    if (k == Scanner::Kind::End) break;
+    if (k == Scanner::Kind::Header) {
+      mode = sc.header().mode;
+      if (!s.firstMode) s.firstMode = mode;
+      log << ' ' << std::string(reinterpret_cast<const char*>(sc.headerRecord()), sc.headerLen());
+    } else if (k == Scanner::Kind::Record) {
+      ++records;
+      const uint8_t* r = sc.record();
+      log << " #" << sc.recordNumber() << ' ' << sc.recordPayloadCrc() << ' '
+          << std::string(reinterpret_cast<const char*>(r), mode->L);
+    }
+    log << '\n';
+  }
+  log << "error " << sc.readError();
+  s.log = log.str();
+  s.ahead = sc.decodedAhead();
+  return s;
+}
+
+Bytes encoded(Coding c, size_t size, uint32_t seed, unsigned titles = 50) {
+  EncodeParams p;
+  p.coding = c;
+  p.titleInterval = titles;
+  return encodeBytes(xorshift(seed, size), "f.bin", p);
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes b;
+  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+  return b;
+}
+
+std::vector<std::string> withLines(const Bytes& text, const std::function<void(std::vector<std::string>&)>& f) {
+  auto lines = linesOf(text);
+  f(lines);
+  return lines;
+}
+
+// Clean texts of every coding, damaged ones, other forms, and several texts
+// (of other modes) in one input.
+std::vector<std::pair<std::string, Bytes>> inputs() {
+  std::vector<std::pair<std::string, Bytes>> in;
+  const Coding codings[] = {Coding::Jis7, Coding::Jis8, Coding::ShiftJis, Coding::NonKana};
+  for (const Coding c : codings) {
+    const std::string name = std::to_string(static_cast<int>(c));
+    const Bytes t = encoded(c, 30000, 7 + static_cast<uint32_t>(c));
+    in.emplace_back("clean " + name, t);
+    in.emplace_back("lost lines " + name, joinLines(withLines(t, [](auto& l) {
+                      l.erase(l.begin() + 9);
+                      l.erase(l.begin() + 200);
+                    })));
+    in.emplace_back("swapped lines " + name, joinLines(withLines(t, [](auto& l) { std::swap(l[20], l[21]); })));
+    in.emplace_back("garbled lines " + name, joinLines(withLines(t, [](auto& l) {
+                      l[30][5] = l[30][5] == 'A' ? 'B' : 'A';
+                      l[31].back() = l[31].back() == '0' ? '1' : '0';
+                    })));
+    in.emplace_back("crlf " + name, joinLines(linesOf(t), "\r\n"));
+    in.emplace_back("quoted " + name, joinLines(withLines(t, [](auto& l) {
+                      for (auto& s : l) s = "> " + s;
+                    })));
+    in.emplace_back("broken at 40 " + name, joinLines(withLines(t, [](auto& l) {
+                      std::vector<std::string> out;
+                      for (const auto& s : l)
+                        for (size_t i = 0; i < s.size(); i += 40) out.push_back(s.substr(i, 40));
+                      l = out;
+                    })));
+  }
+  // one text after another, each of another mode
+  in.emplace_back("modes in turn", concat({encoded(Coding::Jis7, 9000, 1), encoded(Coding::NonKana, 12000, 2),
+                                           encoded(Coding::ShiftJis, 5000, 3), encoded(Coding::NonKana, 7000, 4)}));
+  // a text cut short, a header of another mode on the next line
+  const auto cut = linesOf(encoded(Coding::NonKana, 20000, 5, 0));
+  in.emplace_back("header of another mode after a text",
+                  concat({joinLines({cut.begin(), cut.begin() + 120}), encoded(Coding::Jis8, 20000, 6, 0)}));
+  for (const char* dir : {"encoded", "damaged"}) {
+    const std::string d = vectorsDir() + "/" + dir;
+    if (DIR* dp = opendir(d.c_str())) {
+      while (const dirent* e = readdir(dp))
+        if (e->d_name[0] != '.' && !std::string_view(e->d_name).ends_with("stderr.txt")) in.emplace_back(std::string(dir) + "/" + e->d_name, readFile(d + "/" + e->d_name));
+      closedir(dp);
+    }
+  }
+  return in;
+}
+
+TEST(ReadAhead, ScannerFindsTheSameItemsInEveryInput) {
+  const auto in = inputs();
+  ASSERT_GT(in.size(), 60u);  // the vectors are there
+  for (const auto& [name, text] : in) {
+    const Scan today = scan(text, 0);
+    ASSERT_TRUE(today.firstMode) << name;
+    size_t records = 0;
+    for (size_t at = 0; (at = today.log.find("\n2@", at)) != std::string::npos; ++at) ++records;
+    // lines across pieces, many pieces to a read, one piece
+    for (const size_t piece : {997, 65536})
+      for (const unsigned workers : {1u, 3u}) {
+        const Scan ahead = scan(text, workers, piece, today.firstMode);
+        EXPECT_EQ(ahead.log, today.log) << name << " " << piece;
+        // most records of a clean text come from the workers (not those
+        // across two pieces)
+        if (name.starts_with("clean")) EXPECT_GT(ahead.ahead, records * 8 / 10) << name;
+        EXPECT_LE(ahead.ahead, records);
+      }
+  }
+}
+
+// Forces the thread count of the decodes while it lives.
+class Threads {
+ public:
+  explicit Threads(const char* n) { setenv("ISH32_THREADS", n, 1); }
+  ~Threads() { unsetenv("ISH32_THREADS"); }
+};
+
+std::string outcomeLog(const std::vector<Restored>& files, const Result& r) {
+  std::ostringstream log;
+  log << "status " << static_cast<int>(r.status) << " errno " << r.sysErrno << '\n';
+  for (const Restored& f : files)
+    log << f.info.localName() << ' ' << static_cast<int>(f.result.outcome) << ' ' << f.result.repairedRecords << ' '
+        << f.data.size() << ' ' << std::hash<std::string_view>()({reinterpret_cast<const char*>(f.data.data()), f.data.size()})
+        << '\n';
+  return log.str();
+}
+
+std::string decodeLog(const Reader& in, uint64_t total, Collector& c) {
+  const Result r = decodeStream(in, total, c);
+  return outcomeLog(c.files, r);
+}
+
+unsigned threadsOfProcess() {
+  unsigned n = 0;
+  if (DIR* dp = opendir("/proc/self/task")) {
+    while (const dirent* e = readdir(dp)) n += e->d_name[0] != '.';
+    closedir(dp);
+  }
+  return n;
+}
+
+// Texts long enough that the workers decode most of their lines (they know
+// the mode only once the decoder has found the header), damaged there.
+std::vector<std::pair<std::string, Bytes>> longInputs() {
+  std::vector<std::pair<std::string, Bytes>> in;
+  for (const Coding c : {Coding::Jis7, Coding::Jis8, Coding::ShiftJis, Coding::NonKana}) {
+    const std::string name = std::to_string(static_cast<int>(c));
+    const Bytes t = encoded(c, 1 << 20, 21 + static_cast<uint32_t>(c));
+    in.emplace_back("clean " + name, t);
+    in.emplace_back("damaged " + name, joinLines(withLines(t, [](auto& l) {
+                      const size_t n = l.size();
+                      l[n * 6 / 10][3] ^= 1;             // garbled
+                      std::swap(l[n * 7 / 10], l[n * 7 / 10 + 1]);
+                      l.erase(l.begin() + static_cast<long>(n * 8 / 10));  // lost
+                      l[n * 9 / 10] = "> " + l[n * 9 / 10];  // another form
+                    })));
+  }
+  in.emplace_back("modes in turn", concat({encoded(Coding::NonKana, 600000, 31), encoded(Coding::Jis7, 600000, 32)}));
+  return in;
+}
+
+TEST(ReadAhead, DecoderRestoresTheSameFiles) {
+  const unsigned before = threadsOfProcess();
+  auto all = inputs();
+  for (auto& i : longInputs()) all.push_back(std::move(i));
+  for (const auto& [name, text] : all) {
+    std::string today, ahead;
+    {
+      Threads t("1");
+      Collector c;
+      today = decodeLog(memReader(text), text.size(), c);
+    }
+    {
+      Threads t("3");
+      Collector c;
+      ahead = decodeLog(memReader(text), text.size(), c);
+    }
+    EXPECT_EQ(ahead, today) << name;
+  }
+  EXPECT_EQ(threadsOfProcess(), before);
+}
+
+// The input fails after `good` bytes.
+Reader failingReader(const Bytes& b, size_t good) {
+  auto pos = std::make_shared<size_t>(0);
+  return [&b, pos, good](uint8_t* buf, size_t n) -> long {
+    if (*pos >= good) return -EIO;
+    const size_t k = std::min({n, b.size() - *pos, good - *pos});
+    std::memcpy(buf, b.data() + *pos, k);
+    *pos += k;
+    return static_cast<long>(k);
+  };
+}
+
+TEST(ReadAhead, ReadErrorMidwayIsReportedAsBefore) {
+  const Bytes text = concat({encoded(Coding::NonKana, 300000, 11), encoded(Coding::Jis7, 300000, 12)});
+  const unsigned before = threadsOfProcess();
+  for (const size_t good : {size_t{1000}, size_t{70001}, text.size() / 2, text.size() - 5}) {
+    std::string today, ahead;
+    {
+      Threads t("1");
+      Collector c;
+      today = decodeLog(failingReader(text, good), text.size(), c);
+    }
+    {
+      Threads t("3");
+      Collector c;
+      ahead = decodeLog(failingReader(text, good), text.size(), c);
+    }
+    EXPECT_EQ(ahead, today) << good;
+    EXPECT_EQ(ahead.rfind("status " + std::to_string(static_cast<int>(Status::ReadError)) + " errno " +
+                              std::to_string(EIO) + "\n",
+                          0),
+              0u)
+        << ahead.substr(0, 40);
+  }
+  EXPECT_EQ(threadsOfProcess(), before);
+}
+
+// Stops at the n-th progress call.
+struct StopAt : Collector {
+  int calls = 0, at;
+  explicit StopAt(int n) : at(n) {}
+  bool progress(uint64_t, uint64_t) override { return ++calls < at; }
+};
+
+TEST(ReadAhead, StopMidwayEndsAsBefore) {
+  const Bytes text = encoded(Coding::NonKana, 4 << 20, 13);
+  const unsigned before = threadsOfProcess();
+  for (const int at : {1, 3}) {
+    std::string today, ahead;
+    int callsToday = 0, callsAhead = 0;
+    {
+      Threads t("1");
+      StopAt c(at);
+      today = decodeLog(memReader(text), text.size(), c);
+      callsToday = c.calls;
+    }
+    {
+      Threads t("3");
+      StopAt c(at);
+      ahead = decodeLog(memReader(text), text.size(), c);
+      callsAhead = c.calls;
+    }
+    EXPECT_EQ(ahead, today);
+    EXPECT_EQ(callsAhead, callsToday);
+    EXPECT_EQ(ahead.rfind("status " + std::to_string(static_cast<int>(Status::Cancelled)), 0), 0u);
+  }
+  EXPECT_EQ(threadsOfProcess(), before);
+}
+
+}  // namespace
+}  // namespace ish32::test
