@@ -1,7 +1,5 @@
 #include "readahead.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstring>
 #include <system_error>
@@ -11,12 +9,6 @@
 namespace ish32 {
 
 namespace {
-// The processors this process may run on.
-unsigned usableCpus() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 // Lines in a piece, at most (the shortest record line and its line feed).
 constexpr size_t kMinRecordLine = 78 + 1;
 }  // namespace
