@@ -133,7 +133,9 @@ TEST(ReadAhead, ScannerFindsTheSameItemsInEveryInput) {
         EXPECT_EQ(ahead.log, today.log) << name << " " << piece;
         // most records of a clean text come from the workers (not those
         // across two pieces)
-        if (name.starts_with("clean")) EXPECT_GT(ahead.ahead, records * 8 / 10) << name;
+        if (name.starts_with("clean")) {
+          EXPECT_GT(ahead.ahead, records * 8 / 10) << name;
+        }
         EXPECT_LE(ahead.ahead, records);
       }
   }
