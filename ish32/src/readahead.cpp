@@ -11,29 +11,37 @@ namespace ish32 {
 namespace {
 // Lines in a piece, at most (the shortest record line and its line feed).
 constexpr size_t kMinRecordLine = 78 + 1;
+// An input this long, or a text for three quarters of it in file bytes.
+constexpr uint64_t kLong = uint64_t{8} << 20;
 }  // namespace
 
-unsigned readAheadFor(uint64_t total) {
+ReadAheadPlan readAheadFor(uint64_t total) {
   // An input of unknown size may be a pipe: a read that waits for ever would
   // hold up the end of a stopped job.
-  if (total == 0) return 0;
-  if (const unsigned forced = forcedThreads()) return forced - 1;
+  if (total == 0) return {};
+  if (const unsigned forced = forcedThreads()) return {forced - 1, true};
   // A small input is done before a thread pays for itself.
-  if (total < (uint64_t{8} << 20)) return 0;
+  if (total < kLong) return {};
   // Two decode as fast as the caller takes their lines.
   const unsigned cpus = usableCpus();
-  return cpus < 2 ? 0 : std::min(cpus - 1, 2u);
+  return {cpus < 2 ? 0 : std::min(cpus - 1, 2u), false};
 }
+
+bool longText(uint64_t bytes) { return bytes >= kLong / 4 * 3; }
 
 ReadAhead::ReadAhead(Reader in, unsigned workers, size_t ask, size_t piece, const ModeParams* mode)
     : in_(std::move(in)),
+      workers_(std::max(1u, workers)),
       piece_(std::max<size_t>(piece, 1)),
       heldMax_((ask + piece_ - 1) / piece_ + 1),
       mode_(mode),
-      wanted_(mode) {
-  workers = std::max(1u, workers);
+      wanted_(mode) {}
+
+void ReadAhead::start() {
+  if (started_ || ended_) return;
+  started_ = true;
   // each worker one piece in hand and one decoded ahead, besides the caller's
-  const size_t count = heldMax_ + 2 * workers;
+  const size_t count = heldMax_ + 2 * workers_;
   const size_t maxLines = piece_ / kMinRecordLine + 1;
   for (size_t i = 0; i < count; ++i) {
     auto p = std::make_unique<Piece>();
@@ -44,7 +52,7 @@ ReadAhead::ReadAhead(Reader in, unsigned workers, size_t ask, size_t piece, cons
     pieces_.push_back(std::move(p));
   }
   try {
-    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < workers_; ++i) threads_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
     // fewer threads, or none: then the caller reads for itself
   }
@@ -150,7 +158,19 @@ void ReadAhead::release(Piece* p) {
 }
 
 long ReadAhead::read(uint8_t* buf, size_t n) {
-  if (threads_.empty()) return in_(buf, n);
+  if (threads_.empty()) {
+    if (ended_) return endCode_;
+    const long r = in_(buf, n);
+    if (r > 0) {
+      at_ += static_cast<uint64_t>(r);
+      afterLf_ = buf[r - 1] == '\n';
+    } else {
+      // (the workers never read past the end)
+      ended_ = true;
+      endCode_ = r;
+    }
+    return r;
+  }
   // As a regular file reads: all that is asked for, short only at the end
   // (or before an error, which the next call gives): the caller's buffer
   // then holds the same bytes at every step as when it reads for itself.

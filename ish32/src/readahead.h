@@ -43,9 +43,16 @@ class LineDecoder {
   RecordCheck check_;
 };
 
-// How many threads read and decode ahead for an input of `total` bytes
-// (0: not known); 0: none, the caller reads for itself.
-unsigned readAheadFor(uint64_t total);
+// Whether, and on how many threads, an input is read and decoded ahead.
+struct ReadAheadPlan {
+  unsigned workers = 0;  // 0: never, the caller reads for itself
+  // From the start; else once a long text begins (see longText()).
+  bool atOnce = false;
+};
+// The plan for an input of `total` bytes (0: not known).
+ReadAheadPlan readAheadFor(uint64_t total);
+// Whether a text for `bytes` file bytes is worth the threads.
+bool longText(uint64_t bytes);
 
 // Reads the input in pieces, a few pieces ahead of the caller, on worker
 // threads, and decodes in each piece the lines that stand after a line feed
@@ -63,10 +70,15 @@ class ReadAhead {
   // ask: the most the caller asks for at a time (the pieces it takes at a
   // time are kept for find()).
   // mode: the one to decode for until want() names another (null: none).
+  // Until start() the caller's reads go straight to the input.
   ReadAhead(Reader in, unsigned workers, size_t ask, size_t piece = kPiece, const ModeParams* mode = nullptr);
   ~ReadAhead();  // stops the workers (after the reads in hand)
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // Starts the workers at the place the caller has read to (once; not
+  // after the end of the input).
+  void start();
 
   // As the input's reader: the next n bytes (fewer only at the end of the
   // input or before an error), 0 at the end, -errno on a read error.
@@ -113,8 +125,10 @@ class ReadAhead {
   void release(Piece* p);
 
   Reader in_;
+  const unsigned workers_;
   const size_t piece_;
   const size_t heldMax_;  // pieces the caller keeps, at most
+  bool started_ = false;
   std::mutex mu_;
   std::condition_variable cv_;  // a piece free, or decoded
   // under mu_
@@ -122,7 +136,7 @@ class ReadAhead {
   std::vector<Piece*> busy_;  // being read or decoded, or decoded and not yet taken
   const ModeParams* mode_ = nullptr;
   bool stop_ = false;
-  // under readMu_: the reading
+  // under readMu_ once started: the reading
   std::mutex readMu_;
   uint64_t seq_ = 0, at_ = 0;
   bool afterLf_ = true;  // the byte before the next piece ends a line

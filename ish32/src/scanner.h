@@ -85,12 +85,17 @@ class Scanner {
   // Tick: nothing found in the last MiB or more (a call reports its progress).
   enum class Kind { End, Header, Record, Other, Tick };
 
-  // readAhead: the input is read, and its record lines decoded, on that many
-  // threads of their own (the reader is then called there), in pieces of
-  // `piece` bytes; lines of `expected` from the start, of the mode asked
-  // for once one is.
-  explicit Scanner(Reader in, unsigned readAhead = 0, size_t piece = ReadAhead::kPiece,
+  // readAhead: the input is read, and its record lines decoded, on threads
+  // of their own (the reader is then called there), in pieces of `piece`
+  // bytes; lines of `expected` from the start, of the mode asked for once
+  // one is.
+  explicit Scanner(Reader in, ReadAheadPlan readAhead = {}, size_t piece = ReadAhead::kPiece,
                    const ModeParams* expected = nullptr);
+  // A text for `bytes` file bytes begins: if it is long, the reading ahead
+  // the plan allows starts.
+  void textBegins(uint64_t bytes) {
+    if (ahead_ && longText(bytes)) ahead_->start();
+  }
   // Next item. With a mode, record lines of that mode are decoded; without,
   // only headers (and opening title lines) are looked for. Returns at least
   // once per MiB of input, whatever the input holds.

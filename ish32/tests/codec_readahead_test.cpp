@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <sstream>
 
 #include "codec_test_support.h"
@@ -23,23 +24,29 @@ struct Scan {
 };
 
 // What a scan finds, item by item, with the input consumed at each. The
-// scan follows the mode of the last header, and after every 400th record
-// looks for the next header alone, as the decoder does after a file.
-Scan scan(const Bytes& text, unsigned workers, size_t piece = ReadAhead::kPiece, const ModeParams* expected = nullptr) {
-  Scanner sc(memReader(text), workers, piece, expected);
+// scan follows the mode of the last header, and once it has as many records
+// as the header's file needs, looks for the next header alone, as the
+// decoder does after a file.
+// With `lazy`, the workers start at the first header.
+Scan scan(const Bytes& text, unsigned workers, size_t piece = ReadAhead::kPiece, const ModeParams* expected = nullptr,
+          bool lazy = false) {
+  Scanner sc(memReader(text), {workers, !lazy}, piece, expected);
   Scan s;
   const ModeParams* mode = nullptr;
   std::ostringstream log;
-  for (unsigned records = 0;;) {
-    const Scanner::Kind k = sc.next(records % 400 == 399 ? nullptr : mode);
+  for (uint64_t left = 0;;) {
+    const Scanner::Kind k = sc.next(left ? mode : nullptr);
     log << static_cast<int>(k) << '@' << sc.consumed();
     if (k == Scanner::Kind::End) break;
     if (k == Scanner::Kind::Header) {
       mode = sc.header().mode;
       if (!s.firstMode) s.firstMode = mode;
+      const uint64_t data = dataRecordCount(sc.header().size, mode->P);
+      left = data + 2 * blockCount(data, mode->P);
+      sc.textBegins(uint64_t{1} << 30);
       log << ' ' << std::string(reinterpret_cast<const char*>(sc.headerRecord()), sc.headerLen());
     } else if (k == Scanner::Kind::Record) {
-      ++records;
+      --left;
       const uint8_t* r = sc.record();
       log << " #" << sc.recordNumber() << ' ' << sc.recordPayloadCrc() << ' '
           << std::string(reinterpret_cast<const char*>(r), mode->L);
@@ -118,6 +125,26 @@ std::vector<std::pair<std::string, Bytes>> inputs() {
   return in;
 }
 
+// Texts long enough that the workers decode most of their lines (they know
+// the mode only once the decoder has found the header), damaged there.
+std::vector<std::pair<std::string, Bytes>> longInputs() {
+  std::vector<std::pair<std::string, Bytes>> in;
+  for (const Coding c : {Coding::Jis7, Coding::Jis8, Coding::ShiftJis, Coding::NonKana}) {
+    const std::string name = std::to_string(static_cast<int>(c));
+    const Bytes t = encoded(c, 1 << 20, 21 + static_cast<uint32_t>(c));
+    in.emplace_back("clean " + name, t);
+    in.emplace_back("damaged " + name, joinLines(withLines(t, [](auto& l) {
+                      const size_t n = l.size();
+                      l[n * 6 / 10][3] ^= 1;             // garbled
+                      std::swap(l[n * 7 / 10], l[n * 7 / 10 + 1]);
+                      l.erase(l.begin() + static_cast<long>(n * 8 / 10));  // lost
+                      l[n * 9 / 10] = "> " + l[n * 9 / 10];  // another form
+                    })));
+  }
+  in.emplace_back("modes in turn", concat({encoded(Coding::NonKana, 600000, 31), encoded(Coding::Jis7, 600000, 32)}));
+  return in;
+}
+
 TEST(ReadAhead, ScannerFindsTheSameItemsInEveryInput) {
   const auto in = inputs();
   ASSERT_GT(in.size(), 60u);  // the vectors are there
@@ -139,13 +166,33 @@ TEST(ReadAhead, ScannerFindsTheSameItemsInEveryInput) {
         EXPECT_LE(ahead.ahead, records);
       }
   }
+  // The workers start after the first read, from where it ended.
+  for (const auto& [name, text] : longInputs()) {
+    const Scan today = scan(text, 0);
+    const Scan ahead = scan(text, 2, ReadAhead::kPiece, nullptr, true);
+    EXPECT_EQ(ahead.log, today.log) << name;
+    if (name.starts_with("clean")) {
+      EXPECT_GT(ahead.ahead, 0u) << name;
+    }
+  }
 }
 
-// Forces the thread count of the decodes while it lives.
+// Forces the thread count of the decodes while it lives (null: the
+// machine's choice), then puts back what the run had set.
 class Threads {
  public:
-  explicit Threads(const char* n) { setenv("ISH32_THREADS", n, 1); }
-  ~Threads() { unsetenv("ISH32_THREADS"); }
+  explicit Threads(const char* n) {
+    if (const char* was = getenv("ISH32_THREADS")) was_ = was;
+    if (n) setenv("ISH32_THREADS", n, 1);
+    else unsetenv("ISH32_THREADS");
+  }
+  ~Threads() {
+    if (was_) setenv("ISH32_THREADS", was_->c_str(), 1);
+    else unsetenv("ISH32_THREADS");
+  }
+
+ private:
+  std::optional<std::string> was_;
 };
 
 std::string outcomeLog(const std::vector<Restored>& files, const Result& r) {
@@ -172,24 +219,23 @@ unsigned threadsOfProcess() {
   return n;
 }
 
-// Texts long enough that the workers decode most of their lines (they know
-// the mode only once the decoder has found the header), damaged there.
-std::vector<std::pair<std::string, Bytes>> longInputs() {
-  std::vector<std::pair<std::string, Bytes>> in;
-  for (const Coding c : {Coding::Jis7, Coding::Jis8, Coding::ShiftJis, Coding::NonKana}) {
-    const std::string name = std::to_string(static_cast<int>(c));
-    const Bytes t = encoded(c, 1 << 20, 21 + static_cast<uint32_t>(c));
-    in.emplace_back("clean " + name, t);
-    in.emplace_back("damaged " + name, joinLines(withLines(t, [](auto& l) {
-                      const size_t n = l.size();
-                      l[n * 6 / 10][3] ^= 1;             // garbled
-                      std::swap(l[n * 7 / 10], l[n * 7 / 10 + 1]);
-                      l.erase(l.begin() + static_cast<long>(n * 8 / 10));  // lost
-                      l[n * 9 / 10] = "> " + l[n * 9 / 10];  // another form
-                    })));
+TEST(ReadAhead, LongTextOfALongInputIsReadAheadAsItComes) {
+  const Bytes text = encoded(Coding::NonKana, 9 << 20, 41);
+  std::string today, ahead;
+  {
+    Threads t("1");
+    Collector c;
+    today = decodeLog(memReader(text), text.size(), c);
   }
-  in.emplace_back("modes in turn", concat({encoded(Coding::NonKana, 600000, 31), encoded(Coding::Jis7, 600000, 32)}));
-  return in;
+  {
+    Threads t(nullptr);  // the threads the machine allows, started at the header
+    Collector c;
+    ahead = decodeLog(memReader(text), text.size(), c);
+  }
+  EXPECT_EQ(ahead, today);
+  const std::string ok = "status " + std::to_string(static_cast<int>(Status::Ok)) + " errno 0\nf.bin " +
+                         std::to_string(static_cast<int>(Outcome::Ok)) + " 0 " + std::to_string(9 << 20) + " ";
+  EXPECT_EQ(today.rfind(ok, 0), 0u) << today;
 }
 
 TEST(ReadAhead, DecoderRestoresTheSameFiles) {
