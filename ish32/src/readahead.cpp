@@ -22,9 +22,10 @@ ReadAheadPlan readAheadFor(uint64_t total) {
   if (const unsigned forced = forcedThreads()) return {forced - 1, true};
   // A small input is done before a thread pays for itself.
   if (total < kLong) return {};
-  // Two decode as fast as the caller takes their lines.
-  const unsigned cpus = usableCpus();
-  return {cpus < 2 ? 0 : std::min(cpus - 1, 2u), false};
+  // A worker reads and decodes a line in about twice the time the caller
+  // takes for the rest: two keep up with it, one would hold it back (so not
+  // with fewer than three processors).
+  return {usableCpus() < 3 ? 0u : 2u, false};
 }
 
 bool longText(uint64_t bytes) { return bytes >= kLong / 4 * 3; }
@@ -63,7 +64,7 @@ ReadAhead::~ReadAhead() {
     std::lock_guard<std::mutex> l(mu_);
     stop_ = true;
   }
-  cv_.notify_all();
+  room_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -73,7 +74,7 @@ void ReadAhead::work() {
     const ModeParams* mode;
     {
       std::unique_lock<std::mutex> l(mu_);
-      cv_.wait(l, [this] { return stop_ || !free_.empty(); });
+      room_.wait(l, [this] { return stop_ || !free_.empty(); });
       if (stop_) return;
       p = free_.back();
       free_.pop_back();
@@ -113,7 +114,7 @@ void ReadAhead::work() {
       std::lock_guard<std::mutex> l(mu_);
       p->done = true;
     }
-    cv_.notify_all();
+    decoded_.notify_one();
   }
 }
 
@@ -154,7 +155,7 @@ void ReadAhead::release(Piece* p) {
     p->done = false;
     free_.push_back(p);
   }
-  cv_.notify_all();
+  room_.notify_one();
 }
 
 long ReadAhead::read(uint8_t* buf, size_t n) {
@@ -194,7 +195,7 @@ ReadAhead::Piece* ReadAhead::nextPiece() {
   {
     std::unique_lock<std::mutex> l(mu_);
     auto it = busy_.end();
-    cv_.wait(l, [&] {
+    decoded_.wait(l, [&] {
       it = std::find_if(busy_.begin(), busy_.end(), [&](const Piece* q) { return q->seq == nextSeq_; });
       return it != busy_.end() && (*it)->done;
     });

@@ -105,18 +105,21 @@ class ReadAhead {
   uint64_t found() const { return found_; }
 
  private:
-  struct Piece {
+  // (the caller's fields and the workers' on cache lines of their own: a
+  // line both write to would go to and fro between their cores)
+  struct alignas(64) Piece {
     PageBuffer mem;
     uint8_t* data = nullptr;
     uint64_t seq = 0;  // the pieces' order in the input
     uint64_t at = 0;   // input offset of data[0]
     long got = 0;      // bytes read, 0 at the end, -errno
-    size_t taken = 0;  // bytes handed to the caller
     bool done = false;  // decoded (under mu_)
     const ModeParams* mode = nullptr;
     std::vector<Line> lines;
     std::vector<uint8_t> recs;
-    size_t next = 0;  // the first line find() may still give
+    // the caller's
+    alignas(64) size_t taken = 0;  // bytes handed to the caller
+    size_t next = 0;               // the first line find() may still give
   };
   void work();
   // The next piece in order, decoded; null at the end or on an error.
@@ -129,20 +132,21 @@ class ReadAhead {
   const size_t piece_;
   const size_t heldMax_;  // pieces the caller keeps, at most
   bool started_ = false;
-  std::mutex mu_;
-  std::condition_variable cv_;  // a piece free, or decoded
+  alignas(64) std::mutex mu_;
+  std::condition_variable room_;  // a piece free, or stop
+  std::condition_variable decoded_;  // a piece decoded
   // under mu_
   std::vector<Piece*> free_;
   std::vector<Piece*> busy_;  // being read or decoded, or decoded and not yet taken
   const ModeParams* mode_ = nullptr;
   bool stop_ = false;
   // under readMu_ once started: the reading
-  std::mutex readMu_;
+  alignas(64) std::mutex readMu_;
   uint64_t seq_ = 0, at_ = 0;
   bool afterLf_ = true;  // the byte before the next piece ends a line
   bool atEnd_ = false;
   // the caller's
-  std::deque<Piece*> held_;  // handed over (the last perhaps in part), oldest first
+  alignas(64) std::deque<Piece*> held_;  // handed over (the last perhaps in part), oldest first
   uint64_t nextSeq_ = 0;
   bool ended_ = false;
   long endCode_ = 0;
