@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -520,9 +519,9 @@ namespace {
 // its own and writes that: the reads, and the writes, take their turns in
 // the order of the items (the bytes are still in the cache of the core that
 // made them). The last item (the file's tail, its CRC and the padding: a
-// block or two) waits for the file CRC of everything before it. Progress is told here, on the
-// calling thread, as items are read; an item is written only once its
-// progress has been told and not stopped.
+// block or two) waits for the file CRC of everything before it. Progress is
+// told here, on the calling thread, as items are read; an item is written
+// only once its progress has been told and not stopped.
 Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned coders, unsigned itemBlocks,
                     uint64_t size, const std::string& opening, const Header& header, const Reader& in,
                     const Progress& progress, unsigned& counter) {
@@ -647,17 +646,19 @@ Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned cod
   {
     // every thread made is stopped and joined, whatever happens here
     struct Threads {
+      std::mutex& mu;
+      std::condition_variable& cv;
+      bool& stop;
       std::vector<std::thread> t;
-      std::function<void()> stopAll;
       ~Threads() {
-        stopAll();
+        {
+          std::lock_guard<std::mutex> l(mu);
+          stop = true;
+        }
+        cv.notify_all();
         for (auto& x : t) x.join();
       }
-    } threads{{}, [&] {
-      std::lock_guard<std::mutex> l(mu);
-      stop = true;
-      cv.notify_all();
-    }};
+    } threads{mu, cv, stop, {}};
     threads.t.reserve(n);
     for (unsigned k = 0; k < n; ++k) threads.t.emplace_back(run, k);
     std::unique_lock<std::mutex> l(mu);

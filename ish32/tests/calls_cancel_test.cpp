@@ -152,6 +152,7 @@ TEST_F(CallsCancel, ProseBeforeTheTextReportsAndStops) {
 
 TEST_F(CallsCancel, AStopAnywhereLeavesTheFolderAsItWas) {
   const std::string big = noise(3 << 20, 7);
+  const std::string bigger = noise(6 << 20, 11);
   const std::string work = path("w");
   const std::string twoFiles = ishTextOf("one.bin", noise(1300 << 10, 8)) + ishTextOf("two.bin", noise(1300 << 10, 9));
   const std::string oneText = ishTextOf("one.bin", noise(3 << 20, 10));
@@ -185,7 +186,17 @@ TEST_F(CallsCancel, AStopAnywhereLeavesTheFolderAsItWas) {
        [&] { put("mail.txt", twoFiles, 1600000000); put("two.bin", "old two", 1400000001); },
        work + "/mail.txt /q", true},
       {"restore one large file", [&] { put("mail.txt", oneText, 1600000000); }, work + "/mail.txt /q", false},
+      // large enough to be coded on several threads (three, whatever the machine)
+      {"create on several threads",
+       [&] {
+         setenv("ISH32_THREADS", "3", 1);
+         put("big.bin", bigger, 1600000000);
+       },
+       work + "/big.bin /u /sn", false},
   };
+  struct Unset {
+    ~Unset() { unsetenv("ISH32_THREADS"); }
+  } unset;
   static bool answer;
   IshSetQuestionCallback([](const char*, void*) { return answer ? 1 : 0; }, nullptr);
   for (const Case& c : kCases) {
