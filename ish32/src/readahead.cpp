@@ -23,9 +23,11 @@ ReadAheadPlan readAheadFor(uint64_t total) {
   // A small input is done before a thread pays for itself.
   if (total < kLong) return {};
   // A worker reads and decodes a line in about twice the time the caller
-  // takes for the rest: two keep up with it, one would hold it back (so not
-  // with fewer than three processors).
-  return {usableCpus() < 3 ? 0u : 2u, false};
+  // takes for the rest: one would hold the caller back (so none with fewer
+  // than three processors), two about keep up with it, three do (more gain
+  // next to nothing).
+  const unsigned cpus = usableCpus();
+  return {cpus < 3 ? 0u : std::min(cpus - 1, 3u), false};
 }
 
 bool longText(uint64_t bytes) { return bytes >= kLong / 4 * 3; }
