@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -230,6 +231,35 @@ TEST(SpreadEncode, ReadFailureOrShortFileAnywhereIsAReadError) {
       EXPECT_EQ(r.status, Status::ReadError);
       EXPECT_EQ(r.sysErrno, EIO);
     }
+  }
+}
+
+TEST(SpreadEncode, AThrowingReaderOrWriterComesBackToTheCaller) {
+  const Bytes data = xorshift(7, 8 * 3600 + 3);
+  const HeaderName hn = makeHeaderName("thrown.bin");
+  const EncodeSource src{hn.packed, hn.titleName, data.size(), vectorStamp()};
+  for (unsigned at : {2u, 5u}) {
+    SCOPED_TRACE(at);
+    std::atomic<unsigned> writes{0};
+    Encoder w(
+        [&](const uint8_t*, size_t) -> int {
+          if (++writes == at) throw std::bad_alloc();
+          return 0;
+        },
+        spread(EncodeParams{}, 3, 1));
+    EXPECT_THROW(w.encode(src, memReader(data)), std::bad_alloc);
+    EXPECT_EQ(writes.load(), at);  // nothing written after it
+    std::atomic<unsigned> reads{0};
+    const Reader inner = memReader(data);
+    Bytes out;
+    Encoder r(memWriter(out), spread(EncodeParams{}, 3, 1));
+    EXPECT_THROW(r.encode(src,
+                          [&](uint8_t* buf, size_t n) -> long {
+                            if (++reads == at) throw std::bad_alloc();
+                            return inner(buf, n);
+                          }),
+                 std::bad_alloc);
+    EXPECT_EQ(reads.load(), at);
   }
 }
 
