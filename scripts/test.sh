@@ -18,8 +18,8 @@ if command -v dbus-run-session >/dev/null; then bus=(dbus-run-session --); fi
 status=${PIPESTATUS[0]}
 
 # The ISH library once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and its fuzz targets for a short time each: a clang build of its own. Not
-# for a run narrowed by ctest arguments.
+# and its fuzz targets for a short time each, then under ThreadSanitizer:
+# clang builds of their own. Not for a run narrowed by ctest arguments.
 if [ $# -eq 0 ]; then
   sanlog="$(mktemp)"
   bash "$TSUMUGI_ROOT/ish32/scripts/sanitize.sh" "$TSUMUGI_ROOT/build-sanitize" 2>&1 | tee "$sanlog"
@@ -31,6 +31,16 @@ if [ $# -eq 0 ]; then
   fi
   cat "$sanlog" >>"$log"
   rm -f "$sanlog"
+  # and under ThreadSanitizer, with the library's threads forced on
+  tsanlog="$(mktemp)"
+  bash "$TSUMUGI_ROOT/ish32/scripts/tsan.sh" "$TSUMUGI_ROOT/build-tsan" 2>&1 | tee "$tsanlog"
+  if [ "${PIPESTATUS[0]}" -ne 0 ]; then status=1; fi
+  if ! grep -qE '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$tsanlog"; then
+    echo "FAILED: the ThreadSanitizer build did not get to its tests"
+    tsan_broke=1
+  fi
+  cat "$tsanlog" >>"$log"
+  rm -f "$tsanlog"
 fi
 
 # No process of the run may outlive it: list, end and count any that did.
@@ -51,7 +61,7 @@ if [ -n "$left" ]; then
   status=1
 fi
 
-# one summary line per ctest run: the main build's, and the sanitizer build's
+# one summary line per ctest run: the main build's, and the sanitizer builds'
 summaries=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log")
 rm -f "$log"
 if [ -z "$summaries" ]; then
@@ -64,11 +74,13 @@ while read -r line; do
   failed=$((failed + $(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")))
   total=$((total + $(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")))
 done <<<"$summaries"
-if [ -n "${sanitize_broke:-}" ]; then
-  failed=$((failed + 1))
-  total=$((total + 1))
-  status=1
-fi
+for broke in "${sanitize_broke:-}" "${tsan_broke:-}"; do
+  if [ -n "$broke" ]; then
+    failed=$((failed + 1))
+    total=$((total + 1))
+    status=1
+  fi
+done
 # The check for processes left behind counts as one test more.
 total=$((total + 1))
 if [ -n "$left" ]; then failed=$((failed + 1)); fi

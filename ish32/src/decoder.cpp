@@ -371,10 +371,10 @@ class Run {
   // Finds volume v of the set in the text at path and restores it into sink.
   std::optional<FileResult> volumeFromPath(const std::string& path, const SetKey& key, unsigned v, Sink& sink) {
     struct stat st {};
-    const int fd = openRegularInput(path, st);
-    if (fd < 0) return std::nullopt;
+    const InputFd fd(openRegularInput(path, st));
+    if (fd.fd < 0) return std::nullopt;
     std::optional<FileResult> r;
-    Scanner sc(fdReader(fd, static_cast<uint64_t>(st.st_size)), readAheadFor(static_cast<uint64_t>(st.st_size)));
+    Scanner sc(fdReader(fd.fd, static_cast<uint64_t>(st.st_size)), readAheadFor(static_cast<uint64_t>(st.st_size)));
     aliveAt_ = 0;
     for (;;) {
       const Scanner::Kind k = sc.next(nullptr);
@@ -388,7 +388,6 @@ class Run {
       r = runBody(sc, h, hrec, volumeSize(h, v), sink, false);
       break;
     }
-    ::close(fd);
     return r;
   }
 
@@ -508,13 +507,11 @@ Result decodeStream(const Reader& in, uint64_t total, DecodeHandler& handler, co
 
 Result decodePath(const std::string& path, DecodeHandler& handler, const DecodeOptions& options) {
   struct stat st {};
-  const int fd = openRegularInput(path, st);
-  if (fd < 0) return {Status::OpenInputFailed, errno};
-  Scanner sc(fdReader(fd, static_cast<uint64_t>(st.st_size)), readAheadFor(static_cast<uint64_t>(st.st_size)));
+  const InputFd fd(openRegularInput(path, st));
+  if (fd.fd < 0) return {Status::OpenInputFailed, errno};
+  Scanner sc(fdReader(fd.fd, static_cast<uint64_t>(st.st_size)), readAheadFor(static_cast<uint64_t>(st.st_size)));
   Run run(handler, options, &path, static_cast<uint64_t>(st.st_size));
-  const Result r = run.scan(sc);
-  ::close(fd);
-  return r;
+  return run.scan(sc);
 }
 
 }  // namespace ish32

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <ctime>
@@ -89,5 +90,17 @@ int copyAll(int srcFd, int dstFd, uint64_t limit = UINT64_MAX);
 // the rest), as is anything that is not a regular file. Gives the
 // descriptor, or -1 with errno set; `st` gets its fstat.
 int openRegularInput(const std::string& path, struct stat& st);
+
+// An input descriptor closed when it goes out of scope: declared before the
+// reader that uses it, it outlives the reader's threads.
+struct InputFd {
+  explicit InputFd(int d) : fd(d) {}
+  ~InputFd() {
+    if (fd >= 0) ::close(fd);
+  }
+  InputFd(const InputFd&) = delete;
+  InputFd& operator=(const InputFd&) = delete;
+  const int fd;
+};
 
 }  // namespace ish32
