@@ -315,7 +315,7 @@ class Run {
   FileResult runBody(Scanner& sc, const Header& hdr, const uint8_t* hrec, uint64_t bytes, Sink& sink,
                      bool mainScanner) {
     VolumeBody body(*hdr.mode, bytes, sink);
-    sc.textBegins(bytes);
+    sc.textBegins(*hdr.mode, bytes);
     unsigned data = 0;    // records fed
     unsigned copies = 1;  // copies of this header seen
     const unsigned hl = hdr.recordLen;

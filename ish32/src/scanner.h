@@ -91,10 +91,12 @@ class Scanner {
   // one is.
   explicit Scanner(Reader in, ReadAheadPlan readAhead = {}, size_t piece = ReadAhead::kPiece,
                    const ModeParams* expected = nullptr);
-  // A text for `bytes` file bytes begins: if it is long, the reading ahead
-  // the plan allows starts.
-  void textBegins(uint64_t bytes) {
-    if (ahead_ && longText(bytes)) ahead_->start();
+  // A text of mode m for `bytes` file bytes begins: if it is long, the
+  // reading ahead the plan allows starts, decoding for m from the start.
+  void textBegins(const ModeParams& m, uint64_t bytes) {
+    if (!ahead_ || !longText(bytes)) return;
+    ahead_->want(m);
+    ahead_->start();
   }
   // Next item. With a mode, record lines of that mode are decoded; without,
   // only headers (and opening title lines) are looked for. Returns at least

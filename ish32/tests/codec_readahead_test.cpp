@@ -43,7 +43,7 @@ Scan scan(const Bytes& text, unsigned workers, size_t piece = ReadAhead::kPiece,
       if (!s.firstMode) s.firstMode = mode;
       const uint64_t data = dataRecordCount(sc.header().size, mode->P);
       left = data + 2 * blockCount(data, mode->P);
-      sc.textBegins(uint64_t{1} << 30);
+      sc.textBegins(*mode, uint64_t{1} << 30);
       log << ' ' << std::string(reinterpret_cast<const char*>(sc.headerRecord()), sc.headerLen());
     } else if (k == Scanner::Kind::Record) {
       --left;
