@@ -1,7 +1,6 @@
 #include "encoder.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,6 @@
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -28,6 +26,7 @@
 #include "iobuf.h"
 #include "placement.h"
 #include "records.h"
+#include "threads.h"
 
 namespace ish32 {
 
@@ -468,24 +467,10 @@ class Piece {
 constexpr uint64_t kSpreadFrom = uint64_t{4} << 20;
 constexpr unsigned kMostCoders = 4;
 
-unsigned processorsToRunOn() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return static_cast<unsigned>(n);
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 unsigned codersFor(const EncodeParams& p) {
   if (p.coders) return p.coders;
-  if (const char* e = std::getenv("ISH32_THREADS"); e && *e) {
-    unsigned v = 0;
-    const auto r = std::from_chars(e, e + std::strlen(e), v);
-    if (r.ec == std::errc() && *r.ptr == '\0' && v >= 1) return std::min(v, 64u);
-  }
-  return std::min(kMostCoders, processorsToRunOn());
+  if (const unsigned forced = forcedThreads()) return forced;
+  return std::min(kMostCoders, usableCpus());
 }
 
 // x^(8n) mod the CRC polynomial: a register moved over n zero bytes is
@@ -792,8 +777,8 @@ namespace ish32 {
 
 Result Encoder::encodePath(const std::string& path, const Progress& progress, const char* charset) {
   struct stat st {};
-  const int fd = openRegularInput(path, st);
-  if (fd < 0) return {Status::OpenInputFailed, errno};
+  const InputFd fd(openRegularInput(path, st));
+  if (fd.fd < 0) return {Status::OpenInputFailed, errno};
   const size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const HeaderName hn = makeHeaderName(name, charset);
@@ -802,9 +787,7 @@ Result Encoder::encodePath(const std::string& path, const Progress& progress, co
   src.titleName = hn.titleName;
   src.size = static_cast<uint64_t>(st.st_size);
   src.stamp = dosStampFromTime(st.st_mtime);
-  const Result r = encode(src, fdReader(fd), progress);
-  ::close(fd);
-  return r;
+  return encode(src, fdReader(fd.fd), progress);
 }
 
 }  // namespace ish32
