@@ -20,27 +20,25 @@ status=${PIPESTATUS[0]}
 # The ISH library once more under AddressSanitizer and UndefinedBehaviorSanitizer,
 # and its fuzz targets for a short time each, then under ThreadSanitizer:
 # clang builds of their own. Not for a run narrowed by ctest arguments.
-if [ $# -eq 0 ]; then
-  sanlog="$(mktemp)"
-  bash "$TSUMUGI_ROOT/ish32/scripts/sanitize.sh" "$TSUMUGI_ROOT/build-sanitize" 2>&1 | tee "$sanlog"
+broke=0  # sanitizer builds that broke before their tests ran
+# sanitized_run WHAT SCRIPT BUILD_DIR: runs one, its summary into the log
+sanitized_run() {
+  local out
+  out="$(mktemp)"
+  bash "$TSUMUGI_ROOT/ish32/scripts/$2" "$TSUMUGI_ROOT/$3" 2>&1 | tee "$out"
   if [ "${PIPESTATUS[0]}" -ne 0 ]; then status=1; fi
   # a build that broke before its tests ran counts as one failed test
-  if ! grep -qE '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$sanlog"; then
-    echo "FAILED: the sanitizer build did not get to its tests"
-    sanitize_broke=1
+  if ! grep -qE '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$out"; then
+    echo "FAILED: the $1 build did not get to its tests"
+    broke=$((broke + 1))
   fi
-  cat "$sanlog" >>"$log"
-  rm -f "$sanlog"
-  # and under ThreadSanitizer, with the library's threads forced on
-  tsanlog="$(mktemp)"
-  bash "$TSUMUGI_ROOT/ish32/scripts/tsan.sh" "$TSUMUGI_ROOT/build-tsan" 2>&1 | tee "$tsanlog"
-  if [ "${PIPESTATUS[0]}" -ne 0 ]; then status=1; fi
-  if ! grep -qE '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$tsanlog"; then
-    echo "FAILED: the ThreadSanitizer build did not get to its tests"
-    tsan_broke=1
-  fi
-  cat "$tsanlog" >>"$log"
-  rm -f "$tsanlog"
+  cat "$out" >>"$log"
+  rm -f "$out"
+}
+if [ $# -eq 0 ]; then
+  sanitized_run sanitizer sanitize.sh build-sanitize
+  # the library's threads forced on
+  sanitized_run ThreadSanitizer tsan.sh build-tsan
 fi
 
 # No process of the run may outlive it: list, end and count any that did.
@@ -74,13 +72,11 @@ while read -r line; do
   failed=$((failed + $(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")))
   total=$((total + $(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")))
 done <<<"$summaries"
-for broke in "${sanitize_broke:-}" "${tsan_broke:-}"; do
-  if [ -n "$broke" ]; then
-    failed=$((failed + 1))
-    total=$((total + 1))
-    status=1
-  fi
-done
+if [ "$broke" -gt 0 ]; then
+  failed=$((failed + broke))
+  total=$((total + broke))
+  status=1
+fi
 # The check for processes left behind counts as one test more.
 total=$((total + 1))
 if [ -n "$left" ]; then failed=$((failed + 1)); fi
