@@ -22,7 +22,5 @@ CC=clang CXX=clang++ cmake -S "$root/ish32" -B "$build" -DCMAKE_BUILD_TYPE=Tsan 
   -DCMAKE_C_FLAGS_TSAN="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_TSAN="-O1 -gline-tables-only" \
   -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DISH32_TSAN=ON >&2
 cmake --build "$build" -j"$jobs" >&2
-# The runs on forced code paths are the main build's, and so are the checks
-# that count the process's threads: the sanitizer starts one of its own.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" \
-  -E '^ish32_tests_on_|^ReadAhead\.(DecoderRestoresTheSameFiles|ReadErrorMidwayIsReportedAsBefore)$'
+# the runs on forced code paths are the main build's
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -E '^ish32_tests_on_'

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "codec_test_support.h"
 #include "coding.h"
@@ -211,6 +212,13 @@ std::string decodeLog(const Reader& in, uint64_t total, Collector& c) {
 }
 
 unsigned threadsOfProcess() {
+  // A runtime may start a thread of its own with the first thread a process
+  // makes (a sanitizer does): one made and joined first puts it in every count.
+  static const bool warm = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warm;
   unsigned n = 0;
   if (DIR* dp = opendir("/proc/self/task")) {
     while (const dirent* e = readdir(dp)) n += e->d_name[0] != '.';
