@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <optional>
 #include <sstream>
@@ -211,20 +213,42 @@ std::string decodeLog(const Reader& in, uint64_t total, Collector& c) {
   return outcomeLog(c.files, r);
 }
 
-unsigned threadsOfProcess() {
-  // A runtime may start a thread of its own with the first thread a process
-  // makes (a sanitizer does): one made and joined first puts it in every count.
-  static const bool warm = [] {
-    std::thread([] {}).join();
-    return true;
-  }();
-  (void)warm;
+unsigned tasksNow() {
   unsigned n = 0;
   if (DIR* dp = opendir("/proc/self/task")) {
     while (const dirent* e = readdir(dp)) n += e->d_name[0] != '.';
     closedir(dp);
   }
   return n;
+}
+
+// A joined thread's task may stay listed for a moment after the join.
+bool gone(pid_t tid) {
+  const std::string dir = "/proc/self/task/" + std::to_string(tid);
+  for (int i = 0; i < 2000; ++i) {
+    if (access(dir.c_str(), F_OK) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+unsigned threadsOfProcess() {
+  // A runtime may start a thread of its own with the first thread a process
+  // makes (a sanitizer does): one made and joined first puts it in every count.
+  static const bool warm = [] {
+    pid_t tid = 0;
+    std::thread([&tid] { tid = gettid(); }).join();
+    return gone(tid);
+  }();
+  EXPECT_TRUE(warm);
+  return tasksNow();
+}
+
+// The count once it is back at n, or what it is after two seconds: the
+// codec's threads are joined, but their tasks may linger a moment.
+unsigned threadsSettleAt(unsigned n) {
+  for (int i = 0; i < 2000 && tasksNow() != n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return tasksNow();
 }
 
 TEST(ReadAhead, LongTextOfALongInputIsReadAheadAsItComes) {
@@ -264,7 +288,7 @@ TEST(ReadAhead, DecoderRestoresTheSameFiles) {
     }
     EXPECT_EQ(ahead, today) << name;
   }
-  EXPECT_EQ(threadsOfProcess(), before);
+  EXPECT_EQ(threadsSettleAt(before), before);
 }
 
 // The input fails after `good` bytes.
@@ -301,7 +325,7 @@ TEST(ReadAhead, ReadErrorMidwayIsReportedAsBefore) {
               0u)
         << ahead.substr(0, 40);
   }
-  EXPECT_EQ(threadsOfProcess(), before);
+  EXPECT_EQ(threadsSettleAt(before), before);
 }
 
 // Stops at the n-th progress call.
@@ -333,7 +357,7 @@ TEST(ReadAhead, StopMidwayEndsAsBefore) {
     EXPECT_EQ(callsAhead, callsToday);
     EXPECT_EQ(ahead.rfind("status " + std::to_string(static_cast<int>(Status::Cancelled)), 0), 0u);
   }
-  EXPECT_EQ(threadsOfProcess(), before);
+  EXPECT_EQ(threadsSettleAt(before), before);
 }
 
 }  // namespace
