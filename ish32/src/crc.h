@@ -48,6 +48,13 @@ constexpr uint16_t mulMod(uint16_t a, uint16_t b) {
   }
   return static_cast<uint16_t>(r);
 }
+// x^(8n) mod 11021 for any n (by squaring: n may be a file's length).
+constexpr uint16_t xPowBytes(uint64_t n) {
+  uint16_t r = 1, b = xPow(8);
+  for (; n; n >>= 1, b = mulMod(b, b))
+    if (n & 1) r = mulMod(r, b);
+  return r;
+}
 }  // namespace crcdetail
 
 // A CRC-16 register moved on over n zero bytes, n fixed. The register is
@@ -78,6 +85,10 @@ class Crc16 {
   void update(const uint8_t* data, size_t n) { reg_ = crc16Update(reg_, data, n); }
   // Adds a piece of the shift's length whose register from zero is piece.
   void append(uint16_t piece, const Crc16Shift& shift) { reg_ = static_cast<uint16_t>(shift(reg_) ^ piece); }
+  // The same for a piece of n bytes, n of any size.
+  void append(uint16_t piece, uint64_t n) {
+    reg_ = static_cast<uint16_t>(crcdetail::mulMod(reg_, crcdetail::xPowBytes(n)) ^ piece);
+  }
   uint16_t value() const { return static_cast<uint16_t>(reg_ ^ 0xFFFF); }
   uint16_t reg() const { return reg_; }
 

@@ -473,15 +473,6 @@ unsigned codersFor(const EncodeParams& p) {
   return std::min(kMostCoders, usableCpus());
 }
 
-// x^(8n) mod the CRC polynomial: a register moved over n zero bytes is
-// multiplied by it (n may be large, so by squaring).
-uint16_t zeroBytesFactor(uint64_t n) {
-  uint16_t r = 1, b = crcdetail::xPow(8);
-  for (; n; n >>= 1, b = crcdetail::mulMod(b, b))
-    if (n & 1) r = crcdetail::mulMod(r, b);
-  return r;
-}
-
 }  // namespace
 
 std::vector<uint64_t> workItems(uint64_t size, unsigned P, unsigned blocks) {
@@ -548,7 +539,7 @@ Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned cod
   bool stop = false;      // an error, a stop, or the end
   Result result;          // the first error
   std::exception_ptr failure;
-  uint16_t fileReg = 0xFFFF;  // the file CRC register over the items written
+  Crc16 fileCrc;  // over the items written
   auto fail = [&](Result r) {  // under the lock
     if (result.ok()) result = r;
     stop = true;
@@ -594,8 +585,7 @@ Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned cod
         offset = written;
       }
       if (last) {
-        // every item before is in fileReg now
-        Crc16 fileCrc(fileReg);
+        // every item before is in fileCrc now
         fileCrc.update(data, want);
         const uint16_t c = fileCrc.value();
         const uint8_t crcBytes[2] = {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
@@ -608,7 +598,7 @@ Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned cod
         lines.close();
         counter = ct;
       } else {
-        fileReg = static_cast<uint16_t>(crcdetail::mulMod(fileReg, zeroBytesFactor(want)) ^ reg);
+        fileCrc.append(reg, want);
       }
       const int e = writer(piece.placedFor(offset), piece.size());
       std::lock_guard<std::mutex> l(mu);

@@ -35,6 +35,23 @@ TEST(Crc, KnownValues) {
   }
 }
 
+// A register joined to a piece of any length by the piece's register from
+// zero gives the register over both, as one pass does.
+TEST(Crc, JoinedPiecesOfAnyLength) {
+  const Bytes a = xorshift(5, 1000);
+  for (size_t n : {0u, 1u, 66u, 4356u, 1u << 20, (1u << 20) + 13}) {
+    const Bytes b = xorshift(static_cast<uint32_t>(n + 1), n);
+    Crc16 whole;
+    whole.update(a.data(), a.size());
+    whole.update(b.data(), b.size());
+    Crc16 joined, piece(0);
+    joined.update(a.data(), a.size());
+    piece.update(b.data(), b.size());
+    joined.append(piece.reg(), uint64_t{n});
+    EXPECT_EQ(joined.value(), whole.value()) << n;
+  }
+}
+
 TEST(Crc, RecordResidue) {
   uint8_t rec[63] = {1, 0x61, 0x62, 0x63, 0xAE, 0xB5};
   setRecordCrc(rec, 63);
