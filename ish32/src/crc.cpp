@@ -36,12 +36,6 @@ uint16_t crc16Table(uint16_t reg, const uint8_t* p, size_t n) {
 }
 
 #if defined(ISH32_HAVE_CLMUL)
-// Carry-less folding of 16..kMaxPiece bytes (crc_clmul_*.cpp); only called
-// where the processor has it.
-uint16_t crc16ClmulPiece(uint16_t reg, const uint8_t* p, size_t n);
-uint16_t crc16ClmulPayload(const uint8_t* p, size_t n);
-uint16_t (*crc16ClmulPayloadOf(size_t n))(const uint8_t*);
-
 uint16_t crc16Clmul(uint16_t reg, const uint8_t* p, size_t n) {
   while (n > kMaxPiece) {
     reg = crc16ClmulPiece(reg, p, 128);
@@ -49,6 +43,23 @@ uint16_t crc16Clmul(uint16_t reg, const uint8_t* p, size_t n) {
     n -= 128;
   }
   return n < 16 ? crc16Table(reg, p, n) : crc16ClmulPiece(reg, p, n);
+}
+#endif
+
+// The function of f for a payload of n bytes, or null.
+PayloadCrc payloadCrcOf(const PayloadCrcs& f, size_t n) {
+  switch (n) {
+    case 60: return f.of60;
+    case 66: return f.of66;
+    case 70: return f.of70;
+    default: return nullptr;
+  }
+}
+
+#if defined(ISH32_HAVE_CLMUL)
+uint16_t crc16ClmulPayload(const uint8_t* p, size_t n) {
+  if (const PayloadCrc f = payloadCrcOf(kClmulPayloads, n)) return f(p);
+  return crc16ClmulPiece(0, p, n);
 }
 #endif
 
@@ -87,18 +98,16 @@ uint16_t payloadClmul(const uint8_t* data, size_t n) { return crcdetail::crc16Cl
 namespace {
 template <size_t N>
 uint16_t payloadTableOf(const uint8_t* data) { return crcdetail::crc16Table(0, data, N); }
+constexpr crcdetail::PayloadCrcs kTablePayloads = {payloadTableOf<60>, payloadTableOf<66>, payloadTableOf<70>};
 }  // namespace
 
 uint16_t (*activeCrc16PayloadOf(size_t n))(const uint8_t*) {
 #if defined(ISH32_HAVE_CLMUL)
   if (activeCrcClmul())
-    if (const auto f = crcdetail::crc16ClmulPayloadOf(n)) return f;
+    if (const auto f = crcdetail::payloadCrcOf(crcdetail::kClmulPayloads, n)) return f;
 #endif
-  switch (n) {
-    case 60: return payloadTableOf<60>;
-    case 66: return payloadTableOf<66>;
-    default: return payloadTableOf<70>;
-  }
+  const auto f = crcdetail::payloadCrcOf(kTablePayloads, n);
+  return f ? f : kTablePayloads.of70;
 }
 
 uint16_t (*activeCrc16Payload())(const uint8_t*, size_t) {

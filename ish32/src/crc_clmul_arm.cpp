@@ -51,22 +51,6 @@ uint16_t payload(const uint8_t* p) {
 
 uint16_t crc16ClmulPiece(uint16_t reg, const uint8_t* p, size_t n) { return piece(reg, p, n); }
 
-uint16_t crc16ClmulPayload(const uint8_t* p, size_t n) {
-  switch (n) {
-    case 60: return payload<60>(p);
-    case 66: return payload<66>(p);
-    case 70: return payload<70>(p);
-    default: return piece(0, p, n);
-  }
-}
-
-uint16_t (*crc16ClmulPayloadOf(size_t n))(const uint8_t*) {
-  switch (n) {
-    case 60: return payload<60>;
-    case 66: return payload<66>;
-    case 70: return payload<70>;
-    default: return nullptr;
-  }
-}
+extern const PayloadCrcs kClmulPayloads = {payload<60>, payload<66>, payload<70>};
 
 }  // namespace ish32::crcdetail
