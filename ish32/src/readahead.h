@@ -30,12 +30,14 @@ class LineDecoder {
   const ModeParams* mode() const { return mode_; }
   // rec: kRecBuf bytes; payloadCrc: the register of the payload from zero.
   bool operator()(const uint8_t* line, uint8_t* rec, uint16_t& payloadCrc) const {
-    if (!decode_(line, rec) || !check_(rec, payloadCrc)) return false;
+    return decode_(line, rec) && check(rec, payloadCrc);
+  }
+  // The checks alone, for a record decoded another way.
+  bool check(const uint8_t* rec, uint16_t& payloadCrc) const {
+    if (!check_(rec, payloadCrc)) return false;
     const unsigned num = rec[0];
     return num != 0 && num <= mode_->L && num != mode_->L - 1;
   }
-  // The record check alone, for a record decoded another way.
-  bool check(const uint8_t* rec, uint16_t& payloadCrc) const { return check_(rec, payloadCrc); }
 
  private:
   const ModeParams* mode_ = nullptr;

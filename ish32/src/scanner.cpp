@@ -289,9 +289,7 @@ bool Scanner::tryRecord(const ModeParams& m, const uint8_t* p, size_t len) {
   if (lines_.holds(p)) return len >= m.lineChars && recordInBuffer(m, p);
   if (dec_.mode() != &m) dec_ = LineDecoder(m);
   if (!decodeRecord(m.coding, p, len, rec_) || !dec_.check(rec_, recPiece_)) return false;
-  const unsigned num = rec_[0];
-  if (num == 0 || num > m.L || num == m.L - 1) return false;
-  recNumber_ = num;
+  recNumber_ = rec_[0];
   return true;
 }
 
