@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "about/frmAbout.h"
@@ -32,6 +33,7 @@
 #include "app/LineControl.h"
 #include "app/TempFilePath.h"
 #include "app/frmMainLayout.h"
+#include "library/CommandBuilder.h"
 #include "library/IshErrorText.h"
 #include "platform/AnsiCodec.h"
 #include "platform/FileSystem.h"
@@ -61,12 +63,9 @@ bool frmMain::Form_Load() {
     // 3.
     InitIshErrorText();
     // 4.
-    const char* os[6] = {" /m", " /u", " /c", " /9", " /?", " /*"};
-    for (int i = 0; i < 6; ++i) mOsSwitch[i] = QString::fromLatin1(os[i]);
-    const char* code[4] = {" /s8", " /s7", " /ss", " /sn"};
-    for (int i = 0; i < 4; ++i) mCodeSwitch[i] = QString::fromLatin1(code[i]);
-    const char* same[3] = {" /r", " /a", " /q"};
-    for (int i = 0; i < 3; ++i) mSameFileSwitch[i] = QString::fromLatin1(same[i]);
+    std::ranges::copy(library::kOsSwitch, mOsSwitch);
+    std::ranges::copy(library::kCodeSwitch, mCodeSwitch);
+    std::ranges::copy(library::kSameFileSwitch, mSameFileSwitch);
     // 5. the laid-out outer size
     const platform::Screen& s = platform::screen();
     const QSize outer = s.pixelsToTwips(frameGeometry().size());

@@ -17,7 +17,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "library/IshRun.h"
+#include "library/ExecuteCommand.h"
 #include "paths/PanelChoosers.h"
 #include "restore/ClipboardRestore.h"
 #include "restore/RestorePanel.h"
@@ -38,7 +38,7 @@ class QPushButton;
 class QRadioButton;
 class LineControl;
 
-class frmMain : public QMainWindow, private library::RunWindow, private restore::RestorePanel {
+class frmMain : public QMainWindow, private library::ExecuteWindow, private restore::RestorePanel {
     Q_OBJECT
 
 public:
@@ -165,10 +165,13 @@ private:
     void txtAppendFile_LostFocus();
     void cmdBrowseFolder_Click();
 
-    // library::RunWindow
+    // library::ExecuteWindow
     quint32 handle() const override;
     bool createMode() const override;
     void runSucceeded() override;
+    void focusBox(Box box) override;
+    // The box is not empty; else the user has been told and it has the focus.
+    bool inputGiven();
     // restore::RestorePanel
     bool restoreMode() const override;
     bool clipboardChecked() const override;

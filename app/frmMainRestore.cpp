@@ -85,7 +85,7 @@ void frmMain::lstDecodeFile_Click() {
 // ---- the list dialog ----------------------------------------------------------
 
 void frmMain::cmdIshView_Click() {
-    if (!ui::InputGiven(txtInputFile, lblInputFile->text())) return;
+    if (!inputGiven()) return;
     selectionList.ShowIshView(*this, [this](const QString& text) {
         gViewMode = QStringLiteral("IshView");
         frmIshView view(chkClipboard, txtDecodeFile, this);

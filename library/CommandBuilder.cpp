@@ -33,12 +33,14 @@ QString CommandPath(const QString& path, const platform::AnsiCodePage& codePage)
     return joined;
 }
 
+QString InputPath(const PanelValues& panel) {
+    return panel.inputText == panel.clipboardLabel ? panel.tempFile : panel.inputText;
+}
+
 Command BuildCommand(const PanelValues& panel, const SwitchTables& tables,
                      const platform::AnsiCodePage& codePage) {
     Command out;
-    const QString input =
-        panel.inputText == panel.clipboardLabel ? panel.tempFile : panel.inputText;
-    out.line = CommandPath(input, codePage);
+    out.line = CommandPath(InputPath(panel), codePage);
 
     if (!panel.outputFolder.isEmpty()) {
         QString f = panel.outputFolder;

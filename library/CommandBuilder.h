@@ -21,9 +21,11 @@ extern const QString kCodeSwitch[4];
 extern const QString kSameFileSwitch[3];
 inline SwitchTables StandardSwitchTables() { return {kOsSwitch, kCodeSwitch, kSameFileSwitch}; }
 
-// What the builder reads from the panel and the module state.
+// What the builder and the execute command read from the panel and the module state.
 struct PanelValues {
     QString inputText;       // txtInputFile
+    QString inputCaption;    // lblInputFile: the checks name the boxes by their labels
+    QString outputCaption;   // lblOutputFolder
     QString clipboardLabel;  // mClipboardLabel: the input box shows the clipboard
     QString tempFile;        // mTempFile: stands for the input while it does
     QString outputFolder;    // txtOutputFolder
@@ -38,6 +40,9 @@ struct PanelValues {
     bool decodeFile = false; // chkDecodeFile
     QString decodeText;      // txtDecodeFile
 };
+
+// The file the input box stands for: the temporary file while it shows the clipboard.
+QString InputPath(const PanelValues& panel);
 
 struct Command {
     QString line;

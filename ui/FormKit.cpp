@@ -20,8 +20,6 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/Globals.h"
-#include "platform/MessageBox.h"
 #include "platform/Screen.h"
 #include "ui/AppLook.h"
 
@@ -224,14 +222,6 @@ void SetUpFixedDialog(QDialog* dialog, const QString& name, const QString& title
     dialog->setWindowTitle(title);
     dialog->setFont(UiFont());
     dialog->setFixedSize(platform::screen().twipsToPixels(clientTwips));
-}
-
-bool InputGiven(QLineEdit* box, const QString& caption) {
-    if (!box->text().isEmpty()) return true;
-    gMsg = QStringLiteral("「") + caption + QStringLiteral("」が指定されていません。");
-    platform::showMessage(gMsg, platform::MsgIcon::Warning, QStringLiteral("「") + caption + QStringLiteral("」エラー"));
-    box->setFocus();
-    return false;
 }
 
 }  // namespace ui

@@ -1,7 +1,7 @@
 #pragma once
 // What the program's windows share: geometry in twips, centring, the text
-// boxes' select-all on focus, the caret after a chooser, box colours, the
-// dialog set-up and the check for an input that is missing.
+// boxes' select-all on focus, the caret after a chooser, box colours and the
+// dialog set-up.
 #include <QColor>
 #include <QPoint>
 #include <QSize>
@@ -81,11 +81,5 @@ constexpr Qt::WindowFlags kFixedDialogFlags = Qt::Dialog | Qt::MSWindowsFixedSiz
 // Names and titles a dialog, gives it the program's font and fixes its client
 // area at a twips size.
 void SetUpFixedDialog(QDialog* dialog, const QString& name, const QString& title, QSize clientTwips);
-
-// ---- input checks ----------------------------------------------------------------
-
-// False, after the warning "「caption」が指定されていません。" and with the focus
-// back in the box, when the box is empty.
-bool InputGiven(QLineEdit* box, const QString& caption);
 
 }  // namespace ui
