@@ -1,14 +1,16 @@
 #pragma once
 // The main window: start-up object, option panel of the two jobs, hub of every
-// other window. It wires the subsystems: the run engine (library/IshRun), the
-// restore side (restore/ClipboardRestore, SelectionList, BatchRunner) and the
-// choosers' rules (paths/PanelChoosers); they read the panel through the
-// interfaces it implements. Controls and module state are public for the tests.
+// other window. It wires the subsystems: the run engine (library/IshRun,
+// ExecuteCommand), the restore side (restore/ClipboardRestore, SelectionList,
+// BatchRunner) and the choosers' rules (paths/PanelChoosers); they read the
+// panel through the interfaces it implements. Only main() uses it; its tests
+// see the controls, the module state and the handlers through
+// app::testing::MainFormView.
 //
 // The members are defined in app/ only:
 //   frmMain.cpp          start-up, size, mode switching, panel events, menus, focus and drops, exit
 //   frmMainBuild.cpp     the controls and menus, and their events
-//   frmMainRun.cpp       command builder, execute, and the forwarders to the run engine
+//   frmMainRun.cpp       command-line box and execute, and what a run reads of the window
 //   frmMainRestore.cpp   clipboard restore, selection panel, list dialog, passed-file batch
 //   frmMainChoosers.cpp  file and folder choosers of the panel
 #include <QMainWindow>
@@ -38,6 +40,8 @@ class QPushButton;
 class QRadioButton;
 class LineControl;
 
+namespace app::testing { class MainFormView; }
+
 class frmMain : public QMainWindow, private library::ExecuteWindow, private restore::RestorePanel {
     Q_OBJECT
 
@@ -45,38 +49,110 @@ public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // The Load event: start-up steps 1 to 15. Returns false when the program is
-    // to end at once without showing the window (second instance, passed files).
+    // The Load event. Returns false when the program is to end at once without
+    // showing the window (second instance, passed files).
     bool Form_Load();
-    // The drop of files on the window, in the order the drop carries them.
-    void Form_OLEDragDrop(const QStringList& files);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Its tests reach the controls, the module state and the handlers through this.
+    friend class app::testing::MainFormView;
+
+    // ---- start-up, size, mode and exit (frmMain.cpp) ----------------------------
+    // The Unload event: deletes the temporary file. The caller ends the program.
+    void Form_Unload();
+    // The resize rule: holds the window to mTargetWidth × mTargetHeight.
+    void Form_Resize();
+    // Keeps the outer sizes in twips true once the window system adds a frame.
+    void accountFrame();
+    void centre();  // on the screen, by the outer size mBaseWidth × mBaseHeight
+    void SetSyoriMode(short mode);
+    void SetAppendFileVisible();
     // Window handle handed to the library (32 bits).
     quint32 windowHandle32() const;
 
-    // What the other parts call.
-    void SetSyoriMode(short mode);
+    // ---- events (frmMain.cpp) ---------------------------------------------------
+    void optSyori_Click(int index);
+    void chkAppendFile_Click();
+    void chkClipboard_Click();
+    void chkDecodeFile_Click();
+    void txtInputFile_Change();
+    void cmdExit_Click();
+    void mnuFileSelection_Click(short index);
+    void mnuToolSelection_Click(short index);
+    void mnuHelpSelection_Click(short index);
+    bool isMenuShortcut(const QKeyEvent* key) const;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // A focus move by code while the window is not active (a message box or a
+    // chooser has just closed, the window system has yet to give the activation
+    // back) brings no focus events; its LostFocus and GotFocus run from here.
+    void focusMovedWhileInactive(QObject* now);
+
+    // ---- construction (frmMainBuild.cpp) ----------------------------------------
+    void buildControls();
+    void buildMenus();
+    void connectEvents();
+
+    // ---- command line and execute (frmMainRun.cpp) ------------------------------
+    // What the builder and the execute command read of the panel.
+    library::PanelValues panelValues() const;
     QString BuildCommandLine(QString& folder);
-    QString GetCommandPath(const QString& path);
-    bool CheckIshLibrary();
-    bool RunIshCommand(const QString& line, const QString& folder);
-    short GetIshFileList(const QString& path, QString& list);
-    bool MakeFolderPath(const QString& path);
+    void cmdCmdLine_Click();
+    void cmdExcute_Click();
+    // The box is not empty; else the user has been told and it has the focus.
+    bool inputGiven();
+    // library::ExecuteWindow
+    quint32 handle() const override;
+    bool createMode() const override;
+    void runSucceeded() override;
+    void focusBox(Box box) override;
+
+    // ---- restore side (frmMainRestore.cpp) --------------------------------------
     void ApplyClipboardRestore();
     void UpdateDecodeFilePanel();
     void ProcessPassedFiles(int count, const QString& text);
-
-    // Handlers the tests raise directly.
-    // The resize rule: holds the window to mTargetWidth × mTargetHeight.
-    void Form_Resize();
-    void mnuToolSelection_Click(short index);
-    void cmdExcute_Click();
+    // The drop of files on the window, in the order the drop carries them.
+    void Form_OLEDragDrop(const QStringList& files);
     void txtInputFile_LostFocus();
+    void lstDecodeFile_Click();
     void cmdIshView_Click();
     // keyCode as Qt::Key, shift as the Qt keyboard modifiers
     void txtDecodeFile_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
     void txtDecodeFile_DblClick();
+    void EditDecodeFile();
+    // restore::RestorePanel
+    bool restoreMode() const override;
+    bool clipboardChecked() const override;
+    QString inputText() const override;
+    QString inputCaption() const override;
+    QString clipboardLabel() const override;
+    QString tempFile() const override;
+    QString modeInput(int mode) const override;
+    void setModeInput(int mode, const QString& text) override;
+    void showInput(const QString& text, bool clipboard) override;
+    void setInputText(const QString& text) override;
+    void focusInput() override;
+    void setBrowseFileEnabled(bool enabled) override;
+    void uncheckClipboard() override;
+    void closeDecodeFilePanel() override;
 
-    // ---- controls ---------------------------------------------------------
+    // ---- choosers (frmMainChoosers.cpp) -----------------------------------------
+    // What the choosers read of the panel.
+    paths::ChooserPanel chooserPanel() const;
+    void cmdBrowseFile_Click();
+    void cmdAppendFile_Click();
+    void txtAppendFile_LostFocus();
+    void cmdBrowseFolder_Click();
+
+    // ---- controls ---------------------------------------------------------------
     // objectName of each is its name, with the index for arrays ("optOS(3)").
     // Locked text box = read-only; its background colour is QPalette::Base.
     QGroupBox* fraSyori = nullptr;
@@ -122,7 +198,7 @@ public:
     QMenu* mnuHelp = nullptr;
     QAction* mnuHelpSelection[3] = {};
 
-    // ---- module state -----------------------------------------------------
+    // ---- module state -----------------------------------------------------------
     QString mOsSwitch[6];
     QString mCodeSwitch[4];
     QString mSameFileSwitch[3];
@@ -137,73 +213,6 @@ public:
     // mClipboardCurrent and mSavedFileList.
     restore::SelectionList selectionList;
     restore::ClipboardRestore clipboardRestore{selectionList};
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
-    // The Unload event: deletes the temporary file. The caller ends the program.
-    void Form_Unload();
-    void SetAppendFileVisible();
-    void optSyori_Click(int index);
-    void chkAppendFile_Click();
-    void chkClipboard_Click();
-    void chkDecodeFile_Click();
-    void txtInputFile_Change();
-    void cmdExit_Click();
-    void mnuFileSelection_Click(short index);
-    void mnuHelpSelection_Click(short index);
-    void cmdCmdLine_Click();
-    void lstDecodeFile_Click();
-    void EditDecodeFile();
-    void cmdBrowseFile_Click();
-    void cmdAppendFile_Click();
-    void txtAppendFile_LostFocus();
-    void cmdBrowseFolder_Click();
-
-    // library::ExecuteWindow
-    quint32 handle() const override;
-    bool createMode() const override;
-    void runSucceeded() override;
-    void focusBox(Box box) override;
-    // The box is not empty; else the user has been told and it has the focus.
-    bool inputGiven();
-    // restore::RestorePanel
-    bool restoreMode() const override;
-    bool clipboardChecked() const override;
-    QString inputText() const override;
-    QString inputCaption() const override;
-    QString clipboardLabel() const override;
-    QString tempFile() const override;
-    QString modeInput(int mode) const override;
-    void setModeInput(int mode, const QString& text) override;
-    void showInput(const QString& text, bool clipboard) override;
-    void setInputText(const QString& text) override;
-    void focusInput() override;
-    void setBrowseFileEnabled(bool enabled) override;
-    void uncheckClipboard() override;
-    void closeDecodeFilePanel() override;
-    // What the choosers read of the panel.
-    paths::ChooserPanel chooserPanel() const;
-
-    void buildControls();
-    void buildMenus();
-    void connectEvents();
-    // Keeps the outer sizes in twips true once the window system adds a frame.
-    void accountFrame();
-    void centre();  // on the screen, by the outer size mBaseWidth × mBaseHeight
-    bool isMenuShortcut(const QKeyEvent* key) const;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    // A focus move by code while the window is not active (a message box or a
-    // chooser has just closed, the window system has yet to give the activation
-    // back) brings no focus events; its LostFocus and GotFocus run from here.
-    void focusMovedWhileInactive(QObject* now);
 
     QWidget* client_ = nullptr;     // the client area, under the menu bar
     QSize frameAccounted_{0, 0};    // frame size (pixels) already in mBase/mTarget

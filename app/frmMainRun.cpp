@@ -1,4 +1,4 @@
-// frmMain's library-run members: command builder, execute, and the forwarders to the run engine.
+// frmMain's library-run members: the command-line box, execute, and what a run reads of the window.
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,7 +7,6 @@
 #include "app/frmMain.h"
 #include "library/CommandBuilder.h"
 #include "library/ExecuteCommand.h"
-#include "library/IshRun.h"
 #include "platform/AnsiCodec.h"
 #include "platform/Globals.h"
 #include "platform/MessageBox.h"
@@ -26,50 +25,36 @@ int FirstChecked(QRadioButton* const (&buttons)[N]) {
     return -1;
 }
 
-library::PanelValues ReadPanel(const frmMain& f) {
+}  // namespace
+
+library::PanelValues frmMain::panelValues() const {
     library::PanelValues v;
-    v.inputText = f.txtInputFile->text();
-    v.inputCaption = f.lblInputFile->text();
-    v.outputCaption = f.lblOutputFolder->text();
-    v.clipboardLabel = f.mClipboardLabel;
-    v.tempFile = f.mTempFile;
-    v.outputFolder = f.txtOutputFolder->text();
-    v.create = f.optSyori[0]->isChecked();
-    v.escape = f.chkEscape->isChecked();
-    v.titleLine = f.txtTitleLine->text();
-    v.os = FirstChecked(f.optOS);
-    v.code = FirstChecked(f.optMode);
-    v.appendFile = f.chkAppendFile->isChecked();
-    v.appendText = f.txtAppendFile->text();
-    v.sameFile = FirstChecked(f.optSameFile);
-    v.decodeFile = f.chkDecodeFile->isChecked();
-    v.decodeText = f.txtDecodeFile->text();
+    v.inputText = txtInputFile->text();
+    v.inputCaption = lblInputFile->text();
+    v.outputCaption = lblOutputFolder->text();
+    v.clipboardLabel = mClipboardLabel;
+    v.tempFile = mTempFile;
+    v.outputFolder = txtOutputFolder->text();
+    v.create = optSyori[0]->isChecked();
+    v.escape = chkEscape->isChecked();
+    v.titleLine = txtTitleLine->text();
+    v.os = FirstChecked(optOS);
+    v.code = FirstChecked(optMode);
+    v.appendFile = chkAppendFile->isChecked();
+    v.appendText = txtAppendFile->text();
+    v.sameFile = FirstChecked(optSameFile);
+    v.decodeFile = chkDecodeFile->isChecked();
+    v.decodeText = txtDecodeFile->text();
     return v;
 }
 
-}  // namespace
-
 QString frmMain::BuildCommandLine(QString& folder) {
     const library::Command c =
-        library::BuildCommand(ReadPanel(*this), {mOsSwitch, mCodeSwitch, mSameFileSwitch},
+        library::BuildCommand(panelValues(), {mOsSwitch, mCodeSwitch, mSameFileSwitch},
                               platform::AnsiCodePage::system());
     folder = c.folder;
     return c.line;
 }
-
-QString frmMain::GetCommandPath(const QString& path) {
-    return library::CommandPath(path, platform::AnsiCodePage::system());
-}
-
-short frmMain::GetIshFileList(const QString& path, QString& list) { return library::GetIshFileList(path, list); }
-bool frmMain::CheckIshLibrary() { return library::CheckIshLibrary(); }
-bool frmMain::RunIshCommand(const QString& line, const QString& folder) {
-    // The progress window names the input as the box shows it (the clipboard's label too).
-    const library::RunShown shown{optSyori[0]->isChecked() ? library::CallJob::Create : library::CallJob::Restore,
-                                  txtInputFile->text()};
-    return library::RunIshCommand(*this, line, folder, shown);
-}
-bool frmMain::MakeFolderPath(const QString& path) { return library::MakeFolderPath(path); }
 
 // What a run reads of the window.
 quint32 frmMain::handle() const { return windowHandle32(); }
@@ -77,7 +62,7 @@ bool frmMain::createMode() const { return optSyori[0]->isChecked(); }
 void frmMain::runSucceeded() { selectionList.RunSucceeded(); }
 
 void frmMain::cmdExcute_Click() {
-    library::ExecuteCommand(*this, ReadPanel(*this), {mOsSwitch, mCodeSwitch, mSameFileSwitch});
+    library::ExecuteCommand(*this, panelValues(), {mOsSwitch, mCodeSwitch, mSameFileSwitch});
 }
 
 void frmMain::focusBox(Box box) {

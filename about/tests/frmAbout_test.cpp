@@ -13,7 +13,7 @@
 
 #include "about/frmAbout.h"
 #include "platform/Globals.h"
-#include "app/frmMain.h"
+#include "app/testing/MainFormView.h"
 #include "app/testing/MainFormHarness.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "platform/testing/ScriptedPlatform.h"
@@ -146,7 +146,7 @@ namespace {
 // The Help and Tool menus of the main window open these dialogs modally over it.
 TEST(MainMenus, HelpAndShortcutItemsOpenTheirWindows) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     f.mnuHelpSelection[0]->trigger();
     ASSERT_EQ(h.boxes.shown().size(), 1);
     EXPECT_EQ(h.boxes.last().title, QStringLiteral("Tsumugi HELP について"));

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "app/frmMain.h"
+#include "app/testing/MainFormView.h"
 
 namespace app::testing {
 
@@ -13,7 +13,7 @@ MainFormHarness::MainFormHarness(const Options& options) {
     temp.setReported(tempDir_.path() + QLatin1Char('/'));
     instance.otherRunning = options.otherInstanceRunning;
     arguments.text = options.arguments;
-    form_ = std::make_unique<frmMain>();
+    form_ = std::make_unique<MainFormView>();
     if (options.load) load(options.show);
 }
 

@@ -2,7 +2,7 @@
 // The main window under test, with the whole platform scripted.
 //
 //   app::testing::MainFormHarness h;          // constructs, loads, shows
-//   h.form().optSyori[1]->click();                 // drive the real widgets
+//   h.form().optSyori[1]->click();                 // drive the real widgets (MainFormView)
 //   EXPECT_EQ(h.boxes.last().title, ...);          // what message boxes showed
 //   h.boxes.answer(platform::MsgResult::No);       // script the next answer
 //
@@ -11,7 +11,7 @@
 // 96 dpi, 15 twips a pixel), ScriptedTempFolder (temp: a fresh QTemporaryDir,
 // reported with its trailing "/", so mTempFile = tempDir() + "/~Tsumugi.tmp"),
 // ScriptedSingleInstance (instance: no other instance), ScriptedArguments
-// (arguments: empty). Then frmMain is constructed and, unless Options say
+// (arguments: empty). Then the window is constructed and, unless Options say
 // otherwise, Form_Load runs (result in loaded()) and the window is shown and
 // activated, so focus moves work.
 //
@@ -27,9 +27,9 @@
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "platform/testing/ScriptedPlatform.h"
 
-class frmMain;
-
 namespace app::testing {
+
+class MainFormView;
 
 using platform::testing::RecordingCursor;
 using platform::testing::ScriptedArguments;
@@ -53,7 +53,7 @@ public:
     MainFormHarness(const MainFormHarness&) = delete;
     MainFormHarness& operator=(const MainFormHarness&) = delete;
 
-    frmMain& form() { return *form_; }
+    MainFormView& form() { return *form_; }
     // Runs Form_Load (once) and shows the window if it answered true.
     bool load(bool show = true);
     bool loaded() const { return loaded_; }
@@ -71,7 +71,7 @@ public:
 
 private:
     QTemporaryDir tempDir_;
-    std::unique_ptr<frmMain> form_;
+    std::unique_ptr<MainFormView> form_;
     bool loadRan_ = false;
     bool loaded_ = false;
 };

@@ -16,7 +16,7 @@
 #include <QLineEdit>
 
 #include "about/frmAbout.h"
-#include "app/frmMain.h"
+#include "app/testing/MainFormView.h"
 #include "platform/Globals.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "platform/testing/ScriptedPlatform.h"
@@ -82,7 +82,7 @@ TEST_F(CaptionsFit, InTheMainWindowInBothModes) {
     for (const QFont& font : fonts()) {
         QApplication::setFont(font);
         SCOPED_TRACE(QFontInfo(font).family().toStdString());
-        frmMain form;
+        app::testing::MainFormView form;
         ASSERT_TRUE(form.Form_Load());
         form.show();
         EXPECT_EQ(report(&form), "") << "create mode";

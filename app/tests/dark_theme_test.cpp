@@ -14,7 +14,7 @@
 #include <QTest>
 
 #include "about/frmAbout.h"
-#include "app/frmMain.h"
+#include "app/testing/MainFormView.h"
 #include "app/testing/MainFormHarness.h"
 #include "library/testing/ScriptedIshLibrary.h"
 #include "platform/testing/ScriptedClipboard.h"
@@ -68,7 +68,7 @@ TEST(DarkThemeOnTheServer, InputBoxAfterTheClipboardRestoreShowsReadableText) {
     library::testing::ScriptedIshLibrary ish;  // every text holds ISH data
     platform::testing::ScriptedClipboard clip;
     app::testing::MainFormHarness h;
-    frmMain& form = h.form();
+    app::testing::MainFormView& form = h.form();
     form.mnuToolSelection_Click(1);
     clip.put(QStringLiteral("<<< a.txt for MS-DOS ( use jis7 ish ) [ 8 lines ] >>>\r\n"));
     form.chkClipboard->setChecked(true);

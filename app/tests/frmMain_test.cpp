@@ -23,7 +23,7 @@
 
 #include "platform/Globals.h"
 #include "app/LineControl.h"
-#include "app/frmMain.h"
+#include "app/testing/MainFormView.h"
 #include "app/testing/MainFormHarness.h"
 
 using app::testing::MainFormHarness;
@@ -34,18 +34,18 @@ constexpr int kTwipsPerPixel = 15;  // the harness's screen: 96 dpi
 
 // Controls whose visibility follows the mode (the selection frame is the
 // selection panel's and is left out).
-QList<QWidget*> createOnly(frmMain& f) {
+QList<QWidget*> createOnly(app::testing::MainFormView& f) {
     QList<QWidget*> w = {f.chkEscape, f.lblTitleLine, f.txtTitleLine, f.fraOS, f.fraMode, f.chkAppendFile};
     for (auto* o : f.optOS) w << o;
     for (auto* o : f.optMode) w << o;
     return w;
 }
-QList<QWidget*> restoreOnly(frmMain& f) {
+QList<QWidget*> restoreOnly(app::testing::MainFormView& f) {
     QList<QWidget*> w = {f.fraSameFile, f.cmdIshView, f.chkClipboard, f.chkDecodeFile};
     for (auto* o : f.optSameFile) w << o;
     return w;
 }
-QList<QWidget*> bothModes(frmMain& f) {
+QList<QWidget*> bothModes(app::testing::MainFormView& f) {
     return {f.fraSyori, f.optSyori[0], f.optSyori[1], f.lblInputFile, f.txtInputFile, f.cmdBrowseFile,
             f.lblOutputFolder, f.txtOutputFolder, f.cmdBrowseFolder, f.cmdCmdLine, f.cmdExcute, f.cmdExit,
             f.lblOption};
@@ -74,7 +74,7 @@ const ModeTexts kRestore = {
     QStringLiteral("ISH形式を含むファイルを参照(&F)..."), QStringLiteral("復元先フォルダを参照(&W)..."),
     QStringLiteral("ISH形式ファイルから復元を実行")};
 
-void expectMode(frmMain& f, bool restore) {
+void expectMode(app::testing::MainFormView& f, bool restore) {
     const ModeTexts& t = restore ? kRestore : kCreate;
     EXPECT_EQ(f.lblOption->text(), t.option);
     EXPECT_EQ(f.lblInputFile->text(), t.inputLabel);
@@ -101,13 +101,13 @@ void expectMode(frmMain& f, bool restore) {
 }
 
 // The frame the window system draws around the window, in twips.
-QSize frameTwips(frmMain& f) { return (f.frameGeometry().size() - f.size()) * kTwipsPerPixel; }
+QSize frameTwips(app::testing::MainFormView& f) { return (f.frameGeometry().size() - f.size()) * kTwipsPerPixel; }
 
 }  // namespace
 
 TEST(frmMainStart, OpensInCreateModeAtItsLaidOutSizeCentred) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     ASSERT_TRUE(h.loaded());
     EXPECT_EQ(gAppName, QStringLiteral("Tsumugi"));
     EXPECT_EQ(gAppVersion, QStringLiteral("1.10"));
@@ -172,7 +172,7 @@ TEST(frmMainStart, OpensInCreateModeAtItsLaidOutSizeCentred) {
 
 TEST(frmMainStart, ControlsAndMenusCarryTheirNamesCaptionsAndShortcuts) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     const char* names[] = {"fraSyori", "optSyori(0)", "optSyori(1)", "lblInputFile", "txtInputFile",
                            "cmdBrowseFile", "lblOutputFolder", "txtOutputFolder", "cmdBrowseFolder", "cmdCmdLine",
                            "cmdExcute", "cmdExit", "lblOption", "chkEscape", "chkAppendFile", "cmdAppendFile",
@@ -249,7 +249,7 @@ TEST(frmMainStart, PassedFilesEndStartUpWithoutTheWindow) {
 
 TEST(frmMainMode, BothWaysByOptionButtonAndToolMenu) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     f.optSyori[1]->click();
     expectMode(f, true);
     f.optSyori[0]->click();
@@ -277,7 +277,7 @@ TEST(frmMainMode, BothWaysByOptionButtonAndToolMenu) {
 
 TEST(frmMainMode, AppendFileControlsFollowTheCheckBoxInCreateModeOnly) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     f.chkAppendFile->setChecked(true);
     EXPECT_TRUE(f.cmdAppendFile->isVisible());
     EXPECT_TRUE(f.txtAppendFile->isVisible());
@@ -295,7 +295,7 @@ TEST(frmMainMode, AppendFileControlsFollowTheCheckBoxInCreateModeOnly) {
 
 TEST(frmMainMode, CreateModePutsBackTheInputAfterTheClipboardLabel) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     f.mModeInput[0] = QStringLiteral("/home/u/a.lzh");
     f.optSyori[1]->click();
     // the clipboard restore's state, as it leaves the box
@@ -315,7 +315,7 @@ TEST(frmMainMode, CreateModePutsBackTheInputAfterTheClipboardLabel) {
 
 TEST(frmMainMode, RestoreInputEnablesTheSelectionAndEmptyDisablesIt) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     // Create mode: the box's text changes nothing.
     f.txtInputFile->setText(QStringLiteral("a.lzh"));
     EXPECT_FALSE(f.chkDecodeFile->isEnabled());
@@ -343,7 +343,7 @@ TEST(frmMainMode, RestoreInputEnablesTheSelectionAndEmptyDisablesIt) {
 
 TEST(frmMainFocus, EachBoxSelectsAllOfItsTextOnFocus) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     f.chkAppendFile->setChecked(true);
     // An existing file, so that leaving a box has nothing to complain about.
     const QString text = h.tempDir() + QStringLiteral("/a.ish");
@@ -377,7 +377,7 @@ TEST(frmMainFocus, EachBoxSelectsAllOfItsTextOnFocus) {
 
 TEST(frmMainFocus, WindowActivationIsNoFocusChange) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     f.txtOutputFolder->setFocus();
     f.txtOutputFolder->setText(QStringLiteral("/tmp/out"));
     f.txtOutputFolder->setCursorPosition(2);
@@ -388,7 +388,7 @@ TEST(frmMainFocus, WindowActivationIsNoFocusChange) {
 
 TEST(frmMainFocus, MoveByCodeWhileABoxHoldsTheActivationRunsLostAndGotFocus) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     const QString input = h.tempDir() + QStringLiteral("/in.txt");
     QFile file(input);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -430,7 +430,7 @@ TEST(frmMainFocus, MoveByCodeWhileABoxHoldsTheActivationRunsLostAndGotFocus) {
 
 TEST(frmMainResize, TheWindowSnapsBackToTheTargetSize) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     const QSize create = QSize(f.mBaseWidth, f.mBaseHeight) / kTwipsPerPixel - (f.frameGeometry().size() - f.size());
     struct Step { int mode; int extraHeight; };
     for (const Step& s : {Step{0, 0}, Step{1, 0}, Step{1, 300}, Step{0, 0}}) {
@@ -454,7 +454,7 @@ TEST(frmMainResize, TheWindowSnapsBackToTheTargetSize) {
 
 TEST(frmMainExit, UnloadDeletesTheTemporaryFile) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     QFile tmp(f.mTempFile);
     ASSERT_TRUE(tmp.open(QIODevice::WriteOnly));
     tmp.write("ISH text");
@@ -468,7 +468,7 @@ TEST(frmMainExit, UnloadDeletesTheTemporaryFile) {
 TEST(frmMainExit, UnloadLeavesWhatIsNotItsOwnTemporaryFile) {
     // A shared temporary folder may hold a link or another user's file of that name.
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     QFile target(h.tempDir() + QStringLiteral("/kept.txt"));
     ASSERT_TRUE(target.open(QIODevice::WriteOnly));
     target.write("not ours");
@@ -482,7 +482,7 @@ TEST(frmMainExit, UnloadLeavesWhatIsNotItsOwnTemporaryFile) {
 
 TEST(frmMainExit, FileMenuQuitsWithoutATemporaryFile) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     ASSERT_FALSE(QFile::exists(f.mTempFile));
     f.mnuFileSelection[5]->trigger();
     EXPECT_FALSE(f.isVisible());
@@ -491,7 +491,7 @@ TEST(frmMainExit, FileMenuQuitsWithoutATemporaryFile) {
 
 TEST(frmMainDrop, AcceptsLocalFilesOnly) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     struct Row { QList<QUrl> urls; bool accepted; };
     const Row rows[] = {
         {{QUrl::fromLocalFile(QStringLiteral("/tmp/a.ish")), QUrl::fromLocalFile(QStringLiteral("/tmp/b c.lzh"))}, true},
@@ -513,7 +513,7 @@ TEST(frmMainDrop, AcceptsLocalFilesOnly) {
 
 TEST(frmMainMenu, ShortcutsReachTheMenuFromInsideATextBox) {
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     f.txtInputFile->setFocus(Qt::TabFocusReason);
     // The box lets the menu's keys through and keeps its own.
     struct Row { int key; bool boxKeeps; };

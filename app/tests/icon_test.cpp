@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QWindow>
 
-#include "app/frmMain.h"
+#include "app/testing/MainFormView.h"
 #include "app/testing/MainFormHarness.h"
 
 namespace {

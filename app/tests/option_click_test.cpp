@@ -16,7 +16,7 @@
 
 #include <functional>
 
-#include "app/frmMain.h"
+#include "app/testing/MainFormView.h"
 #include "app/testing/MainFormHarness.h"
 #include "library/testing/ScriptedIshLibrary.h"
 #include "platform/testing/ScriptedClipboard.h"
@@ -36,7 +36,7 @@ void AccessibleToggle(QWidget* w) {
     actions->doAction(QAccessibleActionInterface::toggleAction());
 }
 
-bool InRestoreMode(frmMain& f) {
+bool InRestoreMode(app::testing::MainFormView& f) {
     return f.optSyori[1]->isChecked() && f.lblOption->text() == QStringLiteral("復元オプション") &&
            f.mnuToolSelection[1]->isChecked() && !f.mnuToolSelection[0]->isChecked() && f.chkClipboard->isVisible() &&
            !f.fraOS->isVisible() && f.mTargetHeight == f.mBaseHeight - 400;
@@ -45,7 +45,7 @@ bool InRestoreMode(frmMain& f) {
 TEST(OptionClick, AccessibleToggleOfRestoreSwitchesTheModeAndOfTheSelectionOpensThePanel) {
     library::testing::ScriptedIshLibrary ish;
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     AccessibleToggle(f.optSyori[1]);
     EXPECT_TRUE(InRestoreMode(f));
 
@@ -72,7 +72,7 @@ TEST(OptionClick, AccessibleToggleOfRestoreSwitchesTheModeAndOfTheSelectionOpens
 TEST(OptionClick, ScreenReadersNameEachBoxByTheLabelOverItInEitherMode) {
     library::testing::ScriptedIshLibrary ish;
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     auto nameOf = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
     for (int mode : {0, 1}) {
         f.optSyori[mode]->setChecked(true);
@@ -90,7 +90,7 @@ TEST(OptionClick, EveryWayOfSelectingRestoreRunsItsClickExactlyOnce) {
     clip.put(QStringLiteral("ish text"));
     library::testing::ScriptedIshLibrary ish;
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
     f.optSyori[1]->click();
     f.chkClipboard->setChecked(true);
     ASSERT_EQ(f.txtInputFile->text(), f.mClipboardLabel);

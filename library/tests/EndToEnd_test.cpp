@@ -12,7 +12,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include "app/frmMain.h"
+#include "app/testing/MainFormView.h"
 #include "library/tests/QtPrinters.h"
 #include "app/testing/MainFormHarness.h"
 #include "platform/testing/ScriptedClipboard.h"
@@ -38,7 +38,7 @@ protected:
     platform::testing::ScriptedClipboard clip;  // before the window, which reads it
     app::testing::MainFormHarness h;
     QTemporaryDir dir;
-    frmMain& f() { return h.form(); }
+    app::testing::MainFormView& f() { return h.form(); }
     QString at(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
 
     // One click of the execute button; the boxes it showed.

@@ -11,7 +11,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
-#include "app/frmMain.h"
+#include "app/testing/MainFormView.h"
+#include "library/IshRun.h"
 #include "library/testing/ScriptedIshLibrary.h"
 #include "library/tests/QtPrinters.h"
 #include "platform/FileSystem.h"
@@ -75,7 +76,7 @@ protected:
     RecordingFileSystem fs;
     QTemporaryDir dir;
 
-    frmMain& f() { return h.form(); }
+    app::testing::MainFormView& f() { return h.form(); }
     QString at(const QString& relative) const { return dir.path() + QLatin1Char('/') + relative; }
     QString touch(const QString& relative) {
         const QString p = at(relative);
@@ -332,11 +333,11 @@ TEST_F(ExecuteTest, TrappedErrorsAreWordedByTheStepInHand) {
 }
 
 TEST_F(ExecuteTest, MakeFolderPathNeverTestsOrMakesTheRoot) {
-    EXPECT_TRUE(f().MakeFolderPath(QStringLiteral("/")));
+    EXPECT_TRUE(library::MakeFolderPath(QStringLiteral("/")));
     EXPECT_TRUE(fs.log.isEmpty());
 
     const QString target = at("p/q");
-    EXPECT_TRUE(f().MakeFolderPath(target + QLatin1Char('/')));
+    EXPECT_TRUE(library::MakeFolderPath(target + QLatin1Char('/')));
     EXPECT_TRUE(QFileInfo(target).isDir());
     EXPECT_EQ(fs.made(), (QStringList{at("p"), target}));
     // Every level from the first below the root was tested, in order; none twice made.
@@ -347,7 +348,7 @@ TEST_F(ExecuteTest, MakeFolderPathNeverTestsOrMakesTheRoot) {
     EXPECT_TRUE(h.boxes.shown().isEmpty());
 
     fs.log.clear();
-    EXPECT_TRUE(f().MakeFolderPath(target));  // all there: nothing made
+    EXPECT_TRUE(library::MakeFolderPath(target));  // all there: nothing made
     EXPECT_TRUE(fs.made().isEmpty());
 }
 

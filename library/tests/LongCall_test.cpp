@@ -24,7 +24,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/frmMain.h"
+#include "app/testing/MainFormView.h"
 #include "app/testing/MainFormHarness.h"
 #include "library/IshLibrary.h"
 #include "library/IshRun.h"
@@ -132,7 +132,7 @@ protected:
         f().txtInputFile->setText(input);
         h.boxes.clear();
     }
-    frmMain& f() { return h.form(); }
+    app::testing::MainFormView& f() { return h.form(); }
     // The looks before the call reported, at time 0, left out.
     QList<qint64> timesShown(bool shown) const {
         QList<qint64> t;
@@ -231,7 +231,7 @@ TEST_F(LongCallTest, CancelEscAndTheCloseBoxStopTheCallWhichIsToldAsTheUsersChoi
             buttonEnabled = Child<QPushButton>(d, "cmdCancel")->isEnabled();
             stillShown = d->isVisible();  // only the end of the call closes it
         };
-        EXPECT_FALSE(f().RunIshCommand(input + QStringLiteral(" /q"), QStringLiteral("/d/")));
+        EXPECT_FALSE(library::RunIshCommand(f().runWindow(), input + QStringLiteral(" /q"), QStringLiteral("/d/")));
         EXPECT_TRUE(script.stopped);
         EXPECT_EQ(stoppingJob, QStringLiteral("復元を中止しています..."));
         EXPECT_FALSE(buttonEnabled);
@@ -275,7 +275,7 @@ TEST_F(LongCallTest, ClosingTheMainWindowDuringACallStopsItAndClosesAfterwards) 
         if (now != 200) return;  // before the progress window shows
         closed = f().close();
     };
-    EXPECT_FALSE(f().RunIshCommand(input, QString()));
+    EXPECT_FALSE(library::RunIshCommand(f().runWindow(), input, QString()));
     EXPECT_FALSE(closed);
     EXPECT_TRUE(script.stopped);
     EXPECT_EQ(h.boxes.last().title, QStringLiteral("Tsumugi 中止"));
@@ -314,7 +314,7 @@ TEST_F(LongCallTest, TheMainWindowPaintsAndTimersFireWhileTheCallRuns) {
         paintsInCall = counter.paints - paintsBefore;
         ticksInCall = ticks - ticksBefore;
     };
-    f().RunIshCommand(input, QString());
+    library::RunIshCommand(f().runWindow(), input, QString());
     f().removeEventFilter(&counter);
     EXPECT_GE(paintsInCall, 3);
     EXPECT_GE(ticksInCall, 3);
@@ -338,7 +338,7 @@ TEST_F(LongCallTest, TheLibrarysQuestionIsAskedOnTheWindowThreadAndItsTimeIsNotT
     atLook = [&](qint64 now) {
         if (now >= 5300) script.end = true;
     };
-    f().RunIshCommand(input, QString());
+    library::RunIshCommand(f().runWindow(), input, QString());
     EXPECT_TRUE(onWindowThread);
     EXPECT_EQ(asked, QStringLiteral("/d/a.ish を置き換えますか？"));
     EXPECT_EQ(answer, 1);

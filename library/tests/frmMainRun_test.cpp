@@ -9,10 +9,13 @@
 #include <QRadioButton>
 
 #include "platform/Globals.h"
-#include "app/frmMain.h"
+#include "app/testing/MainFormView.h"
+#include "library/CommandBuilder.h"
 #include "library/IshLibrary.h"
+#include "library/IshRun.h"
 #include "library/testing/ScriptedIshLibrary.h"
 #include "library/tests/QtPrinters.h"
+#include "platform/AnsiCodec.h"
 #include "platform/PlatformError.h"
 #include "app/testing/MainFormHarness.h"
 
@@ -27,14 +30,14 @@ class RunWindowTest : public ::testing::Test {
 protected:
     library::testing::ScriptedIshLibrary ish;  // before the window: start-up may ask it
     app::testing::MainFormHarness h;
-    frmMain& f() { return h.form(); }
+    app::testing::MainFormView& f() { return h.form(); }
 };
 
 // ---- what a run reads of the window ------------------------------------------
 
 TEST_F(RunWindowTest, RunGetsTheWindowHandleSpeaksOfTheModeAndEmptiesTheListedFile) {
     f().selectionList.mListedFile = QStringLiteral("/d/news.txt");
-    EXPECT_TRUE(f().RunIshCommand(QStringLiteral("/d/a.txt /n"), QStringLiteral("/d/")));
+    EXPECT_TRUE(library::RunIshCommand(f().runWindow(), QStringLiteral("/d/a.txt /n"), QStringLiteral("/d/")));
     EXPECT_EQ(ish.handles, QList<quint32>{f().windowHandle32()});
     EXPECT_TRUE(h.boxes.last().text.contains(QStringLiteral("ＩＳＨファイルの作成が正常に終了しました。")));
     EXPECT_TRUE(f().selectionList.mListedFile.isEmpty());
@@ -42,7 +45,7 @@ TEST_F(RunWindowTest, RunGetsTheWindowHandleSpeaksOfTheModeAndEmptiesTheListedFi
     f().optSyori[1]->click();
     f().selectionList.mListedFile = QStringLiteral("/kept");
     ish.ishResults = {static_cast<short>(0x8019)};
-    EXPECT_FALSE(f().RunIshCommand(QStringLiteral("x"), QStringLiteral("/d/")));
+    EXPECT_FALSE(library::RunIshCommand(f().runWindow(), QStringLiteral("x"), QStringLiteral("/d/")));
     EXPECT_TRUE(h.boxes.last().text.contains(QStringLiteral("ＩＳＨファイルから復元が正常に終了していません。")));
     EXPECT_EQ(f().selectionList.mListedFile, QStringLiteral("/kept"));
 }
@@ -83,7 +86,8 @@ TEST_F(RunWindowTest, BuilderMembersReadTheRestorePanel) {
     QString folder = QStringLiteral("stale");
     EXPECT_EQ(f().BuildCommandLine(folder), QStringLiteral("/mail/NEWS.TXT /a /Y *.LZH /Y README.DOC"));
     EXPECT_EQ(folder, QStringLiteral("/mail/"));
-    EXPECT_EQ(f().GetCommandPath(QStringLiteral("/a b/c d.txt")), QStringLiteral("/a b/c d.txt"));
+    EXPECT_EQ(library::CommandPath(QStringLiteral("/a b/c d.txt"), platform::AnsiCodePage::system()),
+              QStringLiteral("/a b/c d.txt"));
 
     f().txtInputFile->setText(f().mClipboardLabel);
     EXPECT_EQ(f().BuildCommandLine(folder), f().mTempFile + QStringLiteral(" /a /Y *.LZH /Y README.DOC"));

@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
-#include "app/frmMain.h"
+#include "app/testing/MainFormView.h"
 #include "paths/basComdlg.h"
 #include "app/testing/MainFormHarness.h"
 #include "platform/testing/ScriptedChoosers.h"
@@ -27,7 +27,7 @@ QString filterText(const QList<platform::FileFilter>& filters) {
     return t;
 }
 
-void expectFocusAtEnd(frmMain& f, QLineEdit* box) {
+void expectFocusAtEnd(app::testing::MainFormView& f, QLineEdit* box) {
     EXPECT_EQ(f.focusWidget(), box);
     EXPECT_EQ(box->cursorPosition(), box->text().size());
     EXPECT_FALSE(box->hasSelectedText());
@@ -37,7 +37,7 @@ class MainChoosers : public ::testing::Test {
 protected:
     ScriptedChoosers choosers;  // installed before the window
     MainFormHarness h;
-    frmMain& f = h.form();
+    app::testing::MainFormView& f = h.form();
 };
 
 TEST_F(MainChoosers, BrowseFileInCreateModeStartsInTheInputsFolderWithItsFilter) {

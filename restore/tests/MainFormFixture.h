@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/frmMain.h"
+#include "app/testing/MainFormView.h"
 #include "platform/testing/ScriptedClipboard.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "platform/testing/ScriptedPlatform.h"
@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid() && tmp.isValid());
         tempFolder.setReported(tmp.path() + QStringLiteral("/"));
-        form = std::make_unique<frmMain>();
+        form = std::make_unique<app::testing::MainFormView>();
         ASSERT_TRUE(form->Form_Load());
         form->show();
         boxes.clear();
@@ -57,7 +57,7 @@ protected:
     platform::testing::ScriptedMessageBoxes boxes;
     platform::testing::ScriptedClipboard clip;
     QTemporaryDir dir, tmp;
-    std::unique_ptr<frmMain> form;
+    std::unique_ptr<app::testing::MainFormView> form;
 };
 
 // Looks at the modal dialog once it is open, then acts on it (closes it by
