@@ -1,7 +1,6 @@
 // The about box offscreen and the help notice.
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -13,13 +12,10 @@
 
 #include "about/frmAbout.h"
 #include "platform/Globals.h"
-#include "app/testing/MainFormView.h"
-#include "app/testing/MainFormHarness.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 #include "platform/testing/ScriptedPlatform.h"
 
 using namespace platform::testing;
-using app::testing::MainFormHarness;
 
 namespace {
 
@@ -137,39 +133,6 @@ TEST_F(AboutTest, HelpNoticeHasExactlyOneEmptyLine) {
                                   QStringLiteral("ツールヒントが表示されます。\u3000(^o^)v")}));
     EXPECT_EQ(lines.count(QString()), 1);
     EXPECT_FALSE(r.text.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
-}
-
-}  // namespace
-
-namespace {
-
-// The Help and Tool menus of the main window open these dialogs modally over it.
-TEST(MainMenus, HelpAndShortcutItemsOpenTheirWindows) {
-    MainFormHarness h;
-    app::testing::MainFormView& f = h.form();
-    f.mnuHelpSelection[0]->trigger();
-    ASSERT_EQ(h.boxes.shown().size(), 1);
-    EXPECT_EQ(h.boxes.last().title, QStringLiteral("Tsumugi HELP について"));
-
-    QString opened;
-    QWidget* parent = nullptr;
-    auto closeModal = [&] {
-        QTimer::singleShot(0, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            ASSERT_NE(w, nullptr);
-            opened = w->objectName();
-            parent = w->parentWidget();
-            static_cast<QDialog*>(w)->accept();
-        });
-    };
-    closeModal();
-    f.mnuHelpSelection[2]->trigger();
-    EXPECT_EQ(opened, QStringLiteral("frmAbout"));
-    EXPECT_EQ(parent, &f);
-    closeModal();
-    f.mnuToolSelection[3]->trigger();
-    EXPECT_EQ(opened, QStringLiteral("frmShortcut"));
-    EXPECT_EQ(parent, &f);
 }
 
 }  // namespace

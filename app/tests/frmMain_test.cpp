@@ -1,10 +1,11 @@
 // The main window offscreen, its platform scripted: start state, both modes,
-// panel events, focus, the resize rule, exit.
+// panel events, focus, the resize rule, exit, the dialogs its menus open.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "platform/Globals.h"
@@ -528,4 +530,33 @@ TEST(frmMainMenu, ShortcutsReachTheMenuFromInsideATextBox) {
     expectMode(f, true);
     QTest::keyClick(f.txtInputFile, Qt::Key_I, Qt::ControlModifier);
     expectMode(f, false);
+}
+
+// The Help and Tool menus of the main window open these dialogs modally over it.
+TEST(MainMenus, HelpAndShortcutItemsOpenTheirWindows) {
+    MainFormHarness h;
+    app::testing::MainFormView& f = h.form();
+    f.mnuHelpSelection[0]->trigger();
+    ASSERT_EQ(h.boxes.shown().size(), 1);
+    EXPECT_EQ(h.boxes.last().title, QStringLiteral("Tsumugi HELP について"));
+
+    QString opened;
+    QWidget* parent = nullptr;
+    auto closeModal = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            opened = w->objectName();
+            parent = w->parentWidget();
+            static_cast<QDialog*>(w)->accept();
+        });
+    };
+    closeModal();
+    f.mnuHelpSelection[2]->trigger();
+    EXPECT_EQ(opened, QStringLiteral("frmAbout"));
+    EXPECT_EQ(parent, &f);
+    closeModal();
+    f.mnuToolSelection[3]->trigger();
+    EXPECT_EQ(opened, QStringLiteral("frmShortcut"));
+    EXPECT_EQ(parent, &f);
 }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "library/CommandBuilder.h"
-#include "library/tests/QtPrinters.h"
+#include "platform/testing/QtPrinters.h"
 #include "platform/AnsiCodec.h"
 #include "platform/FileSystem.h"
 

@@ -8,7 +8,7 @@
 
 #include "library/ExecuteCommand.h"
 #include "library/testing/ScriptedIshLibrary.h"
-#include "library/tests/QtPrinters.h"
+#include "platform/testing/QtPrinters.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "platform/testing/ScriptedMessageBoxes.h"

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "library/IshErrorText.h"
-#include "library/tests/QtPrinters.h"
+#include "platform/testing/QtPrinters.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/Globals.h"
 #include "library/IshLibrary.h"
-#include "library/tests/QtPrinters.h"
+#include "platform/testing/QtPrinters.h"
 #include "platform/PlatformError.h"
 #include "platform/testing/ScriptedMessageBoxes.h"
 

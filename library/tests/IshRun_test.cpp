@@ -6,7 +6,7 @@
 #include "library/IshLibrary.h"
 #include "library/IshRun.h"
 #include "library/testing/ScriptedIshLibrary.h"
-#include "library/tests/QtPrinters.h"
+#include "platform/testing/QtPrinters.h"
 #include "platform/Globals.h"
 #include "platform/PlatformError.h"
 #include "platform/testing/ScriptedMessageBoxes.h"

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 
 #include "app/testing/MainFormView.h"
-#include "library/tests/QtPrinters.h"
+#include "platform/testing/QtPrinters.h"
 #include "app/testing/MainFormHarness.h"
 #include "platform/testing/ScriptedClipboard.h"
 

@@ -10,7 +10,7 @@
 
 #include "platform/Globals.h"
 #include "library/testing/ScriptedIshLibrary.h"
-#include "restore/tests/MainFormFixture.h"
+#include "app/tests/MainFormFixture.h"
 
 using platform::MsgIcon;
 

@@ -16,7 +16,7 @@
 #include "library/IshLibrary.h"
 #include "platform/AnsiCodec.h"
 #include "library/testing/ScriptedIshLibrary.h"
-#include "restore/tests/MainFormFixture.h"
+#include "app/tests/MainFormFixture.h"
 
 using platform::MsgIcon;
 using platform::MsgResult;

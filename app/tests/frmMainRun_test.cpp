@@ -14,7 +14,7 @@
 #include "library/IshLibrary.h"
 #include "library/IshRun.h"
 #include "library/testing/ScriptedIshLibrary.h"
-#include "library/tests/QtPrinters.h"
+#include "platform/testing/QtPrinters.h"
 #include "platform/AnsiCodec.h"
 #include "platform/PlatformError.h"
 #include "app/testing/MainFormHarness.h"

@@ -15,20 +15,16 @@
 
 #include "library/testing/ScriptedIshLibrary.h"
 #include "platform/testing/ScriptedChoosers.h"
-#include "restore/tests/MainFormFixture.h"
+#include "platform/testing/ShownProgressWindow.h"
+#include "app/tests/MainFormFixture.h"
 
 using platform::MsgIcon;
 using platform::MsgResult;
+using platform::testing::ShownProgressWindow;
 
 namespace {
 
 constexpr short kNotArchive = static_cast<short>(0x8019);
-
-QDialog* ShownProgressWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("frmProgress") && w->isVisible()) return qobject_cast<QDialog*>(w);
-    return nullptr;
-}
 
 class BatchListsTest : public MainFormFixture {
 protected:

@@ -15,7 +15,7 @@
 
 #include "library/testing/ScriptedIshLibrary.h"
 #include "platform/AnsiCodec.h"
-#include "restore/tests/MainFormFixture.h"
+#include "app/tests/MainFormFixture.h"
 
 using platform::MsgIcon;
 using platform::MsgResult;

@@ -14,7 +14,7 @@
 #include "app/testing/MainFormView.h"
 #include "library/IshRun.h"
 #include "library/testing/ScriptedIshLibrary.h"
-#include "library/tests/QtPrinters.h"
+#include "platform/testing/QtPrinters.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "app/testing/MainFormHarness.h"

@@ -12,7 +12,7 @@
 #include <QRandomGenerator>
 
 #include "platform/AnsiCodec.h"
-#include "restore/tests/MainFormFixture.h"
+#include "app/tests/MainFormFixture.h"
 
 using platform::MsgIcon;
 
