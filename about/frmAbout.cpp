@@ -36,16 +36,6 @@ void setTextColour(QWidget* w, const QColor& colour) {
     w->setPalette(p);
 }
 
-QLabel* label(QWidget* parent, const char* name, int left, int top, int width, int height, const QString& text,
-              const QString& tip = {}) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setToolTip(tip);
-    l->setAttribute(Qt::WA_TranslucentBackground);
-    ui::PlaceTwips(l, left, top, width, height);
-    return l;
-}
-
 }  // namespace
 
 QString about::HelpNoticeText() {
@@ -107,12 +97,12 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags) {
     // The coloured texts are meant for a light face: it goes with them, also in a dark theme.
     ui::SetSurfaceColour(this, ui::kLightFace);
 
-    lblAppName = label(this, "lblAppName", 1200, 120, 1995, 435, QString(),
-                       QStringLiteral("Tsumugiは、フリーソフトです"));
+    lblAppName = ui::MakeLabel(this, "lblAppName", {1200, 120, 1995, 435}, QString(),
+                               QStringLiteral("Tsumugiは、フリーソフトです"));
     lblAppName->setFont(serif(21.75, true, true));
     setTextColour(lblAppName, QColor(0x00, 0x00, 0xFF));
 
-    lblVersion = label(this, "lblVersion", 3300, 300, 1635, 315, QStringLiteral("Version ?.??"));
+    lblVersion = ui::MakeLabel(this, "lblVersion", {3300, 300, 1635, 315}, QStringLiteral("Version ?.??"));
     lblVersion->setFont(serif(14.25, true, false));
     setTextColour(lblVersion, QColor(0x80, 0x00, 0x00));
 
@@ -123,12 +113,12 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags) {
     ui::PlaceTwips(lblBox, 360, 660, 2775, 795);
 
     // The project is the contact, not a person: it keeps no mail address of its own.
-    lblMail = label(this, "lblMail", 480, 720, 2535, 255, QStringLiteral("E-mail : なし（課題へ） "),
-                    QStringLiteral("連絡はメールではなく、プロジェクトの課題一覧で受け付けています"));
-    lblNet1 = label(this, "lblNet1", 480, 960, 2535, 255, QStringLiteral("Issues : Tsumugi 課題一覧 "),
-                    QStringLiteral("不具合や要望は課題一覧へどうぞ。週に数回は目を通しています"));
-    lblNet2 = label(this, "lblNet2", 480, 1200, 2535, 255, QStringLiteral("Source : README.md    "),
-                    QStringLiteral("配布物の説明です。個別の問い合わせ先としては当てにしないでください"));
+    lblMail = ui::MakeLabel(this, "lblMail", {480, 720, 2535, 255}, QStringLiteral("E-mail : なし（課題へ） "),
+                            QStringLiteral("連絡はメールではなく、プロジェクトの課題一覧で受け付けています"));
+    lblNet1 = ui::MakeLabel(this, "lblNet1", {480, 960, 2535, 255}, QStringLiteral("Issues : Tsumugi 課題一覧 "),
+                            QStringLiteral("不具合や要望は課題一覧へどうぞ。週に数回は目を通しています"));
+    lblNet2 = ui::MakeLabel(this, "lblNet2", {480, 1200, 2535, 255}, QStringLiteral("Source : README.md    "),
+                            QStringLiteral("配布物の説明です。個別の問い合わせ先としては当てにしないでください"));
     for (QLabel* l : {lblMail, lblNet1, lblNet2}) {
         l->setFont(ui::FixedPitchFont(9));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -136,15 +126,18 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags) {
     }
 
     // The licence the LICENSE file, the package and the metainfo give.
-    lblNotice = label(this, "lblNotice", 3480, 720, 2475, 315, QStringLiteral("MIT License"));
+    lblNotice = ui::MakeLabel(this, "lblNotice", {3480, 720, 2475, 315}, QStringLiteral("MIT License"));
     lblNotice->setFont(serif(12, true, true));
     lblNotice->setAlignment(Qt::AlignCenter);
 
-    lblIsh32dll = label(this, "lblIsh32dll", 240, 1500, 5775, 375,
-                        QStringLiteral("Used  :  ISH32.DLL  Version 0.36~0.37"),
-                        QStringLiteral("Tsumugiは、ISH32.DLLを使用しています"));
+    lblIsh32dll = ui::MakeLabel(this, "lblIsh32dll", {240, 1500, 5775, 375},
+                                QStringLiteral("Used  :  ISH32.DLL  Version 0.36~0.37"),
+                                QStringLiteral("Tsumugiは、ISH32.DLLを使用しています"));
     lblIsh32dll->setFont(serif(15.75, true, true));
     setTextColour(lblIsh32dll, QColor(0x00, 0x00, 0x80));
+    // The texts have no background of their own: the light face shows through.
+    for (QLabel* l : {lblAppName, lblVersion, lblMail, lblNet1, lblNet2, lblNotice, lblIsh32dll})
+        l->setAttribute(Qt::WA_TranslucentBackground);
 
     txtIshInfo = new QPlainTextEdit(this);
     txtIshInfo->setObjectName(QStringLiteral("txtIshInfo"));
@@ -154,11 +147,9 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags) {
     ui::PlaceTwips(txtIshInfo, 120, 1860, 5895, 2115);
     txtIshInfo->installEventFilter(this);
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setToolTip(QStringLiteral("バージョン情報ダイアログを閉じます"));
+    cmdOK = ui::MakeButton(this, "cmdOK", {4800, 1140, 1095, 315}, QStringLiteral("OK"),
+                           QStringLiteral("バージョン情報ダイアログを閉じます"));
     cmdOK->setDefault(true);
-    ui::PlaceTwips(cmdOK, 4800, 1140, 1095, 315);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     cmdOK->setFocus(Qt::OtherFocusReason);
     ui::FitCaptions(this);

@@ -22,9 +22,13 @@
 
 namespace {
 
-QString indexed(const char* name, int index) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
+using ui::IndexedName;
+using ui::MakeButton;
+using ui::MakeCheckBox;
+using ui::MakeFrame;
+using ui::MakeLabel;
+using ui::MakeOptionButton;
+using ui::MakeTextBox;
 
 template <class W>
 W* named(W* widget, const QString& name) {
@@ -67,127 +71,85 @@ void frmMain::buildControls() {
     client_->setAttribute(Qt::WA_NativeWindow);
     setCentralWidget(client_);
 
-    auto label = [](QWidget* in, const char* name, int l, int t, int w, int h, const QString& caption) {
-        auto* c = named(new QLabel(caption, in), QString::fromLatin1(name));
-        c->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        ui::PlaceTwips(c, l, t, w, h);
-        return c;
-    };
-    auto text = [](QWidget* in, const char* name, int l, int t, int w, int h, const QString& tip) {
-        auto* c = named(new QLineEdit(in), QString::fromLatin1(name));
-        c->setToolTip(tip);
-        c->setAcceptDrops(false);  // files dropped on a box go to the window
-        c->setTextMargins(0, 0, 0, 0);
-        ui::PlaceTwips(c, l, t, w, h);
-        return c;
-    };
-    auto button = [](QWidget* in, const char* name, int l, int t, int w, int h, const QString& caption,
-                         const QString& tip) {
-        auto* c = named(new QPushButton(caption, in), QString::fromLatin1(name));
-        c->setToolTip(tip);
-        c->setAutoDefault(false);
-        ui::PlaceTwips(c, l, t, w, h);
-        return c;
-    };
-    auto check = [](QWidget* in, const char* name, int l, int t, int w, int h, const QString& caption,
-                        const QString& tip) {
-        auto* c = named(new QCheckBox(caption, in), QString::fromLatin1(name));
-        c->setToolTip(tip);
-        ui::PlaceTwips(c, l, t, w, h);
-        return c;
-    };
-    auto frame = [](QWidget* in, const char* name, int l, int t, int w, int h, const QString& caption,
-                        const QString& tip) {
-        auto* c = named(new QGroupBox(caption, in), QString::fromLatin1(name));
-        c->setToolTip(tip);
-        ui::PlaceTwips(c, l, t, w, h);
-        return c;
-    };
-    auto option = [](QWidget* in, const char* name, int index, int l, int t, int w, int h,
-                         const QString& caption, const QString& tip) {
-        auto* c = named(new QRadioButton(caption, in), indexed(name, index));
-        c->setToolTip(tip);
-        ui::PlaceTwips(c, l, t, w, h);
-        return c;
-    };
-
     QWidget* c = client_;
     // ---- both modes
-    fraSyori = frame(c, "fraSyori", 180, 180, 1035, 1035, QStringLiteral("処理"),
-                     QStringLiteral("作成するのか、復元するのかを選択します"));
-    optSyori[0] = option(fraSyori, "optSyori", 0, 120, 300, 675, 255, QStringLiteral("作成"),
-                         QStringLiteral("作成する場合にチェックします"));
-    optSyori[1] = option(fraSyori, "optSyori", 1, 120, 600, 675, 255, QStringLiteral("復元"),
-                         QStringLiteral("復元する場合にチェックします"));
+    fraSyori = MakeFrame(c, "fraSyori", {180, 180, 1035, 1035}, QStringLiteral("処理"),
+                         QStringLiteral("作成するのか、復元するのかを選択します"));
+    optSyori[0] = MakeOptionButton(fraSyori, IndexedName("optSyori", 0), {120, 300, 675, 255}, QStringLiteral("作成"),
+                                   QStringLiteral("作成する場合にチェックします"));
+    optSyori[1] = MakeOptionButton(fraSyori, IndexedName("optSyori", 1), {120, 600, 675, 255}, QStringLiteral("復元"),
+                                   QStringLiteral("復元する場合にチェックします"));
     optSyori[0]->setChecked(true);
-    lblInputFile = label(c, "lblInputFile", 1380, 120, 2355, 195, QString());
-    txtInputFile = text(c, "txtInputFile", 1320, 360, 3435, 270, QString());
-    cmdBrowseFile = button(c, "cmdBrowseFile", 3780, 60, 975, 315, QStringLiteral("ﾌｧｲﾙ参照"), QString());
-    lblOutputFolder = label(c, "lblOutputFolder", 1380, 720, 2355, 195, QString());
-    txtOutputFolder = text(c, "txtOutputFolder", 1320, 960, 3435, 270, QString());
-    cmdBrowseFolder = button(c, "cmdBrowseFolder", 3780, 660, 975, 315, QStringLiteral("ﾌｫﾙﾀﾞ参照"), QString());
-    cmdCmdLine = button(c, "cmdCmdLine", 1320, 1320, 1035, 315, QStringLiteral("ｺﾏﾝﾄﾞ確認"),
-                        QStringLiteral("設定しているオプションのコマンド文字列を表示します"));
-    cmdExcute = button(c, "cmdExcute", 2520, 1320, 1035, 315, QString(), QString());
-    cmdExit = button(c, "cmdExit", 3720, 1320, 1035, 315, QStringLiteral("終了"),
-                     QStringLiteral("Tsumugiを終了します"));
-    lblOption = label(c, "lblOption", 240, 1740, 1335, 255, QString());
+    lblInputFile = MakeLabel(c, "lblInputFile", {1380, 120, 2355, 195}, QString());
+    txtInputFile = MakeTextBox(c, "txtInputFile", {1320, 360, 3435, 270});
+    cmdBrowseFile = MakeButton(c, "cmdBrowseFile", {3780, 60, 975, 315}, QStringLiteral("ﾌｧｲﾙ参照"));
+    lblOutputFolder = MakeLabel(c, "lblOutputFolder", {1380, 720, 2355, 195}, QString());
+    txtOutputFolder = MakeTextBox(c, "txtOutputFolder", {1320, 960, 3435, 270});
+    cmdBrowseFolder = MakeButton(c, "cmdBrowseFolder", {3780, 660, 975, 315}, QStringLiteral("ﾌｫﾙﾀﾞ参照"));
+    cmdCmdLine = MakeButton(c, "cmdCmdLine", {1320, 1320, 1035, 315}, QStringLiteral("ｺﾏﾝﾄﾞ確認"),
+                            QStringLiteral("設定しているオプションのコマンド文字列を表示します"));
+    cmdExcute = MakeButton(c, "cmdExcute", {2520, 1320, 1035, 315}, QString());
+    cmdExit = MakeButton(c, "cmdExit", {3720, 1320, 1035, 315}, QStringLiteral("終了"),
+                         QStringLiteral("Tsumugiを終了します"));
+    lblOption = MakeLabel(c, "lblOption", {240, 1740, 1335, 255}, QString());
     lblOption->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblOption->setLineWidth(1);
     lblOption->setAlignment(Qt::AlignCenter);
 
     // ---- create mode
-    chkEscape = check(c, "chkEscape", 240, 2100, 2055, 195, QStringLiteral("ｴｽｹｰﾌﾟｼｰｹﾝｽの使用"),
-                      QStringLiteral("タイトルにエスケープシーケンスで色を付けることを指定します"));
-    chkAppendFile = check(c, "chkAppendFile", 2520, 2100, 1035, 195, QStringLiteral("追加出力"),
-                          QStringLiteral("既存ファイルに追加・指定ファイルに作成するときチェックします"));
-    cmdAppendFile = button(c, "cmdAppendFile", 3780, 2040, 975, 315, QStringLiteral("追加ﾌｧｲﾙ"),
-                           QStringLiteral("追加ファイルを参照するダイアログを表示します"));
-    lblTitleLine = label(c, "lblTitleLine", 240, 2400, 1695, 195, QStringLiteral("ﾀｲﾄﾙを書き込む行数："));
-    txtTitleLine = text(c, "txtTitleLine", 1980, 2340, 375, 270,
-                        QStringLiteral("ISHファイルのタイトルを何行ごとに書くのか指定します"));
-    txtAppendFile = text(c, "txtAppendFile", 2520, 2340, 2235, 270, QStringLiteral("追加ファイルを指定します"));
-    fraOS = frame(c, "fraOS", 180, 2700, 4575, 735, QStringLiteral("対象OS"),
-                  QStringLiteral("作成・復元するOSの種類を指定します"));
+    chkEscape = MakeCheckBox(c, "chkEscape", {240, 2100, 2055, 195}, QStringLiteral("ｴｽｹｰﾌﾟｼｰｹﾝｽの使用"),
+                             QStringLiteral("タイトルにエスケープシーケンスで色を付けることを指定します"));
+    chkAppendFile = MakeCheckBox(c, "chkAppendFile", {2520, 2100, 1035, 195}, QStringLiteral("追加出力"),
+                                 QStringLiteral("既存ファイルに追加・指定ファイルに作成するときチェックします"));
+    cmdAppendFile = MakeButton(c, "cmdAppendFile", {3780, 2040, 975, 315}, QStringLiteral("追加ﾌｧｲﾙ"),
+                               QStringLiteral("追加ファイルを参照するダイアログを表示します"));
+    lblTitleLine = MakeLabel(c, "lblTitleLine", {240, 2400, 1695, 195}, QStringLiteral("ﾀｲﾄﾙを書き込む行数："));
+    txtTitleLine = MakeTextBox(c, "txtTitleLine", {1980, 2340, 375, 270},
+                               QStringLiteral("ISHファイルのタイトルを何行ごとに書くのか指定します"));
+    txtAppendFile = MakeTextBox(c, "txtAppendFile", {2520, 2340, 2235, 270}, QStringLiteral("追加ファイルを指定します"));
+    fraOS = MakeFrame(c, "fraOS", {180, 2700, 4575, 735}, QStringLiteral("対象OS"),
+                      QStringLiteral("作成・復元するOSの種類を指定します"));
     const char* osCaptions[6] = {"MS-DOS", "UNIX", "CP/M", "OS-9", "other OS", "all OS"};
     for (int i = 0; i < 6; ++i) {
-        optOS[i] = option(fraOS, "optOS", i, 120 + (i / 2) * 1440, (i % 2) ? 420 : 180, 975, 255,
-                          QString::fromLatin1(osCaptions[i]), QString());
+        optOS[i] = MakeOptionButton(fraOS, IndexedName("optOS", i),
+                                    {120 + (i / 2) * 1440, (i % 2) ? 420 : 180, 975, 255},
+                                    QString::fromLatin1(osCaptions[i]));
     }
     optOS[0]->setChecked(true);
-    fraMode = frame(c, "fraMode", 180, 3540, 4575, 495, QStringLiteral("作成モード"),
-                    QStringLiteral("ISHファイルの文字コード体系を指定します"));
+    fraMode = MakeFrame(c, "fraMode", {180, 3540, 4575, 495}, QStringLiteral("作成モード"),
+                        QStringLiteral("ISHファイルの文字コード体系を指定します"));
     const QString modeCaptions[4] = {QStringLiteral("8ﾋﾞｯﾄJIS"), QStringLiteral("7ﾋﾞｯﾄJIS"),
                                      QStringLiteral("Shift-JIS"), QStringLiteral("non-kana")};
-    for (int i = 0; i < 4; ++i) {
-        optMode[i] = option(fraMode, "optMode", i, 120 + i * 1080, 180, 1035, 255, modeCaptions[i], QString());
-    }
+    for (int i = 0; i < 4; ++i)
+        optMode[i] =
+            MakeOptionButton(fraMode, IndexedName("optMode", i), {120 + i * 1080, 180, 1035, 255}, modeCaptions[i]);
     optMode[1]->setChecked(true);
 
     // ---- restore mode, laid out below the create-mode controls
     const int low = kRestoreLayoutOffset;
-    chkClipboard = check(c, "chkClipboard", 2700, 1860 + low, 1875, 195, QStringLiteral("ｸﾘｯﾌﾟﾎﾞｰﾄﾞから復元"),
-                         QStringLiteral("ｸﾘｯﾌﾟﾎﾞｰﾄﾞに ｺﾋﾟｰされているISHﾌｧｲﾙから復元する場合にﾁｪｯｸします"));
-    fraSameFile = frame(c, "fraSameFile", 180, 2100 + low, 2295, 1155, QStringLiteral("同一名ﾌｧｲﾙがあった場合"),
-                        QStringLiteral("復元するﾌｧｲﾙが存在しているときの動作を選択します"));
-    optSameFile[0] = option(fraSameFile, "optSameFile", 0, 120, 240, 2115, 255,
-                            QStringLiteral("新しいﾌｧｲﾙは復元する"),
-                            QStringLiteral("存在するﾌｧｲﾙよりも復元するﾌｧｲﾙが新しければ復元します"));
-    optSameFile[1] = option(fraSameFile, "optSameFile", 1, 120, 540, 2115, 255, QStringLiteral("全て復元する"),
-                            QStringLiteral("ISHﾌｧｲﾙから全てのﾌｧｲﾙを無条件で復元します"));
-    optSameFile[2] = option(fraSameFile, "optSameFile", 2, 120, 840, 2115, 255,
-                            QStringLiteral("１つずつ問い合わせる"),
-                            QStringLiteral("復元するﾌｧｲﾙが存在するれば、そのつど復元するか確認する"));
+    chkClipboard = MakeCheckBox(c, "chkClipboard", {2700, 1860 + low, 1875, 195}, QStringLiteral("ｸﾘｯﾌﾟﾎﾞｰﾄﾞから復元"),
+                                QStringLiteral("ｸﾘｯﾌﾟﾎﾞｰﾄﾞに ｺﾋﾟｰされているISHﾌｧｲﾙから復元する場合にﾁｪｯｸします"));
+    fraSameFile = MakeFrame(c, "fraSameFile", {180, 2100 + low, 2295, 1155}, QStringLiteral("同一名ﾌｧｲﾙがあった場合"),
+                            QStringLiteral("復元するﾌｧｲﾙが存在しているときの動作を選択します"));
+    optSameFile[0] = MakeOptionButton(fraSameFile, IndexedName("optSameFile", 0), {120, 240, 2115, 255},
+                                      QStringLiteral("新しいﾌｧｲﾙは復元する"),
+                                      QStringLiteral("存在するﾌｧｲﾙよりも復元するﾌｧｲﾙが新しければ復元します"));
+    optSameFile[1] = MakeOptionButton(fraSameFile, IndexedName("optSameFile", 1), {120, 540, 2115, 255},
+                                      QStringLiteral("全て復元する"),
+                                      QStringLiteral("ISHﾌｧｲﾙから全てのﾌｧｲﾙを無条件で復元します"));
+    optSameFile[2] = MakeOptionButton(fraSameFile, IndexedName("optSameFile", 2), {120, 840, 2115, 255},
+                                      QStringLiteral("１つずつ問い合わせる"),
+                                      QStringLiteral("復元するﾌｧｲﾙが存在するれば、そのつど復元するか確認する"));
     optSameFile[2]->setChecked(true);
-    chkDecodeFile = check(c, "chkDecodeFile", 2700, 2100 + low, 1875, 195, QStringLiteral("復元ﾌｧｲﾙ指定"),
-                          QStringLiteral("ISHﾌｧｲﾙの中から特定のﾌｧｲﾙのみ復元する場合にﾁｪｯｸします"));
-    fraDecodeFile = frame(c, "fraDecodeFile", 2580, 2400 + low, 2175, 1935, QStringLiteral("指定ﾌｧｲﾙのみ復元"),
-                          QStringLiteral("特定ﾌｧｲﾙのみ復元する場合に指定します"));
-    lblDecodeFile = label(fraDecodeFile, "lblDecodeFile", 180, 180, 1575, 195,
-                          QStringLiteral("（ﾜｲﾙﾄﾞｶｰﾄﾞ指定可）"));
-    lblDecodeFile->setToolTip(QStringLiteral("複数指定するときは、；で区切ってください"));
-    txtDecodeFile = text(fraDecodeFile, "txtDecodeFile", 120, 360, 1935, 270,
-                         QStringLiteral("F2,Shift+F2,ﾀﾞﾌﾞﾙｸﾘｯｸで、編集ﾀﾞｲｱﾛｸﾞが開きます"));
+    chkDecodeFile = MakeCheckBox(c, "chkDecodeFile", {2700, 2100 + low, 1875, 195}, QStringLiteral("復元ﾌｧｲﾙ指定"),
+                                 QStringLiteral("ISHﾌｧｲﾙの中から特定のﾌｧｲﾙのみ復元する場合にﾁｪｯｸします"));
+    fraDecodeFile = MakeFrame(c, "fraDecodeFile", {2580, 2400 + low, 2175, 1935}, QStringLiteral("指定ﾌｧｲﾙのみ復元"),
+                              QStringLiteral("特定ﾌｧｲﾙのみ復元する場合に指定します"));
+    lblDecodeFile = MakeLabel(fraDecodeFile, "lblDecodeFile", {180, 180, 1575, 195},
+                              QStringLiteral("（ﾜｲﾙﾄﾞｶｰﾄﾞ指定可）"),
+                              QStringLiteral("複数指定するときは、；で区切ってください"));
+    txtDecodeFile = MakeTextBox(fraDecodeFile, "txtDecodeFile", {120, 360, 1935, 270},
+                                QStringLiteral("F2,Shift+F2,ﾀﾞﾌﾞﾙｸﾘｯｸで、編集ﾀﾞｲｱﾛｸﾞが開きます"));
     lstDecodeFile = named(new QListWidget(fraDecodeFile), QStringLiteral("lstDecodeFile"));
     lstDecodeFile->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstDecodeFile->setToolTip(QStringLiteral("SHIFTやCTRLで複数選択できます"));
@@ -198,12 +160,18 @@ void frmMain::buildControls() {
     lblInputFile->setBuddy(txtInputFile);
     lblOutputFolder->setBuddy(txtOutputFolder);
     lblTitleLine->setBuddy(txtTitleLine);
-    cmdIshView = button(c, "cmdIshView", 660, 3360 + low, 1335, 315, QStringLiteral("ISHﾌｧｲﾙ確認"),
-                        QStringLiteral("ISHﾌｧｲﾙの中にあるｱｰｶｲﾌﾞﾌｧｲﾙの一覧を表示します"));
+    cmdIshView = MakeButton(c, "cmdIshView", {660, 3360 + low, 1335, 315}, QStringLiteral("ISHﾌｧｲﾙ確認"),
+                            QStringLiteral("ISHﾌｧｲﾙの中にあるｱｰｶｲﾌﾞﾌｧｲﾙの一覧を表示します"));
+    for (QLineEdit* box : {txtInputFile, txtOutputFolder, txtTitleLine, txtAppendFile, txtDecodeFile}) {
+        box->setAcceptDrops(false);  // files dropped on a box go to the window
+        box->setTextMargins(0, 0, 0, 0);
+    }
+    for (QPushButton* b : {cmdBrowseFile, cmdBrowseFolder, cmdCmdLine, cmdExcute, cmdExit, cmdAppendFile, cmdIshView})
+        b->setAutoDefault(false);
 
     // ---- the etched rule under the menu bar; its end points are set at start-up
-    linMenu[0] = named(new LineControl(c, QColor(0x80, 0x80, 0x80)), indexed("linMenu", 0));
-    linMenu[1] = named(new LineControl(c, QColor(0xFF, 0xFF, 0xFF)), indexed("linMenu", 1));
+    linMenu[0] = named(new LineControl(c, QColor(0x80, 0x80, 0x80)), IndexedName("linMenu", 0));
+    linMenu[1] = named(new LineControl(c, QColor(0xFF, 0xFF, 0xFF)), IndexedName("linMenu", 1));
 
     // Tab order as laid out: the panel from top to bottom.
     QWidget* order[] = {optSyori[0], optSyori[1], txtInputFile, cmdBrowseFile, txtOutputFolder,
@@ -226,7 +194,7 @@ void frmMain::buildMenus() {
         int i = 0;
         for (const auto& [caption, key] : entries) {
             QAction* a = new QAction(this);
-            a->setObjectName(indexed(name, i));
+            a->setObjectName(IndexedName(name, i));
             if (caption == QLatin1String("-")) {
                 a->setSeparator(true);
             } else {

@@ -50,12 +50,10 @@ frmIshView::frmIshView(const QCheckBox* chkClipboard, QLineEdit* txtDecodeFile, 
     txtDetail->setToolTip(QStringLiteral("ISHファイル内のアーカイブファイル一覧です"));
     txtDetail->installEventFilter(this);
 
-    cmdCopy = new QPushButton(QStringLiteral("コピー"), this);
-    cmdCopy->setObjectName(QStringLiteral("cmdCopy"));
-    cmdCopy->setToolTip(QStringLiteral("表示している内容をクリップボードにコピーします"));
-    cmdClose = new QPushButton(QStringLiteral("閉じる"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->setToolTip(QStringLiteral("ISHファイル確認を終了します"));
+    cmdCopy = ui::MakeButton(this, "cmdCopy", {2940, 3660, 1095, 315}, QStringLiteral("コピー"),
+                             QStringLiteral("表示している内容をクリップボードにコピーします"));
+    cmdClose = ui::MakeButton(this, "cmdClose", {4260, 3660, 1095, 315}, QStringLiteral("閉じる"),
+                              QStringLiteral("ISHファイル確認を終了します"));
     // Neither button is the default: Enter in the text box presses nothing.
     for (QPushButton* b : {cmdCopy, cmdClose}) {
         b->setAutoDefault(false);
@@ -66,8 +64,6 @@ frmIshView::frmIshView(const QCheckBox* chkClipboard, QLineEdit* txtDecodeFile, 
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
 
     ui::PlaceTwips(txtDetail, 60, 60, 5355, 3495);
-    ui::PlaceTwips(cmdCopy, 2940, 3660, 1095, 315);
-    ui::PlaceTwips(cmdClose, 4260, 3660, 1095, 315);
     resize(platform::screen().twipsToPixels(QSize(5475, 4005)));
     setTabOrder(txtDetail, cmdCopy);
     setTabOrder(cmdCopy, cmdClose);

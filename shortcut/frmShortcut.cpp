@@ -43,19 +43,12 @@ frmShortcut::frmShortcut(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags)
     ui::SetUpFixedDialog(this, QStringLiteral("frmShortcut"), QStringLiteral("Tsumugi ショートカット作成"),
                          QSize(kClientWidth, kClientHeight));
 
-    lblShorcutName = new QLabel(QStringLiteral("ショートカットの名前"), this);
-    lblShorcutName->setObjectName(QStringLiteral("lblShorcutName"));
-    ui::PlaceTwips(lblShorcutName, 240, 270, 1575, 195);
-
-    txtShortcutName = new QLineEdit(QStringLiteral("Tsumugi"), this);
-    txtShortcutName->setObjectName(QStringLiteral("txtShortcutName"));
-    txtShortcutName->setToolTip(QStringLiteral("ショートカットに表示するタイトルを指定します"));
-    ui::PlaceTwips(txtShortcutName, 1860, 240, 3015, 270);
-
-    fraShortcut = new QGroupBox(QStringLiteral("作成する場所"), this);
-    fraShortcut->setObjectName(QStringLiteral("fraShortcut"));
-    fraShortcut->setToolTip(QStringLiteral("ショートカットを作成する場所を選択します"));
-    ui::PlaceTwips(fraShortcut, 180, 600, 4875, 2175);
+    lblShorcutName = ui::MakeLabel(this, "lblShorcutName", {240, 270, 1575, 195}, QStringLiteral("ショートカットの名前"));
+    txtShortcutName = ui::MakeTextBox(this, "txtShortcutName", {1860, 240, 3015, 270},
+                                      QStringLiteral("ショートカットに表示するタイトルを指定します"));
+    txtShortcutName->setText(QStringLiteral("Tsumugi"));
+    fraShortcut = ui::MakeFrame(this, "fraShortcut", {180, 600, 4875, 2175}, QStringLiteral("作成する場所"),
+                                QStringLiteral("ショートカットを作成する場所を選択します"));
 
     struct Row {
         const char* caption;
@@ -70,10 +63,9 @@ frmShortcut::frmShortcut(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags)
         {"任意のフォルダ", 1500, "任意のフォルダを指定してショートカットを作成します"},
     };
     for (int i = 0; i < 4; ++i) {
-        optShortcut[i] = new QRadioButton(QString::fromUtf8(rows[i].caption), fraShortcut);
-        optShortcut[i]->setObjectName(QStringLiteral("optShortcut(%1)").arg(i));
-        optShortcut[i]->setToolTip(QString::fromUtf8(rows[i].tip));
-        ui::PlaceTwips(optShortcut[i], 300, rows[i].top, 3795, 195);
+        optShortcut[i] =
+            ui::MakeOptionButton(fraShortcut, ui::IndexedName("optShortcut", i), {300, rows[i].top, 3795, 195},
+                                 QString::fromUtf8(rows[i].caption), QString::fromUtf8(rows[i].tip));
         ui::OnOptionClick(optShortcut[i], [this, i] { optShortcut_Click(i); });
     }
     const char* boxTips[4] = {nullptr, nullptr, "プログラムメニューの中のフォルダを指定します",
@@ -82,30 +74,22 @@ frmShortcut::frmShortcut(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags)
                                  "任意のフォルダを参照するダイアログを表示します"};
     for (int i = 2; i < 4; ++i) {
         const int top = i == 2 ? 1140 : 1740;
-        txtShortcut[i] = new QLineEdit(fraShortcut);
-        txtShortcut[i]->setObjectName(QStringLiteral("txtShortcut(%1)").arg(i));
-        txtShortcut[i]->setToolTip(QString::fromUtf8(boxTips[i]));
-        ui::PlaceTwips(txtShortcut[i], 540, top, 3735, 270);
-        cmdShortcut[i] = new QPushButton(QStringLiteral("..."), fraShortcut);
-        cmdShortcut[i]->setObjectName(QStringLiteral("cmdShortcut(%1)").arg(i));
-        cmdShortcut[i]->setToolTip(QString::fromUtf8(buttonTips[i]));
+        txtShortcut[i] = ui::MakeTextBox(fraShortcut, ui::IndexedName("txtShortcut", i), {540, top, 3735, 270},
+                                         QString::fromUtf8(boxTips[i]));
+        cmdShortcut[i] = ui::MakeButton(fraShortcut, ui::IndexedName("cmdShortcut", i), {4260, top, 375, 255},
+                                        QStringLiteral("..."), QString::fromUtf8(buttonTips[i]));
         cmdShortcut[i]->setAutoDefault(false);
-        ui::PlaceTwips(cmdShortcut[i], 4260, top, 375, 255);
         connect(cmdShortcut[i], &QPushButton::clicked, this, [this, i] { cmdShortcut_Click(i); });
         setRowEnabled(i, false);
     }
     optShortcut[0]->setChecked(true);
 
-    cmdMakeShortcut = new QPushButton(QStringLiteral("ショートカット作成"), this);
-    cmdMakeShortcut->setObjectName(QStringLiteral("cmdMakeShortcut"));
-    cmdMakeShortcut->setToolTip(QStringLiteral("Tsumugiのショートカットを指定されたフォルダに作成します"));
-    ui::PlaceTwips(cmdMakeShortcut, 1860, 2880, 1635, 315);
+    cmdMakeShortcut = ui::MakeButton(this, "cmdMakeShortcut", {1860, 2880, 1635, 315}, QStringLiteral("ショートカット作成"),
+                                     QStringLiteral("Tsumugiのショートカットを指定されたフォルダに作成します"));
     connect(cmdMakeShortcut, &QPushButton::clicked, this, [this] { cmdMakeShortcut_Click(); });
 
-    cmdClose = new QPushButton(QStringLiteral("閉じる"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->setToolTip(QStringLiteral("ショートカット作成ダイアログを閉じます"));
-    ui::PlaceTwips(cmdClose, 3900, 2880, 1095, 315);
+    cmdClose = ui::MakeButton(this, "cmdClose", {3900, 2880, 1095, 315}, QStringLiteral("閉じる"),
+                              QStringLiteral("ショートカット作成ダイアログを閉じます"));
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
 
     for (QLineEdit* box : {txtShortcutName, txtShortcut[2], txtShortcut[3]}) ui::SelectAllOnFocus(box);

@@ -217,6 +217,50 @@ void FitCaptions(QWidget* window) {
     }
 }
 
+namespace {
+
+template <class Control>
+Control* placed(Control* control, const QString& name, const QRect& twips, const QString& tip) {
+    control->setObjectName(name);
+    control->setToolTip(tip);
+    PlaceTwips(control, twips.x(), twips.y(), twips.width(), twips.height());
+    return control;
+}
+
+}  // namespace
+
+QLabel* MakeLabel(QWidget* in, const QString& name, const QRect& twips, const QString& caption, const QString& tip) {
+    return placed(new QLabel(caption, in), name, twips, tip);
+}
+
+QLineEdit* MakeTextBox(QWidget* in, const QString& name, const QRect& twips, const QString& tip) {
+    return placed(new QLineEdit(in), name, twips, tip);
+}
+
+QPushButton* MakeButton(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
+                        const QString& tip) {
+    return placed(new QPushButton(caption, in), name, twips, tip);
+}
+
+QCheckBox* MakeCheckBox(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
+                        const QString& tip) {
+    return placed(new QCheckBox(caption, in), name, twips, tip);
+}
+
+QRadioButton* MakeOptionButton(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
+                               const QString& tip) {
+    return placed(new QRadioButton(caption, in), name, twips, tip);
+}
+
+QGroupBox* MakeFrame(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
+                     const QString& tip) {
+    return placed(new QGroupBox(caption, in), name, twips, tip);
+}
+
+QString IndexedName(const char* name, int index) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+}
+
 void SetUpFixedDialog(QDialog* dialog, const QString& name, const QString& title, QSize clientTwips) {
     dialog->setObjectName(name);
     dialog->setWindowTitle(title);

@@ -1,7 +1,7 @@
 #pragma once
 // What the program's windows share: geometry in twips, centring, the text
-// boxes' select-all on focus, the caret after a chooser, box colours and the
-// dialog set-up.
+// boxes' select-all on focus, the caret after a chooser, box colours, the
+// dialog set-up and the makers of the controls.
 #include <QColor>
 #include <QPoint>
 #include <QSize>
@@ -9,10 +9,15 @@
 
 #include <functional>
 
+class QCheckBox;
 class QDialog;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QObject;
+class QPushButton;
 class QRadioButton;
+class QRect;
 class QWidget;
 
 namespace ui {
@@ -72,6 +77,25 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // machine makes too wide is drawn narrower, then smaller, never clipped.
 // Run again after captions change; each run starts from the control's own font.
 void FitCaptions(QWidget* window);
+
+// ---- controls ------------------------------------------------------------------
+
+// A control in `in`, named (its objectName: the control's name, "optOS(3)" for
+// one of an array), with its caption and tool tip, placed at a twips rectangle
+// (left, top, width, height) of `in` as PlaceTwips does.
+QLabel* MakeLabel(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
+                  const QString& tip = {});
+QLineEdit* MakeTextBox(QWidget* in, const QString& name, const QRect& twips, const QString& tip = {});
+QPushButton* MakeButton(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
+                        const QString& tip = {});
+QCheckBox* MakeCheckBox(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
+                        const QString& tip = {});
+QRadioButton* MakeOptionButton(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
+                               const QString& tip = {});
+QGroupBox* MakeFrame(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
+                     const QString& tip = {});
+// The name of element `index` of a control array: "name(index)".
+QString IndexedName(const char* name, int index);
 
 // ---- dialogs -------------------------------------------------------------------
 
