@@ -156,11 +156,8 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags) {
 }
 
 void frmAbout::Form_Load() {
-    // 1. centred by the outer size
     ui::CentreOnScreen(this, ui::OuterSizeTwips(this));
-    // 2.
     lblAppName->setText(gAppName);
-    // 3.
     lblVersion->setText(QStringLiteral("Version ") + gAppVersion);
     ui::FitCaptions(this);
 }

@@ -50,57 +50,48 @@
 // ---- start-up and exit ------------------------------------------------------
 
 bool frmMain::Form_Load() {
-    // 1. single instance
     if (platform::singleInstance().anotherIsRunning()) {
         gMsg = QStringLiteral("Tsumugi は起動しています。");
         platform::showMessage(gMsg, platform::MsgIcon::Information, QStringLiteral("起動中"));
         return false;
     }
-    // 2.
     gAppName = QStringLiteral("Tsumugi");
     gAppVersion = QStringLiteral("1.10");
     setWindowTitle(gAppName);
-    // 3.
     InitIshErrorText();
-    // 4.
     std::ranges::copy(library::kOsSwitch, mOsSwitch);
     std::ranges::copy(library::kCodeSwitch, mCodeSwitch);
     std::ranges::copy(library::kSameFileSwitch, mSameFileSwitch);
-    // 5. the laid-out outer size
+    // The laid-out outer size.
     const platform::Screen& s = platform::screen();
     const QSize outer = s.pixelsToTwips(frameGeometry().size());
     mBaseWidth = outer.width();
     mBaseHeight = outer.height();
     frameAccounted_ = frameGeometry().size() - size();
-    // 6.
     SetSyoriMode(0);
-    // 7.
+    // No input yet: nothing to select from, nor a list to show.
     chkDecodeFile->setEnabled(false);
-    // 8.
+    // The restore-mode controls, laid out below the create-mode ones, up into their places.
     for (QWidget* w : {static_cast<QWidget*>(fraSameFile), static_cast<QWidget*>(chkClipboard),
                        static_cast<QWidget*>(chkDecodeFile), static_cast<QWidget*>(fraDecodeFile),
                        static_cast<QWidget*>(cmdIshView)})
         ui::MoveTwips(w, 0, -kRestoreLayoutOffset);
-    // 9.
     cmdIshView->setEnabled(false);
-    // 10. centred, in whole twips, halves truncated toward zero
+    // Centred, in whole twips, halves truncated toward zero.
     centre();
-    // 11. the etched rule: grey at the top, white one pixel lower and 10 twips right
+    // The etched rule: grey at the top, white one pixel lower and 10 twips right.
     const int w = s.pixelsToTwipsX(client_->width());
     const int p = s.twipsPerPixelY();
     linMenu[0]->setPoints(0, 0, w, 0);
     linMenu[1]->setPoints(10, p, w + 10, p);
-    // 12.
     mTempFile = app::MakeTempFilePath(platform::tempFolder());
-    // 13.
     mClipboardLabel = QStringLiteral("[ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容]");
-    // 14. files on the command line: processed at once, the window never shows
+    // Files on the command line are processed at once; the window never shows.
     const app::PassedFileList passed = app::ParseCommandLine(platform::processArguments().argumentText());
     if (passed.count > 0) {
         ProcessPassedFiles(passed.count, passed.text);
         return false;
     }
-    // 15.
     return true;
 }
 

@@ -150,7 +150,7 @@ void frmShortcut::cmdMakeShortcut_Click() {
     } idle{busy_};
 
     try {
-        // 1. only emptiness is tested: a name of blanks is a name
+        // Only emptiness is tested: a name of blanks is a name.
         const QString name = txtShortcutName->text();
         if (name.isEmpty()) {
             gMsg = QStringLiteral("ショートカットの名前が指定されていません。");
@@ -158,7 +158,7 @@ void frmShortcut::cmdMakeShortcut_Click() {
             txtShortcutName->setFocus(Qt::OtherFocusReason);
             return;
         }
-        // 2.
+        // The place chosen.
         int row = 0;
         for (int i = 0; i < 4; ++i) {
             if (optShortcut[i]->isChecked()) {
@@ -166,14 +166,14 @@ void frmShortcut::cmdMakeShortcut_Click() {
                 break;
             }
         }
-        // 3.
+        // The launcher comes by way of the recent folder: without one there is none.
         const QString recent = GetSpecialFolder(this, CSIDL_RECENT);
         if (recent.isEmpty()) {
             gMsg = QStringLiteral("最近使ったファイル用フォルダがありません。");
             platform::showMessage(gMsg, platform::MsgIcon::Error, QStringLiteral("Recent Folder Error"));
             return;
         }
-        // 4.
+        // The folder the launcher goes into, and how the message names it.
         QString target;
         QString where;
         switch (row) {
@@ -192,12 +192,9 @@ void frmShortcut::cmdMakeShortcut_Click() {
         }
         QString warning;
         if (target.isEmpty()) {
-            // 5.
             warning = QStringLiteral("ショートカットを作成する場所が指定されていません。");
         } else {
-            // 6.
             if (!target.endsWith(paths::PathSeparator())) target += paths::PathSeparator();
-            // 7.
             if (!platform::fileSystem().folderExists(target))
                 warning = QStringLiteral("指定されたショートカットを作成する場所は存在しません。") + kCrLf + kCrLf +
                           QStringLiteral("[") + target + QStringLiteral("]");
@@ -206,22 +203,19 @@ void frmShortcut::cmdMakeShortcut_Click() {
             // A name is one file name: a separator in it would put the launcher elsewhere.
             if (name.contains(paths::PathSeparator()))
                 throw platform::PlatformError(platform::errnum::PathFileAccess, {});
-            // 8.
             platform::cursor().showWait();
             {
-                // 9.
                 const QString program = platform::programFilePath();
                 platform::recentDocs().add(program);
-                // 10.
                 waitForRecentFolder();
-                // 11. looked for once
+                // Looked for once, after the wait.
                 const QString recentLauncher =
                     recent + paths::PathSeparator() + QFileInfo(program).fileName() + kLauncherExtension;
                 if (!platform::entryExists(recentLauncher)) {
                     warning = QStringLiteral("ショートカットが作成できませんでした。");
                     platform::cursor().showDefault();
                 } else {
-                    // 12. the name taken literally, never as a pattern
+                    // The name taken literally, never as a pattern; a file of that name is replaced.
                     const QString launcher = target + name + kLauncherExtension;
                     if (platform::entryExists(launcher) && !platform::entryIsFolder(launcher))
                         platform::fileSystem().deleteFile(launcher);
@@ -240,7 +234,6 @@ void frmShortcut::cmdMakeShortcut_Click() {
                 }
             }
         }
-        // 13.
         gMsg = warning;
         platform::showMessage(gMsg, platform::MsgIcon::Warning, kErrorTitle);
         if (row == 2 || row == 3) txtShortcut[row]->setFocus(Qt::OtherFocusReason);
