@@ -98,6 +98,10 @@ private:
 
     // ---- construction (frmMainBuild.cpp) ----------------------------------------
     void buildControls();
+    // The controls of both modes, of create mode and of restore mode.
+    void buildPanel(QWidget* client);
+    void buildCreateOptions(QWidget* client);
+    void buildRestoreOptions(QWidget* client);
     void buildMenus();
     void connectEvents();
 

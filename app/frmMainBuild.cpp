@@ -71,8 +71,29 @@ void frmMain::buildControls() {
     client_->setAttribute(Qt::WA_NativeWindow);
     setCentralWidget(client_);
 
-    QWidget* c = client_;
-    // ---- both modes
+    buildPanel(client_);
+    buildCreateOptions(client_);
+    buildRestoreOptions(client_);
+    for (QLineEdit* box : {txtInputFile, txtOutputFolder, txtTitleLine, txtAppendFile, txtDecodeFile}) {
+        box->setAcceptDrops(false);  // files dropped on a box go to the window
+        box->setTextMargins(0, 0, 0, 0);
+    }
+    for (QPushButton* b : {cmdBrowseFile, cmdBrowseFolder, cmdCmdLine, cmdExcute, cmdExit, cmdAppendFile, cmdIshView})
+        b->setAutoDefault(false);
+
+    // The etched rule under the menu bar; its end points are set at start-up.
+    linMenu[0] = named(new LineControl(client_, QColor(0x80, 0x80, 0x80)), IndexedName("linMenu", 0));
+    linMenu[1] = named(new LineControl(client_, QColor(0xFF, 0xFF, 0xFF)), IndexedName("linMenu", 1));
+
+    // Tab order as laid out: the panel from top to bottom.
+    QWidget* order[] = {optSyori[0], optSyori[1], txtInputFile, cmdBrowseFile, txtOutputFolder,
+                        cmdBrowseFolder, cmdCmdLine, cmdExcute, cmdExit, chkEscape, chkAppendFile,
+                        cmdAppendFile, txtTitleLine, txtAppendFile, optOS[0], optMode[1], chkClipboard,
+                        optSameFile[2], chkDecodeFile, txtDecodeFile, lstDecodeFile, cmdIshView};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void frmMain::buildPanel(QWidget* c) {
     fraSyori = MakeFrame(c, "fraSyori", {180, 180, 1035, 1035}, QStringLiteral("処理"),
                          QStringLiteral("作成するのか、復元するのかを選択します"));
     optSyori[0] = MakeOptionButton(fraSyori, IndexedName("optSyori", 0), {120, 300, 675, 255}, QStringLiteral("作成"),
@@ -95,8 +116,9 @@ void frmMain::buildControls() {
     lblOption->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblOption->setLineWidth(1);
     lblOption->setAlignment(Qt::AlignCenter);
+}
 
-    // ---- create mode
+void frmMain::buildCreateOptions(QWidget* c) {
     chkEscape = MakeCheckBox(c, "chkEscape", {240, 2100, 2055, 195}, QStringLiteral("ｴｽｹｰﾌﾟｼｰｹﾝｽの使用"),
                              QStringLiteral("タイトルにエスケープシーケンスで色を付けることを指定します"));
     chkAppendFile = MakeCheckBox(c, "chkAppendFile", {2520, 2100, 1035, 195}, QStringLiteral("追加出力"),
@@ -124,8 +146,10 @@ void frmMain::buildControls() {
         optMode[i] =
             MakeOptionButton(fraMode, IndexedName("optMode", i), {120 + i * 1080, 180, 1035, 255}, modeCaptions[i]);
     optMode[1]->setChecked(true);
+}
 
-    // ---- restore mode, laid out below the create-mode controls
+// Laid out below the create-mode controls; start-up moves them up.
+void frmMain::buildRestoreOptions(QWidget* c) {
     const int low = kRestoreLayoutOffset;
     chkClipboard = MakeCheckBox(c, "chkClipboard", {2700, 1860 + low, 1875, 195}, QStringLiteral("ｸﾘｯﾌﾟﾎﾞｰﾄﾞから復元"),
                                 QStringLiteral("ｸﾘｯﾌﾟﾎﾞｰﾄﾞに ｺﾋﾟｰされているISHﾌｧｲﾙから復元する場合にﾁｪｯｸします"));
@@ -162,23 +186,6 @@ void frmMain::buildControls() {
     lblTitleLine->setBuddy(txtTitleLine);
     cmdIshView = MakeButton(c, "cmdIshView", {660, 3360 + low, 1335, 315}, QStringLiteral("ISHﾌｧｲﾙ確認"),
                             QStringLiteral("ISHﾌｧｲﾙの中にあるｱｰｶｲﾌﾞﾌｧｲﾙの一覧を表示します"));
-    for (QLineEdit* box : {txtInputFile, txtOutputFolder, txtTitleLine, txtAppendFile, txtDecodeFile}) {
-        box->setAcceptDrops(false);  // files dropped on a box go to the window
-        box->setTextMargins(0, 0, 0, 0);
-    }
-    for (QPushButton* b : {cmdBrowseFile, cmdBrowseFolder, cmdCmdLine, cmdExcute, cmdExit, cmdAppendFile, cmdIshView})
-        b->setAutoDefault(false);
-
-    // ---- the etched rule under the menu bar; its end points are set at start-up
-    linMenu[0] = named(new LineControl(c, QColor(0x80, 0x80, 0x80)), IndexedName("linMenu", 0));
-    linMenu[1] = named(new LineControl(c, QColor(0xFF, 0xFF, 0xFF)), IndexedName("linMenu", 1));
-
-    // Tab order as laid out: the panel from top to bottom.
-    QWidget* order[] = {optSyori[0], optSyori[1], txtInputFile, cmdBrowseFile, txtOutputFolder,
-                        cmdBrowseFolder, cmdCmdLine, cmdExcute, cmdExit, chkEscape, chkAppendFile,
-                        cmdAppendFile, txtTitleLine, txtAppendFile, optOS[0], optMode[1], chkClipboard,
-                        optSameFile[2], chkDecodeFile, txtDecodeFile, lstDecodeFile, cmdIshView};
-    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void frmMain::buildMenus() {
