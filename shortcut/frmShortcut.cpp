@@ -140,6 +140,38 @@ void frmShortcut::waitForRecentFolder() {
     QCoreApplication::processEvents();
 }
 
+frmShortcut::Place frmShortcut::placeOf(int row) {
+    switch (row) {
+    case 0: return {GetSpecialFolder(this, CSIDL_DESKTOP), QStringLiteral("「デスクトップ」")};
+    case 1: return {GetSpecialFolder(this, CSIDL_SENDTO), QStringLiteral("右クリックの「送る」")};
+    default: return {txtShortcut[row]->text(), txtShortcut[row]->text()};
+    }
+}
+
+bool frmShortcut::makeLauncher(const QString& recent, const QString& target, const QString& name) {
+    platform::cursor().showWait();
+    const QString program = platform::programFilePath();
+    platform::recentDocs().add(program);
+    waitForRecentFolder();
+    // Looked for once, after the wait.
+    const QString recentLauncher = recent + paths::PathSeparator() + QFileInfo(program).fileName() + kLauncherExtension;
+    if (!platform::entryExists(recentLauncher)) {
+        platform::cursor().showDefault();
+        return false;
+    }
+    // The name taken literally, never as a pattern; a file of that name is replaced.
+    const QString launcher = target + name + kLauncherExtension;
+    if (platform::entryExists(launcher) && !platform::entryIsFolder(launcher))
+        platform::fileSystem().deleteFile(launcher);
+    platform::copyFile(recentLauncher, launcher);
+    platform::setLauncherName(launcher, name);
+    platform::recentDocs().trust(launcher);
+    platform::fileSystem().deleteFile(recentLauncher);
+    QCoreApplication::processEvents();
+    platform::cursor().showDefault();
+    return true;
+}
+
 void frmShortcut::cmdMakeShortcut_Click() {
     // A second click during the wait does nothing; the running one goes on.
     if (busy_) return;
@@ -173,23 +205,8 @@ void frmShortcut::cmdMakeShortcut_Click() {
             platform::showMessage(gMsg, platform::MsgIcon::Error, QStringLiteral("Recent Folder Error"));
             return;
         }
-        // The folder the launcher goes into, and how the message names it.
-        QString target;
-        QString where;
-        switch (row) {
-        case 0:
-            target = GetSpecialFolder(this, CSIDL_DESKTOP);
-            where = QStringLiteral("「デスクトップ」");
-            break;
-        case 1:
-            target = GetSpecialFolder(this, CSIDL_SENDTO);
-            where = QStringLiteral("右クリックの「送る」");
-            break;
-        default:
-            target = txtShortcut[row]->text();
-            where = target;
-            break;
-        }
+        const Place place = placeOf(row);
+        QString target = place.folder;
         QString warning;
         if (target.isEmpty()) {
             warning = QStringLiteral("ショートカットを作成する場所が指定されていません。");
@@ -203,36 +220,15 @@ void frmShortcut::cmdMakeShortcut_Click() {
             // A name is one file name: a separator in it would put the launcher elsewhere.
             if (name.contains(paths::PathSeparator()))
                 throw platform::PlatformError(platform::errnum::PathFileAccess, {});
-            platform::cursor().showWait();
-            {
-                const QString program = platform::programFilePath();
-                platform::recentDocs().add(program);
-                waitForRecentFolder();
-                // Looked for once, after the wait.
-                const QString recentLauncher =
-                    recent + paths::PathSeparator() + QFileInfo(program).fileName() + kLauncherExtension;
-                if (!platform::entryExists(recentLauncher)) {
-                    warning = QStringLiteral("ショートカットが作成できませんでした。");
-                    platform::cursor().showDefault();
-                } else {
-                    // The name taken literally, never as a pattern; a file of that name is replaced.
-                    const QString launcher = target + name + kLauncherExtension;
-                    if (platform::entryExists(launcher) && !platform::entryIsFolder(launcher))
-                        platform::fileSystem().deleteFile(launcher);
-                    platform::copyFile(recentLauncher, launcher);
-                    platform::setLauncherName(launcher, name);
-                    platform::recentDocs().trust(launcher);
-                    platform::fileSystem().deleteFile(recentLauncher);
-                    QCoreApplication::processEvents();
-                    platform::cursor().showDefault();
-                    gMsg = QStringLiteral("以下に、ショートカットを作成しました。") + kCrLf + kCrLf +
-                           QStringLiteral("・") + where;
-                    platform::showMessage(gMsg, platform::MsgIcon::Information, QStringLiteral("ショートカット作成完了"));
-                    busy_ = false;
-                    accept();
-                    return;
-                }
+            if (makeLauncher(recent, target, name)) {
+                gMsg = QStringLiteral("以下に、ショートカットを作成しました。") + kCrLf + kCrLf +
+                       QStringLiteral("・") + place.named;
+                platform::showMessage(gMsg, platform::MsgIcon::Information, QStringLiteral("ショートカット作成完了"));
+                busy_ = false;
+                accept();
+                return;
             }
+            warning = QStringLiteral("ショートカットが作成できませんでした。");
         }
         gMsg = warning;
         platform::showMessage(gMsg, platform::MsgIcon::Warning, kErrorTitle);

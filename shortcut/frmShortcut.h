@@ -52,7 +52,16 @@ protected:
     void reject() override;
 
 private:
+    // The folder a row's launcher goes into, and how the message names it.
+    struct Place {
+        QString folder;
+        QString named;
+    };
+    Place placeOf(int row);
     void setRowEnabled(int index, bool enabled);
     void waitForRecentFolder();
+    // The launcher made by way of the recent folder, the pointer an hourglass
+    // meanwhile; false when the recent folder never received it.
+    bool makeLauncher(const QString& recent, const QString& target, const QString& name);
     bool busy_ = false;
 };
