@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace platform {
@@ -11,6 +14,36 @@ namespace {
 Choosers* gInstalled = nullptr;
 
 QString cleanFolder(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// QFileDialog reads its state (recent folders, the last folder, the sidebar,
+// the view) from QSettings(UserScope, "QtProject") when it is made, and writes
+// it back when it goes, in its destructor, whatever it was told: nothing in
+// its interface turns that off. The program keeps nothing between runs, so
+// for a dialog's life the user's settings folder is a folder of the dialog's
+// own, removed after it: each chooser starts from what its caller gives it and
+// leaves no file behind. Should no such folder be made, one below /dev/null
+// stands in; no one can make that, so the dialog's save fails and writes nothing.
+// Declared before the dialog, so that it ends after it.
+class DialogStateAside {
+public:
+    DialogStateAside() { setUserSettingsFolder(own_.isValid() ? own_.path() : QStringLiteral("/dev/null/tsumugi")); }
+    ~DialogStateAside() {
+        setUserSettingsFolder(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+    DialogStateAside(const DialogStateAside&) = delete;
+    DialogStateAside& operator=(const DialogStateAside&) = delete;
+
+private:
+    static void setUserSettingsFolder(const QString& folder) {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, folder);
+    }
+    QTemporaryDir own_;
+};
+
+// Qt's own dialog, not the desktop's: a desktop's keeps recent files and its
+// own state in the home folder, and knows nothing of a rooted browser.
+void useQtDialog(QFileDialog& dialog) { dialog.setOption(QFileDialog::DontUseNativeDialog); }
 }  // namespace
 
 Choosers& choosers() {
@@ -39,6 +72,7 @@ QStringList qtNameFilters(const QList<FileFilter>& filters) {
 }
 
 void configureOpenFileDialog(QFileDialog& dialog, const OpenFileRequest& request) {
+    useQtDialog(dialog);
     dialog.setWindowTitle(request.title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // The name of a file that does not exist yet is taken too (a new append
@@ -60,6 +94,7 @@ bool isInsideFolder(const QString& path, const QString& root) {
 }
 
 void configureFolderDialog(QFileDialog& dialog, const FolderRequest& request) {
+    useQtDialog(dialog);
     dialog.setWindowTitle(request.title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);
@@ -83,6 +118,7 @@ void configureFolderDialog(QFileDialog& dialog, const FolderRequest& request) {
 }
 
 QString QtChoosers::openFile(const OpenFileRequest& request) {
+    const DialogStateAside aside;
     QFileDialog dialog(request.owner);
     configureOpenFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted) return {};
@@ -90,6 +126,7 @@ QString QtChoosers::openFile(const OpenFileRequest& request) {
 }
 
 QString QtChoosers::browseFolder(const FolderRequest& request) {
+    const DialogStateAside aside;
     QFileDialog dialog(request.owner);
     configureFolderDialog(dialog, request);
     if (!request.rootFolder.isEmpty()) {
