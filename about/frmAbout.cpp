@@ -156,7 +156,7 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags) {
 }
 
 void frmAbout::Form_Load() {
-    ui::CentreOnScreen(this, ui::OuterSizeTwips(this));
+    ui::CentreOnScreenByFrame(this);
     lblAppName->setText(gAppName);
     lblVersion->setText(QStringLiteral("Version ") + gAppVersion);
     ui::FitCaptions(this);

@@ -98,7 +98,7 @@ frmShortcut::frmShortcut(QWidget* owner) : QDialog(owner, ui::kFixedDialogFlags)
     ui::FitCaptions(this);
 }
 
-void frmShortcut::Form_Load() { ui::CentreOnScreen(this, ui::OuterSizeTwips(this)); }
+void frmShortcut::Form_Load() { ui::CentreOnScreenByFrame(this); }
 
 void frmShortcut::setRowEnabled(int index, bool enabled) {
     cmdShortcut[index]->setEnabled(enabled);

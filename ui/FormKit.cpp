@@ -47,6 +47,45 @@ QPoint CentreOnScreen(QWidget* window, QSize outerTwips) {
     return at;
 }
 
+namespace {
+
+const char* const kFrameCentring = "tsumugiFrameCentring";
+
+// Centres its window again whenever the window system frames it anew.
+class FrameCentring : public QObject {
+public:
+    explicit FrameCentring(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QLatin1String(kFrameCentring));
+        window->installEventFilter(this);
+    }
+
+    void centre() {
+        framed_ = window_->frameGeometry().size();
+        at_ = CentreOnScreen(window_, OuterSizeTwips(window_));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == window_ && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
+            window_->frameGeometry().size() != framed_ && window_->pos() == at_)
+            centre();
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QSize framed_;  // the outer size it was centred by, pixels
+    QPoint at_;     // where it was put
+};
+
+}  // namespace
+
+void CentreOnScreenByFrame(QWidget* window) {
+    auto* centring = window->findChild<QObject*>(QLatin1String(kFrameCentring), Qt::FindDirectChildrenOnly);
+    if (!centring) centring = new FrameCentring(window);
+    static_cast<FrameCentring*>(centring)->centre();
+}
+
 void OnOptionClick(QRadioButton* button, std::function<void()> click) {
     // A press on an unselected button selects it before the click is told:
     // the change runs the Click, the click then must not.

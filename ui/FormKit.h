@@ -33,6 +33,10 @@ QSize OuterSizeTwips(const QWidget* window);
 // Moves a window of that outer size to the middle of the screen: whole twips,
 // halves truncated toward zero. Answers where it went, pixels.
 QPoint CentreOnScreen(QWidget* window, QSize outerTwips);
+// Centres a window by its outer size so, and again each time the window
+// system puts a frame of another size around it (known only once the window
+// is up), while it still stands where it was put: one the user moved stays.
+void CentreOnScreenByFrame(QWidget* window);
 
 // ---- focus -----------------------------------------------------------------------
 

@@ -29,16 +29,21 @@ protected:
     ScriptedMessageBoxes boxes;
 };
 
-// 6135 × 4035 twips → 409 × 269 pixels; centred in whole twips, then to pixels.
-const QPoint kCentred((1280 * 15 - 409 * 15) / 2 / 15, (1024 * 15 - 269 * 15) / 2 / 15);
+// Where a window of this outer size stands centred: in whole twips, then pixels.
+QPoint centred(const QSize& outer) {
+    return QPoint((1280 - outer.width()) * 15 / 2 / 15, (1024 - outer.height()) * 15 / 2 / 15);
+}
 
 TEST_F(AboutTest, OpenedTwiceIsCentredWithTheVersionEachTime) {
-    QList<QPoint> places;
+    QList<QPoint> places, wanted;
     QStringList versions, names;
     for (int i = 0; i < 2; ++i) {
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
+            // by its outer size: 409 × 269 pixels and the frame around them
+            EXPECT_EQ(box->size(), QSize(409, 269));
+            wanted << centred(box->frameGeometry().size());
             places << box->pos();
             versions << box->lblVersion->text();
             names << box->lblAppName->text();
@@ -46,7 +51,7 @@ TEST_F(AboutTest, OpenedTwiceIsCentredWithTheVersionEachTime) {
         });
         about::ShowAboutBox(nullptr);
     }
-    EXPECT_EQ(places, (QList<QPoint>{kCentred, kCentred}));
+    EXPECT_EQ(places, wanted);
     EXPECT_EQ(versions, (QStringList{QStringLiteral("Version 1.10"), QStringLiteral("Version 1.10")}));
     EXPECT_EQ(names, (QStringList{QStringLiteral("Tsumugi"), QStringLiteral("Tsumugi")}));
 }

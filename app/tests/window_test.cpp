@@ -1,5 +1,6 @@
 // The real program under a real X server of the test's own (Xvfb), driven as a
-// user drives it with xdotool: single instance, stale lock, window geometry.
+// user drives it with xdotool: single instance, stale lock, window geometry,
+// with and without a window manager.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -146,6 +148,44 @@ protected:
 
     QString clipboard() const { return tool(QStringLiteral(CLIPBOARD_PROBE), {}); }
 
+    // The window with the frame its window manager drew around it, on the
+    // screen; none while it has no frame.
+    std::optional<QRect> framed(const QString& id) const {
+        const QString extents = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), id,
+                                                              QStringLiteral("_NET_FRAME_EXTENTS")});
+        const auto m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
+        if (!m.hasMatch()) return std::nullopt;
+        const int left = m.captured(1).toInt(), right = m.captured(2).toInt();
+        const int top = m.captured(3).toInt(), bottom = m.captured(4).toInt();
+        if (left + right + top + bottom == 0) return std::nullopt;
+        const QRect w = geometry(id).window;
+        return w.adjusted(-left, -top, right, bottom);
+    }
+
+    // The window stands centred by its frame: whole twips, halves truncated
+    // toward zero, then pixels. It may take a moment, the frame being known
+    // only once the window is up.
+    void expectCentredByItsFrame(const QString& id, const QString& what) const {
+        std::optional<QRect> outer;
+        auto centred = [](const QSize& size) {
+            const int left = (1280 * kTwipsPerPixel - size.width() * kTwipsPerPixel) / 2;
+            const int top = (1024 * kTwipsPerPixel - size.height() * kTwipsPerPixel) / 2;
+            return QPoint(static_cast<int>(std::lround(left / double(kTwipsPerPixel))),
+                          static_cast<int>(std::lround(top / double(kTwipsPerPixel))));
+        };
+        const bool ok = waitUntil([&] {
+            outer = framed(id);
+            return outer && outer->topLeft() == centred(outer->size());
+        }, 5000);
+        if (!outer) {
+            ADD_FAILURE() << what.toStdString() << ": no frame";
+            return;
+        }
+        const QPoint want = centred(outer->size());
+        EXPECT_TRUE(ok) << what.toStdString() << ": framed " << outer->width() << "x" << outer->height() << " at "
+                        << outer->x() << "," << outer->y() << ", centred at " << want.x() << "," << want.y();
+    }
+
     QTemporaryDir home_;
     platform::testing::XServer x_;
     QString runtime_;
@@ -232,6 +272,37 @@ TEST_F(RealProgram, WindowIsCentredWithTheClientAreaOfEachMode) {
     ASSERT_TRUE(program.waitForFinished(kTimeoutMs)) << "the exit button does not end the program";
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(leftover.fileName()));
+}
+
+TEST_F(RealProgram, WindowAndDialogsAreCentredByTheirFramesUnderAWindowManager) {
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) GTEST_SKIP() << "openbox is not installed";
+    QString error;
+    ASSERT_TRUE(x_.startWindowManager(&error)) << error.toStdString();
+    startProgram();
+    const auto main = waitForWindow(QStringLiteral("Tsumugi"));
+    ASSERT_TRUE(main);
+    expectCentredByItsFrame(*main, QStringLiteral("the main window"));
+
+    const struct {
+        const char* title;
+        QStringList open;  // keys pressed one after the other, the first in the main window
+        const char* close;
+    } dialogs[] = {
+        {"Tsumugi ショートカット作成", {QStringLiteral("ctrl+s")}, "Escape"},
+        {"バージョン情報", {QStringLiteral("alt+h"), QStringLiteral("a")}, "Return"},
+    };
+    for (const auto& d : dialogs) {
+        const QString title = QString::fromUtf8(d.title);
+        for (int opening = 1; opening <= 2; ++opening) {
+            keys(*main, d.open.first());
+            for (const QString& key : d.open.mid(1)) xdotool({QStringLiteral("key"), key});
+            const auto id = waitForWindow(title);
+            ASSERT_TRUE(id) << d.title << " does not open, opening " << opening;
+            expectCentredByItsFrame(*id, title + QStringLiteral(", opening %1").arg(opening));
+            keys(*id, QString::fromUtf8(d.close));
+            ASSERT_TRUE(waitUntil([&] { return windowsTitled(title).isEmpty(); }, 5000)) << d.title << " stays open";
+        }
+    }
 }
 
 TEST_F(RealProgram, EndedByTheSystemItStillDeletesItsTemporaryFile) {

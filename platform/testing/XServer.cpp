@@ -129,6 +129,44 @@ bool XServer::reachable(QString* error) {
     return false;
 }
 
+bool XServer::startWindowManager(QString* error) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (program.isEmpty()) {
+        *error = QStringLiteral("openbox is not installed");
+        return false;
+    }
+    if (!windowManagerHome_.isValid()) {
+        *error = QStringLiteral("no folder for the window manager: ") + windowManagerHome_.errorString();
+        return false;
+    }
+    QProcessEnvironment env = environment();
+    const QString home = windowManagerHome_.path();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    windowManager_.setProcessEnvironment(env);
+    windowManager_.setProcessChannelMode(QProcess::MergedChannels);
+    windowManager_.start(program, {QStringLiteral("--sm-disable")});
+    if (!windowManager_.waitForStarted(kStartMs)) {
+        *error = QStringLiteral("openbox did not start: ") + windowManager_.errorString();
+        return false;
+    }
+    // It has the screen once the root window names its check window.
+    auto managing = [this] {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        p.waitForFinished(5000);
+        return p.readAllStandardOutput().contains("window id #");
+    };
+    if (waitUntil([&] { return managing() || windowManager_.state() == QProcess::NotRunning; }, kStartMs) &&
+        windowManager_.state() == QProcess::Running)
+        return true;
+    *error = QStringLiteral("openbox does not manage %1: ").arg(display_) +
+             QString::fromLocal8Bit(windowManager_.readAll());
+    return false;
+}
+
 QProcessEnvironment XServer::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_);
@@ -136,6 +174,11 @@ QProcessEnvironment XServer::environment() const {
 }
 
 void XServer::stop() {
+    if (windowManager_.state() != QProcess::NotRunning) {
+        windowManager_.terminate();
+        if (!windowManager_.waitForFinished(5000)) windowManager_.kill();
+        windowManager_.waitForFinished(5000);
+    }
     if (xvfb_.state() != QProcess::NotRunning) {
         xvfb_.terminate();
         if (!xvfb_.waitForFinished(5000)) xvfb_.kill();

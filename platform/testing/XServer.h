@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -20,6 +21,10 @@ public:
     // Starts a 1280x1024 server at 96 dpi on a free display. False, with the
     // reason in `error`, when no server could be reached after a few tries.
     bool start(QString* error);
+    // Starts a window manager (openbox) on the server, so that windows are
+    // framed as on a desktop. False, with the reason, when it does not take
+    // the screen; it ends with the server.
+    bool startWindowManager(QString* error);
     const QString& display() const { return display_; }
     // The test's own environment with DISPLAY pointing at this server.
     QProcessEnvironment environment() const;
@@ -35,6 +40,8 @@ private:
     void stop();
 
     QProcess xvfb_;
+    QProcess windowManager_;
+    QTemporaryDir windowManagerHome_;  // its log and caches, not the user's
     QString display_;
     int claim_ = -1;  // our lock on the display number
 };

@@ -177,7 +177,9 @@ TEST_F(ShortcutTest, LaidOutCentredWithTheDesktopRowAndTheDefaultName) {
     frmShortcut& d = open();
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Tsumugi ショートカット作成"));
     EXPECT_EQ(d.size(), QSize(349, 222));  // 5235 × 3330 twips at 15 a pixel
-    EXPECT_EQ(d.pos(), QPoint((1280 * 15 - 5235) / 2 / 15, (1024 * 15 - 3330) / 2 / 15));
+    // Centred by its outer size: with the frame the window system put around it.
+    const QSize outer = d.frameGeometry().size();
+    EXPECT_EQ(d.pos(), QPoint((1280 - outer.width()) * 15 / 2 / 15, (1024 - outer.height()) * 15 / 2 / 15));
     EXPECT_EQ(d.txtShortcutName->text(), QStringLiteral("Tsumugi"));
     // the name box has the focus, and got it as any box does: its text selected
     EXPECT_EQ(QApplication::focusWidget(), d.txtShortcutName);
