@@ -28,7 +28,8 @@ struct CodingKernels {
   bool (*decode[4])(const uint8_t* line, uint8_t* rec);
 };
 
-// The kernels of a path; nullptr when the path is not built into this library.
+// The kernels of a path; nullptr when the path is not built into this
+// library (the chooser, simd.cpp, knows the paths of each processor's folder).
 const CodingKernels* codingKernels(SimdPath p);
 // The kernels of activeSimdPath().
 const CodingKernels& activeCodingKernels();
@@ -38,19 +39,6 @@ extern const CodingKernels kKernels;
 unsigned encodeNonKana(const uint8_t* rec, uint8_t* out);
 bool decodeNonKana(const uint8_t* line, uint8_t* rec);
 }
-#if defined(__x86_64__)
-namespace sse41 {
-extern const CodingKernels kKernels;
-}
-namespace avx2 {
-extern const CodingKernels kKernels;
-}
-#endif
-#if defined(__aarch64__)
-namespace neon {
-extern const CodingKernels kKernels;
-}
-#endif
 
 // Fast forms for callers that keep padded buffers themselves.
 inline unsigned encodeRecordPadded(Coding c, const uint8_t* rec, uint8_t* out) {

@@ -40,7 +40,7 @@ struct PayloadCrcs {
   PayloadCrc of60, of66, of70;
 };
 
-// Constants of the carry-less folding (crc_clmul_*.cpp).
+// Constants of the carry-less folding (crc_clmul.cpp of x86/ and arm/).
 // The longest piece done in one go: a start of up to 15 bytes and 8 blocks of 16.
 constexpr size_t kMaxPiece = 15 + 8 * 16;
 

@@ -1,5 +1,6 @@
 // The code paths of the record coding and the CRC: portable scalar, and the
-// vector paths of the machine, chosen once per process.
+// vector paths of the processor (in its folder, x86/ or arm/), one of them
+// chosen once per process by simd.cpp.
 #pragma once
 
 #include <cstdint>

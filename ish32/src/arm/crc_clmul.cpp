@@ -11,7 +11,7 @@ inline uint64x2_t clmul(uint64_t a, uint64_t b) {
   return vreinterpretq_u64_p128(vmull_p64(static_cast<poly64_t>(a), static_cast<poly64_t>(b)));
 }
 
-// As the x86-64 form (crc_clmul_x86.cpp): blocks of 16 bytes from the end,
+// As the x86-64 form (x86/crc_clmul.cpp): blocks of 16 bytes from the end,
 // each 64-bit half times its place's power of x mod P, then Barrett.
 inline uint64x2_t products(const uint8_t* p, size_t n) {
   static const uint8_t kRev[16] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
