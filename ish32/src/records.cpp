@@ -55,8 +55,7 @@ RecordCheck::RecordCheck(const ModeParams& m)
 
 bool recordCrcOk(const uint8_t* rec, const ModeParams& m, uint16_t& payloadCrc) {
   // record = number byte, P payload bytes, the complemented register
-  static const auto payloadOf = activeCrc16Payload();
-  payloadCrc = payloadOf(rec + 1, m.P);
+  payloadCrc = activeCrc16PayloadOf(m.P)(rec + 1);
   const uint16_t reg = static_cast<uint16_t>(kRecordHeads.t[static_cast<int>(m.coding)][rec[0]] ^ payloadCrc);
   return static_cast<uint16_t>(reg ^ 0xFFFF) == (rec[m.L - 2] << 8 | rec[m.L - 1]);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "coding_kernels.h"
+#include "crc.h"
 
 #if defined(__x86_64__)
 #include "x86/paths.h"
@@ -24,6 +25,7 @@ namespace ish32::cpu {
 inline bool pathSupported(SimdPath) { return false; }
 inline const CodingKernels* codingKernels(SimdPath) { return nullptr; }
 inline bool clmulSupported() { return false; }
+inline const CrcKernels* clmulCrc() { return nullptr; }
 }  // namespace ish32::cpu
 #endif
 
@@ -47,6 +49,13 @@ const CodingKernels* codingKernels(SimdPath p) {
   return p == SimdPath::Scalar ? &scalar::kKernels : cpu::codingKernels(p);
 }
 
+const CrcKernels* crcKernels(SimdPath p) {
+  if (p == SimdPath::Scalar) return &scalar::kCrc;
+  if (!cpu::codingKernels(p)) return nullptr;
+  static const CrcKernels* const clmul = cpu::clmulCrc();
+  return clmul ? clmul : &scalar::kCrc;
+}
+
 namespace {
 
 SimdPath choose() {
@@ -66,11 +75,6 @@ SimdPath choose() {
 SimdPath activeSimdPath() {
   static const SimdPath p = choose();
   return p;
-}
-
-bool activeCrcClmul() {
-  static const bool c = activeSimdPath() != SimdPath::Scalar && clmulSupported();
-  return c;
 }
 
 }  // namespace ish32

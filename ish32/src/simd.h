@@ -21,8 +21,5 @@ bool clmulSupported();
 // ISH32_SIMD names (a name above). A path the processor lacks, or an unknown
 // name, falls back to the best one: forcing never stops the library.
 SimdPath activeSimdPath();
-// Whether the CRC in use takes the carry-less multiplication (not on the
-// scalar path, which keeps the table CRC as its fallback).
-bool activeCrcClmul();
 
 }  // namespace ish32

@@ -19,4 +19,6 @@ bool clmulSupported() {
 #endif
 }
 
+const CrcKernels* clmulCrc() { return clmulSupported() ? &kClmulCrc : nullptr; }
+
 }  // namespace ish32::arm

@@ -1,8 +1,10 @@
-// What the arm64 folder gives the chooser (simd.cpp): its vector path and
-// whether this processor runs it. Only the chooser includes this.
+// What the arm64 folder gives the chooser (simd.cpp): its vector path,
+// whether this processor runs it, and its CRC by carry-less
+// multiplication. Only the chooser includes this.
 #pragma once
 
 #include "coding_kernels.h"
+#include "crc.h"
 #include "simd.h"
 
 namespace ish32 {
@@ -19,6 +21,10 @@ bool pathSupported(SimdPath p);
 const CodingKernels* codingKernels(SimdPath p);
 // PMULL (the crypto extension), as the system reports it.
 bool clmulSupported();
+// The CRC by PMULL (crc_clmul.cpp), and the same where the processor has
+// it, else null.
+extern const CrcKernels kClmulCrc;
+const CrcKernels* clmulCrc();
 
 }  // namespace arm
 }  // namespace ish32

@@ -45,4 +45,6 @@ const CodingKernels* codingKernels(SimdPath p) {
 
 bool clmulSupported() { return hasPclmul() && hasSse41(); }
 
+const CrcKernels* clmulCrc() { return clmulSupported() ? &kClmulCrc : nullptr; }
+
 }  // namespace ish32::x86

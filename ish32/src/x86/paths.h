@@ -1,8 +1,10 @@
-// What the x86-64 folder gives the chooser (simd.cpp): its vector paths and
-// whether this processor runs them. Only the chooser includes this.
+// What the x86-64 folder gives the chooser (simd.cpp): its vector paths,
+// whether this processor runs them, and its CRC by carry-less
+// multiplication. Only the chooser includes this.
 #pragma once
 
 #include "coding_kernels.h"
+#include "crc.h"
 #include "simd.h"
 
 namespace ish32 {
@@ -23,6 +25,10 @@ bool pathSupported(SimdPath p);
 const CodingKernels* codingKernels(SimdPath p);
 // PCLMULQDQ, with the SSE4.1 its CRC code takes too.
 bool clmulSupported();
+// The CRC by PCLMULQDQ (crc_clmul.cpp), and the same where the processor
+// has it, else null.
+extern const CrcKernels kClmulCrc;
+const CrcKernels* clmulCrc();
 
 }  // namespace x86
 }  // namespace ish32
