@@ -17,6 +17,7 @@
 #include "coding.h"
 #include "coding_kernels.h"
 #include "crc.h"
+#include "iobuf.h"
 #include "simd.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "ansi.h"
 #include "cmdline.h"
 #include "codec.h"
+#include "iobuf.h"
 #include "ish32.h"
 #include "listtext.h"
 #include "placement.h"
