@@ -1,4 +1,6 @@
-// The record coding of each code path, behind the calls of coding.h.
+// The record coding of each code path, behind the calls of coding.h: the
+// scalar kernels (coding.cpp) and the vector ones (x86/, arm/) as one table
+// each, the chooser's pick (simd.cpp).
 //
 // A kernel reads and writes whole vectors, so its buffers carry slack: a
 // record is followed by kRecPad zero bytes, a line buffer has kLinePad bytes

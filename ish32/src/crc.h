@@ -1,5 +1,6 @@
 // CRC-16 (polynomial 1021, MSB first, start FFFF, final complement) and the
-// common reflected CRC-32 (EDB88320), both as running registers.
+// common reflected CRC-32 (EDB88320), both as running registers; the CRC-16
+// functions of each code path as one table (CrcKernels), the chooser's pick.
 #pragma once
 
 #include <array>

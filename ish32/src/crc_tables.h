@@ -1,5 +1,6 @@
 // The CRC-16 table of the scalar path, made at compile time, and the
-// constants of the carry-less folding.
+// constants of the carry-less folding: what crc.cpp, the record checks and
+// the carry-less paths of x86/ and arm/ share.
 #pragma once
 
 #include <array>
