@@ -75,173 +75,249 @@ std::vector<uint64_t> workItems(uint64_t size, unsigned P, unsigned blocks) {
   return first;
 }
 
+namespace {
+
 // The data stream cut into work items of whole blocks, shared out in turn
 // among a few coding threads. Each reads its item, codes it into a piece of
 // its own and writes that: the reads, and the writes, take their turns in
 // the order of the items (the bytes are still in the cache of the core that
 // made them). The last item (the file's tail, its CRC and the padding: a
 // block or two) waits for the file CRC of everything before it. Progress is
-// told here, on the calling thread, as items are read; an item is written
-// only once its progress has been told and not stopped.
-Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned coders, unsigned itemBlocks,
-                    uint64_t size, const std::string& opening, const Header& header, const Reader& in,
-                    const Progress& progress, unsigned& counter) {
-  const ModeParams& m = setup.m;
-  const uint64_t blockBytes = uint64_t{m.P} * m.P;
-  const std::vector<uint64_t> firstBlock = workItems(size, m.P, itemBlocks);
-  const uint64_t items = firstBlock.size();
-  auto blocksOf = [&](uint64_t i) { return firstBlock[i + 1] - firstBlock[i]; };  // of an item but the last
+// told on the calling thread, as items are read; an item is written only
+// once its progress has been told and not stopped.
+class Spread {
+ public:
+  Spread(const StreamSetup& setup, const Writer& writer, unsigned coders, unsigned itemBlocks, uint64_t size,
+         const Reader& in, const Progress& progress, unsigned& counter);
+  Result run(const std::string& opening, const Header& header);
+
+ private:
+  // The opening title line and the header lines; 0 or the writer's errno.
+  int writeHead(const std::string& opening, const Header& header);
+  // What a coding thread does: items self, self + n, ... in their turns.
+  void code(unsigned self);
+  // The turns of item i, false once the encode stops: its read (into data)...
+  bool read(uint64_t i, uint8_t* data, size_t want);
+  // ...and its write, at the text's offset it is given.
+  bool awaitWrite(uint64_t i, uint64_t& offset);
+  bool write(uint64_t i, Piece& piece, uint64_t offset);
+  // An item's records into its piece; the register of its bytes from zero.
+  uint16_t codeItem(uint64_t i, const uint8_t* data, size_t want, Piece& piece);
+  // The last item: the file's tail, its CRC (everything before is in
+  // fileCrc_ now) and the padding, and the closing title line.
+  void codeLast(uint64_t i, uint8_t* data, size_t want, Piece& piece);
+  // The progress of the items read, told until every item is written or
+  // the encode stops.
+  void tellProgress();
+  // Stops the encode with r (the first error stays); under the lock.
+  void fail(Result r);
+  uint64_t blocksOf(uint64_t i) const { return firstBlock_[i + 1] - firstBlock_[i]; }  // of an item but the last
+
+  const StreamSetup& setup_;
+  const ModeParams& m_;
+  const Writer& writer_;
+  const Reader& in_;
+  const Progress& progress_;
+  unsigned& counter_;
+  const uint64_t size_;
+  const uint64_t blockBytes_;
+  const std::vector<uint64_t> firstBlock_;
+  const uint64_t items_;
+  const size_t titleLen_;  // the most a title line takes
+  size_t inSize_ = 0, pieceCap_ = 0;
+  unsigned n_;  // the coding threads
+  std::vector<unsigned> starts_;  // where each item's counter starts
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  // under mu_
+  uint64_t written_ = 0;  // bytes of the text
+  uint64_t read_ = 0;     // items read; the next one is read by its coder
+  uint64_t told_ = 0;     // items whose progress was told (and not stopped)
+  uint64_t done_ = 0;     // items written; the next one is written by its coder
+  bool stop_ = false;     // an error, a stop, or the end
+  Result result_;         // the first error
+  std::exception_ptr failure_;
+  // over the items written: of the coder whose turn it is to write
+  Crc16 fileCrc_;
+};
+
+Spread::Spread(const StreamSetup& setup, const Writer& writer, unsigned coders, unsigned itemBlocks, uint64_t size,
+               const Reader& in, const Progress& progress, unsigned& counter)
+    : setup_(setup), m_(setup.m), writer_(writer), in_(in), progress_(progress), counter_(counter), size_(size),
+      blockBytes_(uint64_t{m_.P} * m_.P), firstBlock_(workItems(size, m_.P, itemBlocks)), items_(firstBlock_.size()),
+      titleLen_(setup.titleHead.size() + 24 + setup.titleTail.size()),
+      // no more threads than items to give them
+      n_(static_cast<unsigned>(std::min<uint64_t>(coders, items_))) {
   // the last item holds less than a block of the file, its CRC and the padding
   const uint64_t most = std::max<uint64_t>(itemBlocks, 2);
-  const size_t inSize = static_cast<size_t>(kPage + most * blockBytes + kPayloadCopy);
+  inSize_ = static_cast<size_t>(kPage + most * blockBytes_ + kPayloadCopy);
   // the most an item gives, and the closing title line
-  const uint64_t lines = most * (m.P + 2);
+  const uint64_t lines = most * (m_.P + 2);
   const unsigned T = setup.T;
   const uint64_t titles = T == 0 ? 0 : (T == 1 ? lines : lines / (T - 1)) + 2;
-  const size_t titleLen = setup.titleHead.size() + 24 + setup.titleTail.size();
-  const size_t pieceCap = static_cast<size_t>(lines * (kMaxLine + 1) + titles * titleLen + kLineBuf + 1);
-  // no more threads than items to give them
-  const unsigned n = static_cast<unsigned>(std::min<uint64_t>(coders, items));
+  pieceCap_ = static_cast<size_t>(lines * (kMaxLine + 1) + titles * titleLen_ + kLineBuf + 1);
+}
 
-  uint64_t written = 0;  // bytes of the text
-  {
-    Piece head(opening.size() + 3 * (kLineBuf + 1 + titleLen) + kLineBuf + 1);
-    Lines<Piece> lines(setup, head, counter);
-    putHead(head, lines, opening, header);
-    if (const int e = writer(head.placedFor(0), head.size())) return {writeStatusFromErrno(e), e};
-    written = head.size();
-  }
-  // where each item's counter starts
-  std::vector<unsigned> starts(static_cast<size_t>(items));
-  starts[0] = counter;
-  for (uint64_t i = 1; i < items; ++i) starts[i] = counterAfter(starts[i - 1], blocksOf(i - 1) * (m.P + 2), T);
+int Spread::writeHead(const std::string& opening, const Header& header) {
+  Piece head(opening.size() + 3 * (kLineBuf + 1 + titleLen_) + kLineBuf + 1);
+  Lines<Piece> lines(setup_, head, counter_);
+  putHead(head, lines, opening, header);
+  if (const int e = writer_(head.placedFor(0), head.size())) return e;
+  written_ = head.size();
+  return 0;
+}
 
-  std::mutex mu;
-  std::condition_variable cv;
-  uint64_t read = 0;      // items read; the next one is read by its coder
-  uint64_t told = 0;      // items whose progress was told (and not stopped)
-  uint64_t done = 0;      // items written; the next one is written by its coder
-  bool stop = false;      // an error, a stop, or the end
-  Result result;          // the first error
-  std::exception_ptr failure;
-  Crc16 fileCrc;  // over the items written
-  auto fail = [&](Result r) {  // under the lock
-    if (result.ok()) result = r;
-    stop = true;
-    cv.notify_all();
-  };
-
-  auto code = [&](unsigned self) {
-    PageBuffer inBuf = makePageBuffer(inSize);
-    Piece piece(pieceCap);
-    for (uint64_t i = self; i < items; i += n) {
-      const bool last = i + 1 == items;
-      const uint64_t at = firstBlock[i] * blockBytes;
-      const size_t want = static_cast<size_t>(last ? size - at : blocksOf(i) * blockBytes);
-      const uint64_t first = firstBlock[i] * m.P;  // its first record
-      uint8_t* const data = inBuf.get() + pageOffset(at);
-      {
-        std::unique_lock<std::mutex> l(mu);
-        cv.wait(l, [&] { return read == i || stop; });
-        if (stop) return;
-      }
-      const long r = readFull(in, data, want);
-      {
-        std::lock_guard<std::mutex> l(mu);
-        if (r < 0) return fail({Status::ReadError, static_cast<int>(-r)});
-        read = i + 1;
-        cv.notify_all();
-      }
-      piece.clear();
-      uint16_t reg = 0;
-      if (!last) {
-        unsigned c = starts[i];
-        Lines<Piece> lines(setup, piece, c);
-        DataCoder<Piece> coder(setup, lines, first);
-        Crc16 crc(0);
-        coder.code(data, want / m.P, &crc);
-        reg = crc.reg();
-      }
-      uint64_t offset;
-      {
-        std::unique_lock<std::mutex> l(mu);
-        cv.wait(l, [&] { return (done == i && told > i) || stop; });
-        if (stop) return;
-        offset = written;
-      }
-      if (last) {
-        // every item before is in fileCrc now
-        fileCrc.update(data, want);
-        const uint16_t c = fileCrc.value();
-        const uint8_t crcBytes[2] = {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
-        unsigned crcDone = 0;
-        const size_t have = closeStream(data, want, want + 2, crcBytes, crcDone, m.P);
-        unsigned ct = starts[i];
-        Lines<Piece> lines(setup, piece, ct);
-        DataCoder<Piece> coder(setup, lines, first);
-        coder.code(data, have / m.P, nullptr);
-        lines.close();
-        counter = ct;
-      } else {
-        fileCrc.append(reg, want);
-      }
-      const int e = writer(piece.placedFor(offset), piece.size());
-      std::lock_guard<std::mutex> l(mu);
-      if (e) return fail({writeStatusFromErrno(e), e});
-      written += piece.size();
-      done = i + 1;
-      cv.notify_all();
-    }
-  };
-  auto run = [&](unsigned self) {
-    try {
-      code(self);
-    } catch (...) {
-      std::lock_guard<std::mutex> l(mu);
-      if (!failure) failure = std::current_exception();
-      fail({});
-    }
-  };
-
+Result Spread::run(const std::string& opening, const Header& header) {
+  if (const int e = writeHead(opening, header)) return {writeStatusFromErrno(e), e};
+  starts_.resize(static_cast<size_t>(items_));
+  starts_[0] = counter_;
+  for (uint64_t i = 1; i < items_; ++i)
+    starts_[i] = counterAfter(starts_[i - 1], blocksOf(i - 1) * (m_.P + 2), setup_.T);
   {
     // every thread made is stopped and joined, whatever happens here
     struct Threads {
-      std::mutex& mu;
-      std::condition_variable& cv;
-      bool& stop;
+      Spread& s;
       std::vector<std::thread> t;
       ~Threads() {
         {
-          std::lock_guard<std::mutex> l(mu);
-          stop = true;
+          std::lock_guard<std::mutex> l(s.mu_);
+          s.stop_ = true;
         }
-        cv.notify_all();
+        s.cv_.notify_all();
         for (auto& x : t) x.join();
       }
-    } threads{mu, cv, stop, {}};
-    threads.t.reserve(n);
-    for (unsigned k = 0; k < n; ++k) threads.t.emplace_back(run, k);
-    std::unique_lock<std::mutex> l(mu);
-    if (!progress) told = items;
-    cv.notify_all();
-    while (!stop && done < items) {
-      cv.wait(l, [&] { return read > told || stop || done == items; });
-      while (!stop && told < read) {
-        const uint64_t bytes = told + 1 < items ? firstBlock[told + 1] * blockBytes : size;
-        l.unlock();
-        const bool go = progress(bytes, size);
-        l.lock();
-        if (!go) {
-          fail({Status::Cancelled, 0});
-          break;
+    } threads{*this, {}};
+    threads.t.reserve(n_);
+    for (unsigned k = 0; k < n_; ++k)
+      threads.t.emplace_back([this, k] {
+        try {
+          code(k);
+        } catch (...) {
+          std::lock_guard<std::mutex> l(mu_);
+          if (!failure_) failure_ = std::current_exception();
+          fail({});
         }
-        ++told;
-        cv.notify_all();
+      });
+    tellProgress();
+  }
+  if (failure_) std::rethrow_exception(failure_);
+  return result_;
+}
+
+void Spread::tellProgress() {
+  std::unique_lock<std::mutex> l(mu_);
+  if (!progress_) told_ = items_;
+  cv_.notify_all();
+  while (!stop_ && done_ < items_) {
+    cv_.wait(l, [&] { return read_ > told_ || stop_ || done_ == items_; });
+    while (!stop_ && told_ < read_) {
+      const uint64_t bytes = told_ + 1 < items_ ? firstBlock_[told_ + 1] * blockBytes_ : size_;
+      l.unlock();
+      const bool go = progress_(bytes, size_);
+      l.lock();
+      if (!go) {
+        fail({Status::Cancelled, 0});
+        break;
       }
+      ++told_;
+      cv_.notify_all();
     }
   }
-  if (failure) std::rethrow_exception(failure);
-  return result;
+}
+
+void Spread::code(unsigned self) {
+  PageBuffer inBuf = makePageBuffer(inSize_);
+  Piece piece(pieceCap_);
+  for (uint64_t i = self; i < items_; i += n_) {
+    const bool last = i + 1 == items_;
+    const uint64_t at = firstBlock_[i] * blockBytes_;
+    const size_t want = static_cast<size_t>(last ? size_ - at : blocksOf(i) * blockBytes_);
+    uint8_t* const data = inBuf.get() + pageOffset(at);
+    if (!read(i, data, want)) return;
+    piece.clear();
+    const uint16_t reg = last ? 0 : codeItem(i, data, want, piece);
+    uint64_t offset;
+    if (!awaitWrite(i, offset)) return;
+    if (last) codeLast(i, data, want, piece);
+    else fileCrc_.append(reg, want);
+    if (!write(i, piece, offset)) return;
+  }
+}
+
+bool Spread::read(uint64_t i, uint8_t* data, size_t want) {
+  {
+    std::unique_lock<std::mutex> l(mu_);
+    cv_.wait(l, [&] { return read_ == i || stop_; });
+    if (stop_) return false;
+  }
+  const long r = readFull(in_, data, want);
+  std::lock_guard<std::mutex> l(mu_);
+  if (r < 0) {
+    fail({Status::ReadError, static_cast<int>(-r)});
+    return false;
+  }
+  read_ = i + 1;
+  cv_.notify_all();
+  return true;
+}
+
+bool Spread::awaitWrite(uint64_t i, uint64_t& offset) {
+  std::unique_lock<std::mutex> l(mu_);
+  cv_.wait(l, [&] { return (done_ == i && told_ > i) || stop_; });
+  if (stop_) return false;
+  offset = written_;
+  return true;
+}
+
+bool Spread::write(uint64_t i, Piece& piece, uint64_t offset) {
+  const int e = writer_(piece.placedFor(offset), piece.size());
+  std::lock_guard<std::mutex> l(mu_);
+  if (e) {
+    fail({writeStatusFromErrno(e), e});
+    return false;
+  }
+  written_ += piece.size();
+  done_ = i + 1;
+  cv_.notify_all();
+  return true;
+}
+
+uint16_t Spread::codeItem(uint64_t i, const uint8_t* data, size_t want, Piece& piece) {
+  unsigned c = starts_[i];
+  Lines<Piece> lines(setup_, piece, c);
+  DataCoder<Piece> coder(setup_, lines, firstBlock_[i] * m_.P);
+  Crc16 crc(0);
+  coder.code(data, want / m_.P, &crc);
+  return crc.reg();
+}
+
+void Spread::codeLast(uint64_t i, uint8_t* data, size_t want, Piece& piece) {
+  fileCrc_.update(data, want);
+  const uint16_t c = fileCrc_.value();
+  const uint8_t crcBytes[2] = {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
+  unsigned crcDone = 0;
+  const size_t have = closeStream(data, want, want + 2, crcBytes, crcDone, m_.P);
+  unsigned ct = starts_[i];
+  Lines<Piece> lines(setup_, piece, ct);
+  DataCoder<Piece> coder(setup_, lines, firstBlock_[i] * m_.P);
+  coder.code(data, have / m_.P, nullptr);
+  lines.close();
+  counter_ = ct;
+}
+
+void Spread::fail(Result r) {
+  if (result_.ok()) result_ = r;
+  stop_ = true;
+  cv_.notify_all();
+}
+
+}  // namespace
+
+Result encodeSpread(const StreamSetup& setup, const Writer& writer, unsigned coders, unsigned itemBlocks,
+                    uint64_t size, const std::string& opening, const Header& header, const Reader& in,
+                    const Progress& progress, unsigned& counter) {
+  return Spread(setup, writer, coders, itemBlocks, size, in, progress, counter).run(opening, header);
 }
 
 }  // namespace ish32
