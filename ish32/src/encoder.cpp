@@ -182,6 +182,78 @@ unsigned codersFor(const EncodeParams& p) {
   return std::min(kMostCoders, usableCpus());
 }
 
+// The text of a file of `size` bytes from `in` into `writer`, on the calling
+// thread (the writes of a large text on one of their own); textMost: the
+// most the text takes.
+Result encodeAlone(const StreamSetup& setup, const Writer& writer, uint64_t size, uint64_t textMost,
+                   const std::string& opening, const Header& header, const Reader& in, const Progress& progress,
+                   unsigned& counter) {
+  const ModeParams& m = setup.m;
+  OutBuffer out(writer, textMost);
+  Lines<OutBuffer> text(setup, out, counter);
+  putHead(out, text, opening, header);
+
+  // The data stream: the file, then its CRC-16, cut into records of P bytes,
+  // the last one padded with zeros.
+  const uint64_t records = setup.records;
+  // 1 MiB of input at a time (a small file in one piece)
+  const size_t contentCap = static_cast<size_t>(std::min<uint64_t>(1u << 20, (size + kPage) & ~uint64_t{kPage - 1}));
+  // room after a chunk: the file's CRC and the padding, and the slack of a
+  // payload copied as whole vectors
+  ChunkReader chunks(in, size, contentCap, 2 * m.P + kPayloadCopy);
+  uint8_t rest[kMaxRecord];  // the bytes of a chunk past its last whole record
+  size_t restLen = 0;
+  size_t have = 0;
+  uint64_t readTotal = 0;
+  unsigned crcDone = 0;
+  uint8_t crcBytes[2] = {};
+  Crc16 fileCrc;
+  DataCoder<OutBuffer> coder(setup, text, 0);
+  uint64_t recIndex = 0;
+  while (recIndex < records) {
+    uint8_t* data = nullptr;
+    long r = 0;
+    if (readTotal < size) {
+      r = chunks.next(data);
+      if (r < 0) return {Status::ReadError, static_cast<int>(-r)};
+      if (r == 0) return {Status::ReadError, EIO};
+    } else {
+      uint8_t* none;
+      chunks.next(none);  // past the end: only its room is used
+      data = none;
+    }
+    readTotal += static_cast<uint64_t>(r);
+    // the rest of the chunk before goes in front of this one
+    uint8_t* const buf = data - restLen;
+    std::memcpy(buf, rest, restLen);
+    have = restLen + static_cast<size_t>(r);
+    if (progress && !progress(readTotal, size)) return {Status::Cancelled, 0};
+    const bool tail = readTotal == size;
+    if (tail) {
+      if (crcDone == 0) {
+        // records made so far are in fileCrc; the rest of the file is here
+        fileCrc.update(buf, have);
+        const uint16_t c = fileCrc.value();
+        crcBytes[0] = static_cast<uint8_t>(c >> 8);
+        crcBytes[1] = static_cast<uint8_t>(c);
+      }
+      have = closeStream(buf, have, contentCap + m.P, crcBytes, crcDone, m.P);
+    }
+    const size_t whole = have / m.P;
+    // before the tail, one CRC pass over each payload serves the file too
+    coder.code(buf, whole, tail ? nullptr : &fileCrc);
+    recIndex += whole;
+    const size_t used = whole * m.P;
+    restLen = have - used;
+    std::memcpy(rest, buf + used, restLen);
+    if (out.error()) return {writeStatusFromErrno(out.error()), out.error()};
+  }
+  text.close();
+  out.finish();
+  if (out.error()) return {writeStatusFromErrno(out.error()), out.error()};
+  return {};
+}
+
 }  // namespace
 
 Encoder::Encoder(Writer out, EncodeParams params) : out_(std::move(out)), params_(std::move(params)) {}
@@ -219,69 +291,8 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
 
   // lines and titles of the text, with room for a line's slack
   const uint64_t lines = count + (T ? count / T + 2 : 0) + 8;
-  OutBuffer out(out_, lines * (kMaxLine + 1) + 4 * (src.titleName.size() + 64) + kLineBuf + 4096);
-  Lines<OutBuffer> text(setup, out, counter_);
-  putHead(out, text, opening, h);
-
-  // The data stream: the file, then its CRC-16, cut into records of P bytes,
-  // the last one padded with zeros.
-  const uint64_t records = setup.records;
-  // 1 MiB of input at a time (a small file in one piece)
-  const size_t contentCap = static_cast<size_t>(std::min<uint64_t>(1u << 20, (src.size + kPage) & ~uint64_t{kPage - 1}));
-  // room after a chunk: the file's CRC and the padding, and the slack of a
-  // payload copied as whole vectors
-  ChunkReader chunks(in, src.size, contentCap, 2 * m.P + kPayloadCopy);
-  uint8_t rest[kMaxRecord];  // the bytes of a chunk past its last whole record
-  size_t restLen = 0;
-  size_t have = 0;
-  uint64_t readTotal = 0;
-  unsigned crcDone = 0;
-  uint8_t crcBytes[2] = {};
-  Crc16 fileCrc;
-  DataCoder<OutBuffer> coder(setup, text, 0);
-  uint64_t recIndex = 0;
-  while (recIndex < records) {
-    uint8_t* data = nullptr;
-    long r = 0;
-    if (readTotal < src.size) {
-      r = chunks.next(data);
-      if (r < 0) return {Status::ReadError, static_cast<int>(-r)};
-      if (r == 0) return {Status::ReadError, EIO};
-    } else {
-      uint8_t* none;
-      chunks.next(none);  // past the end: only its room is used
-      data = none;
-    }
-    readTotal += static_cast<uint64_t>(r);
-    // the rest of the chunk before goes in front of this one
-    uint8_t* const buf = data - restLen;
-    std::memcpy(buf, rest, restLen);
-    have = restLen + static_cast<size_t>(r);
-    if (progress && !progress(readTotal, src.size)) return {Status::Cancelled, 0};
-    const bool tail = readTotal == src.size;
-    if (tail) {
-      if (crcDone == 0) {
-        // records made so far are in fileCrc; the rest of the file is here
-        fileCrc.update(buf, have);
-        const uint16_t c = fileCrc.value();
-        crcBytes[0] = static_cast<uint8_t>(c >> 8);
-        crcBytes[1] = static_cast<uint8_t>(c);
-      }
-      have = closeStream(buf, have, contentCap + m.P, crcBytes, crcDone, m.P);
-    }
-    const size_t whole = have / m.P;
-    // before the tail, one CRC pass over each payload serves the file too
-    coder.code(buf, whole, tail ? nullptr : &fileCrc);
-    recIndex += whole;
-    const size_t used = whole * m.P;
-    restLen = have - used;
-    std::memcpy(rest, buf + used, restLen);
-    if (out.error()) return {writeStatusFromErrno(out.error()), out.error()};
-  }
-  text.close();
-  out.finish();
-  if (out.error()) return {writeStatusFromErrno(out.error()), out.error()};
-  return {};
+  const uint64_t textMost = lines * (kMaxLine + 1) + 4 * (src.titleName.size() + 64) + kLineBuf + 4096;
+  return encodeAlone(setup, out_, src.size, textMost, opening, h, in, progress, counter_);
 }
 
 Result Encoder::encodePath(const std::string& path, const Progress& progress, const char* charset) {
