@@ -17,6 +17,7 @@
 #include "coding.h"
 #include "coding_kernels.h"
 #include "crc.h"
+#include "iobuf.h"
 #include "simd.h"
 
 namespace {
@@ -228,7 +229,12 @@ void BM_DecodeRecord(benchmark::State& state) {
 // The CRC of a record's payload (60 bytes) on the table and the carry-less path.
 void BM_Crc16Record(benchmark::State& state) {
   const bool clmul = state.range(0) != 0;
-  if (clmul && !ish32::clmulSupported()) {
+  const ish32::CrcKernels* table = ish32::crcKernels(ish32::SimdPath::Scalar);
+  const ish32::CrcKernels* k = clmul ? nullptr : table;
+  for (ish32::SimdPath p : ish32::kAllSimdPaths)
+    if (clmul && ish32::simdPathSupported(p) && ish32::crcKernels(p) && ish32::crcKernels(p) != table)
+      k = ish32::crcKernels(p);
+  if (!k) {
     state.SkipWithError("no carry-less multiplication on this processor");
     return;
   }
@@ -236,7 +242,7 @@ void BM_Crc16Record(benchmark::State& state) {
   size_t i = 0;
   uint16_t acc = 0;
   for (auto _ : state) {
-    acc = static_cast<uint16_t>(acc ^ ish32::crc16PayloadOn(clmul, data.data() + 60 * i, 60));
+    acc = static_cast<uint16_t>(acc ^ k->of60(data.data() + 60 * i));
     i = (i + 1) % kRecords;
   }
   benchmark::DoNotOptimize(acc);

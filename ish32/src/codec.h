@@ -84,9 +84,6 @@ struct Result {
   bool ok() const { return status == Status::Ok; }
 };
 
-// DiskFull for ENOSPC, EDQUOT and EFBIG, WriteError for everything else.
-Status writeStatusFromErrno(int err);
-
 // I/O callbacks. A reader fills up to n bytes and returns the count, 0 at the
 // end, or -errno. A writer takes all n bytes and returns 0, or an errno value
 // (which the codec hands back in Result::sysErrno). The codec calls both with
@@ -101,11 +98,7 @@ using Writer = std::function<int(const uint8_t* data, size_t n)>;
 // Answers whether to go on: false ends the call with Status::Cancelled.
 using Progress = std::function<bool(uint64_t done, uint64_t total)>;
 
-Reader fdReader(int fd);  // read(2) with EINTR retried
-// The same, ending after `limit` bytes: a file that grows while it is read
-// is read up to the size it had at the start.
-Reader fdReader(int fd, uint64_t limit);
-Writer fdWriter(int fd);  // write(2) until all is written, EINTR retried
+// Readers and writers of file descriptors: iobuf.h.
 
 // ---------------------------------------------------------------------------
 // Names

@@ -316,20 +316,6 @@ const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
                                 {decJis7, decJis8, decShiftJis, decNonKana}};
 }
 
-const CodingKernels* codingKernels(SimdPath p) {
-  switch (p) {
-    case SimdPath::Scalar: return &scalar::kKernels;
-#if defined(__x86_64__)
-    case SimdPath::Sse41: return &sse41::kKernels;
-    case SimdPath::Avx2: return &avx2::kKernels;
-#endif
-#if defined(__aarch64__)
-    case SimdPath::Neon: return &neon::kKernels;
-#endif
-    default: return nullptr;
-  }
-}
-
 const CodingKernels& activeCodingKernels() {
   static const CodingKernels* k = codingKernels(activeSimdPath());
   return *k;

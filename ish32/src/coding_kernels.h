@@ -1,4 +1,6 @@
-// The record coding of each code path, behind the calls of coding.h.
+// The record coding of each code path, behind the calls of coding.h: the
+// scalar kernels (coding.cpp) and the vector ones (x86/, arm/) as one table
+// each, the chooser's pick (simd.cpp).
 //
 // A kernel reads and writes whole vectors, so its buffers carry slack: a
 // record is followed by kRecPad zero bytes, a line buffer has kLinePad bytes
@@ -28,7 +30,8 @@ struct CodingKernels {
   bool (*decode[4])(const uint8_t* line, uint8_t* rec);
 };
 
-// The kernels of a path; nullptr when the path is not built into this library.
+// The kernels of a path; nullptr when the path is not built into this
+// library (the chooser, simd.cpp, knows the paths of each processor's folder).
 const CodingKernels* codingKernels(SimdPath p);
 // The kernels of activeSimdPath().
 const CodingKernels& activeCodingKernels();
@@ -38,19 +41,6 @@ extern const CodingKernels kKernels;
 unsigned encodeNonKana(const uint8_t* rec, uint8_t* out);
 bool decodeNonKana(const uint8_t* line, uint8_t* rec);
 }
-#if defined(__x86_64__)
-namespace sse41 {
-extern const CodingKernels kKernels;
-}
-namespace avx2 {
-extern const CodingKernels kKernels;
-}
-#endif
-#if defined(__aarch64__)
-namespace neon {
-extern const CodingKernels kKernels;
-}
-#endif
 
 // Fast forms for callers that keep padded buffers themselves.
 inline unsigned encodeRecordPadded(Coding c, const uint8_t* rec, uint8_t* out) {

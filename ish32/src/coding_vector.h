@@ -1,8 +1,9 @@
 // The record coding on 128-bit vectors, written with SSE4.1 intrinsics.
-// Included by the file of each vector path, built with its own instruction
-// set and defining ISH32_PATH_NS: sse41 and avx2 on x86-64, neon on arm64
-// (where neon_ops.h does the same operations). The same code everywhere, so
-// the same output.
+// Included by the file of each 128-bit path (x86/coding_sse41.cpp,
+// arm/coding_neon.cpp), built with its own instruction set, which defines
+// ISH32_PATH_NS and gives, in that namespace, the vector type V and the
+// operations under their SSE names (on arm64 arm/neon_ops.h does them with
+// NEON). The same code everywhere, so the same output.
 //
 // Every coding has a fixed layout: the bits of character k come from a known
 // place in the record, so a vector of characters is made from one load, a
@@ -11,12 +12,6 @@
 // Only shift-jis (which byte half a character is) and non-kana (where the
 // units of 2 or 3 characters start) carry a state; it is worked out on bit
 // masks of the whole line at once.
-#if defined(__aarch64__)
-#include "neon_ops.h"
-#else
-#include <immintrin.h>
-#endif
-
 #include <array>
 #include <cstring>
 
@@ -26,12 +21,6 @@
 
 namespace ish32::ISH32_PATH_NS {
 namespace {
-
-#if defined(__aarch64__)
-using namespace ish32::neon;
-#else
-using V = __m128i;
-#endif
 
 inline V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
 inline void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
@@ -454,7 +443,7 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
 
 }  // namespace
 
-const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
-                                {decJis7, decJis8, decShiftJis, decNonKana}};
+extern const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
+                                       {decJis7, decJis8, decShiftJis, decNonKana}};
 
 }  // namespace ish32::ISH32_PATH_NS

@@ -35,86 +35,37 @@ uint16_t crc16Table(uint16_t reg, const uint8_t* p, size_t n) {
   return static_cast<uint16_t>(r);
 }
 
-#if defined(ISH32_HAVE_CLMUL)
-uint16_t crc16Clmul(uint16_t reg, const uint8_t* p, size_t n) {
-  while (n > kMaxPiece) {
-    reg = crc16ClmulPiece(reg, p, 128);
-    p += 128;
-    n -= 128;
-  }
-  return n < 16 ? crc16Table(reg, p, n) : crc16ClmulPiece(reg, p, n);
-}
-#endif
+namespace {
 
-// The function of f for a payload of n bytes, or null.
-PayloadCrc payloadCrcOf(const PayloadCrcs& f, size_t n) {
-  switch (n) {
-    case 60: return f.of60;
-    case 66: return f.of66;
-    case 70: return f.of70;
-    default: return nullptr;
-  }
-}
+template <size_t N>
+uint16_t payloadTableOf(const uint8_t* data) { return crc16Table(0, data, N); }
 
-#if defined(ISH32_HAVE_CLMUL)
-uint16_t crc16ClmulPayload(const uint8_t* p, size_t n) {
-  if (const PayloadCrc f = payloadCrcOf(kClmulPayloads, n)) return f(p);
-  return crc16ClmulPiece(0, p, n);
-}
-#endif
-
+}  // namespace
 }  // namespace crcdetail
 
-uint16_t crc16UpdateOn(bool clmul, uint16_t reg, const uint8_t* data, size_t n) {
-#if defined(ISH32_HAVE_CLMUL)
-  if (clmul) return crcdetail::crc16Clmul(reg, data, n);
-#else
-  (void)clmul;
-#endif
-  return crcdetail::crc16Table(reg, data, n);
+namespace scalar {
+extern const CrcKernels kCrc = {crcdetail::crc16Table, crcdetail::payloadTableOf<60>, crcdetail::payloadTableOf<66>,
+                                crcdetail::payloadTableOf<70>};
+}
+
+const CrcKernels& activeCrcKernels() {
+  static const CrcKernels* k = crcKernels(activeSimdPath());
+  return *k;
 }
 
 uint16_t crc16Update(uint16_t reg, const uint8_t* data, size_t n) {
-  static const bool clmul = activeCrcClmul();
-  return crc16UpdateOn(clmul, reg, data, n);
+  static const auto update = activeCrcKernels().update;
+  return update(reg, data, n);
 }
-
-uint16_t crc16PayloadOn(bool clmul, const uint8_t* data, size_t n) {
-#if defined(ISH32_HAVE_CLMUL)
-  if (clmul) return crcdetail::crc16ClmulPayload(data, n);
-#else
-  (void)clmul;
-#endif
-  return crcdetail::crc16Table(0, data, n);
-}
-
-namespace {
-uint16_t payloadTable(const uint8_t* data, size_t n) { return crcdetail::crc16Table(0, data, n); }
-#if defined(ISH32_HAVE_CLMUL)
-uint16_t payloadClmul(const uint8_t* data, size_t n) { return crcdetail::crc16ClmulPayload(data, n); }
-#endif
-}  // namespace
-
-namespace {
-template <size_t N>
-uint16_t payloadTableOf(const uint8_t* data) { return crcdetail::crc16Table(0, data, N); }
-constexpr crcdetail::PayloadCrcs kTablePayloads = {payloadTableOf<60>, payloadTableOf<66>, payloadTableOf<70>};
-}  // namespace
 
 uint16_t (*activeCrc16PayloadOf(size_t n))(const uint8_t*) {
-#if defined(ISH32_HAVE_CLMUL)
-  if (activeCrcClmul())
-    if (const auto f = crcdetail::payloadCrcOf(crcdetail::kClmulPayloads, n)) return f;
-#endif
-  const auto f = crcdetail::payloadCrcOf(kTablePayloads, n);
-  return f ? f : kTablePayloads.of70;
-}
-
-uint16_t (*activeCrc16Payload())(const uint8_t*, size_t) {
-#if defined(ISH32_HAVE_CLMUL)
-  if (activeCrcClmul()) return payloadClmul;
-#endif
-  return payloadTable;
+  const CrcKernels& k = activeCrcKernels();
+  switch (n) {
+    case 60: return k.of60;
+    case 66: return k.of66;
+    case 70: return k.of70;
+    default: return scalar::kCrc.of70;  // (every mode's payload is one of the three)
+  }
 }
 
 // zlib's CRC-32 is this one (reflected EDB88320); it takes and gives the

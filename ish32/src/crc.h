@@ -1,5 +1,6 @@
 // CRC-16 (polynomial 1021, MSB first, start FFFF, final complement) and the
-// common reflected CRC-32 (EDB88320), both as running registers.
+// common reflected CRC-32 (EDB88320), both as running registers; the CRC-16
+// functions of each code path as one table (CrcKernels), the chooser's pick.
 #pragma once
 
 #include <array>
@@ -10,17 +11,34 @@
 
 namespace ish32 {
 
-// Advances a CRC-16 register (no final complement) over data, on the path in
-// use (carry-less multiplication where the processor has it).
+// The CRC-16 functions of a code path, bound as one table (as the coding
+// kernels are): by table look-ups (every processor, crc.cpp), or by
+// carry-less multiplication (crc_clmul.cpp of x86/ and arm/).
+struct CrcKernels {
+  // Advances a register (no final complement) over data of any length.
+  uint16_t (*update)(uint16_t reg, const uint8_t* data, size_t n);
+  // The register from zero over a record's payload, one function for each
+  // payload length (60, 66, 70); 16 bytes may be read from its start,
+  // whatever its length.
+  using Payload = uint16_t (*)(const uint8_t* data);
+  Payload of60, of66, of70;
+};
+
+namespace scalar {
+extern const CrcKernels kCrc;
+}
+
+// The CRC of a path: by carry-less multiplication on a vector path where the
+// processor has it, else by table; nullptr when the path is not built into
+// this library (the chooser, simd.cpp, decides).
+const CrcKernels* crcKernels(SimdPath p);
+// The CRC of activeSimdPath().
+const CrcKernels& activeCrcKernels();
+
+// Advances a CRC-16 register (no final complement) over data, on the path in use.
 uint16_t crc16Update(uint16_t reg, const uint8_t* data, size_t n);
-// The same on a given path (tests and benchmarks compare them).
-uint16_t crc16UpdateOn(bool clmul, uint16_t reg, const uint8_t* data, size_t n);
-// The register from zero over a record's payload (16 bytes may be read from
-// its start, whatever its length); the same on a given path; the function of
-// the path in use, for the loops that take it once.
-uint16_t crc16PayloadOn(bool clmul, const uint8_t* data, size_t n);
-uint16_t (*activeCrc16Payload())(const uint8_t* data, size_t n);
-// The same for one of the payload lengths (60, 66, 70).
+// The payload function of the path in use for one of the payload lengths
+// (60, 66, 70), for the loops that take it once.
 uint16_t (*activeCrc16PayloadOf(size_t n))(const uint8_t* data);
 // The CRC-16 value of data: register FFFF, complemented at the end.
 inline uint16_t crc16(const uint8_t* data, size_t n) {

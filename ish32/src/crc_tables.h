@@ -1,5 +1,6 @@
 // The CRC-16 table of the scalar path, made at compile time, and the
-// constants of the carry-less folding.
+// constants of the carry-less folding: what crc.cpp, the record checks and
+// the carry-less paths of x86/ and arm/ share.
 #pragma once
 
 #include <array>
@@ -33,21 +34,21 @@ inline constexpr Crc16Table kCrc16 = makeCrc16Table();
 // The table path: any start, any length.
 uint16_t crc16Table(uint16_t reg, const uint8_t* p, size_t n);
 
-// The register of a payload from zero, one function for each record's
-// payload length.
-using PayloadCrc = uint16_t (*)(const uint8_t*);
-struct PayloadCrcs {
-  PayloadCrc of60, of66, of70;
-};
-
-// Constants of the carry-less folding (crc_clmul_*.cpp).
+// Constants of the carry-less folding (crc_clmul.cpp of x86/ and arm/).
 // The longest piece done in one go: a start of up to 15 bytes and 8 blocks of 16.
 constexpr size_t kMaxPiece = 15 + 8 * 16;
 
-// The carry-less path, called only where the processor has it: 16 to
-// kMaxPiece bytes on from any start, and the payloads.
-uint16_t crc16ClmulPiece(uint16_t reg, const uint8_t* p, size_t n);
-extern const PayloadCrcs kClmulPayloads;
+// A register over data of any length by a carry-less path's pieces (16 to
+// kMaxPiece bytes on from any start); a rest too short for one by table.
+template <uint16_t (*Piece)(uint16_t reg, const uint8_t* p, size_t n)>
+uint16_t updateByPieces(uint16_t reg, const uint8_t* p, size_t n) {
+  while (n > kMaxPiece) {
+    reg = Piece(reg, p, 128);
+    p += 128;
+    n -= 128;
+  }
+  return n < 16 ? crc16Table(reg, p, n) : Piece(reg, p, n);
+}
 
 // floor(x^64 / P): the Barrett constant that takes a value below x^64 to its
 // remainder with two multiplications.

@@ -1,4 +1,5 @@
-// Buffers of the large reads and writes.
+// The codec's large reads and writes: file descriptors as its readers and
+// writers, and the buffers the bytes go through.
 //
 // The kernel copies between the page cache and a buffer with "rep movsb",
 // which some processors (AMD Zen 3 among them) run several times slower when
@@ -14,7 +15,18 @@
 #include <memory>
 #include <new>
 
+#include "codec.h"
+
 namespace ish32 {
+
+Reader fdReader(int fd);  // read(2) with EINTR retried
+// The same, ending after `limit` bytes: a file that grows while it is read
+// is read up to the size it had at the start.
+Reader fdReader(int fd, uint64_t limit);
+Writer fdWriter(int fd);  // write(2) until all is written, EINTR retried
+// The status of a writer's errno: DiskFull for ENOSPC, EDQUOT and EFBIG,
+// WriteError for everything else.
+Status writeStatusFromErrno(int err);
 
 inline constexpr size_t kPage = 4096;
 

@@ -114,6 +114,11 @@ bool matchPattern(std::string_view pattern, std::string_view name, const std::st
   return i == p.size();
 }
 
+bool isFolder(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa{}, sb{};
   if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;

@@ -29,6 +29,9 @@ std::string safeFileName(std::string_view name, const std::string& charset);
 // "*" any run of characters, "?" one character; ASCII letters match either case.
 bool matchPattern(std::string_view pattern, std::string_view name, const std::string& charset);
 
+// An existing folder (a link to one counts).
+bool isFolder(const std::string& path);
+
 // Both paths name one existing file (same device and inode).
 bool sameFile(const std::string& a, const std::string& b);
 

@@ -19,32 +19,6 @@
 
 namespace ish32 {
 
-// A record line of one mode (its characters, kLinePad readable bytes after
-// them) decoded and checked: the number byte, the CRC, a number that can be
-// a record's. The same function wherever a line is decoded where it stands.
-class LineDecoder {
- public:
-  LineDecoder() = default;
-  explicit LineDecoder(const ModeParams& m)
-      : mode_(&m), decode_(activeCodingKernels().decode[static_cast<int>(m.coding)]), check_(m) {}
-  const ModeParams* mode() const { return mode_; }
-  // rec: kRecBuf bytes; payloadCrc: the register of the payload from zero.
-  bool operator()(const uint8_t* line, uint8_t* rec, uint16_t& payloadCrc) const {
-    return decode_(line, rec) && check(rec, payloadCrc);
-  }
-  // The checks alone, for a record decoded another way.
-  bool check(const uint8_t* rec, uint16_t& payloadCrc) const {
-    if (!check_(rec, payloadCrc)) return false;
-    const unsigned num = rec[0];
-    return num != 0 && num <= mode_->L && num != mode_->L - 1;
-  }
-
- private:
-  const ModeParams* mode_ = nullptr;
-  bool (*decode_)(const uint8_t* line, uint8_t* rec) = nullptr;
-  RecordCheck check_;
-};
-
 // Whether, and on how many threads, an input is read and decoded ahead.
 struct ReadAheadPlan {
   unsigned workers = 0;  // 0: never, the caller reads for itself

@@ -19,6 +19,47 @@ uint32_t getLE(const uint8_t* p, int bytes) {
 
 }  // namespace
 
+// The names of the header's target system and coding, as title lines and
+// listings show them.
+
+std::string_view osTitleName(uint8_t b) {
+  switch (b) {
+    case os::MsDos: return "MS-DOS or Human68K";
+    case os::CpM: return "CP/M or MSX-DOS";
+    case os::Os9: return "OS-9";
+    case os::Os9Ext: return "OS-9Ext";
+    case os::Unix: return "UNIX";
+    case os::Mac: return "Mac";
+    case os::All: return "ALL-OS";
+    default: return "OTHER";
+  }
+}
+
+std::string_view osDisplayName(uint8_t b) {
+  switch (b) {
+    case os::MsDos: return "MS-DOS";
+    case os::CpM: return "CP/M or MSX-DOS";
+    case os::Os9: return "OS-9";
+    case os::Os9Ext: return "OS-9Ext";
+    case os::Unix: return "UNIX";
+    case os::MacOld: return "Mac (old)";
+    case os::Mac: return "Mac";
+    case os::Other: return "OTHER";
+    case os::All: return "ALL-OS";
+    default: return "unknown";
+  }
+}
+
+std::string_view codingTitleWord(Coding c) {
+  switch (c) {
+    case Coding::Jis7: return "jis7";
+    case Coding::Jis8: return "jis8";
+    case Coding::ShiftJis: return "shift_jis";
+    case Coding::NonKana: return "non-kana";
+  }
+  return "jis7";
+}
+
 bool recordCrcOk(const uint8_t* rec, unsigned len) { return crc16Update(0xFFFF, rec, len) == 0x1D0F; }
 
 const Crc16Shift& payloadShift(const ModeParams& m) {
@@ -55,8 +96,7 @@ RecordCheck::RecordCheck(const ModeParams& m)
 
 bool recordCrcOk(const uint8_t* rec, const ModeParams& m, uint16_t& payloadCrc) {
   // record = number byte, P payload bytes, the complemented register
-  static const auto payloadOf = activeCrc16Payload();
-  payloadCrc = payloadOf(rec + 1, m.P);
+  payloadCrc = activeCrc16PayloadOf(m.P)(rec + 1);
   const uint16_t reg = static_cast<uint16_t>(kRecordHeads.t[static_cast<int>(m.coding)][rec[0]] ^ payloadCrc);
   return static_cast<uint16_t>(reg ^ 0xFFFF) == (rec[m.L - 2] << 8 | rec[m.L - 1]);
 }

@@ -75,4 +75,13 @@ int16_t codeForStatus(const Result& r, Job job) {
   return create ? ISH32_CANNOT_CREATE : ISH32_CANNOT_WRITE;
 }
 
+int16_t codeForErrno(int err, Job job) {
+  switch (err) {
+    case ENOSPC: case EDQUOT: case EFBIG: return ISH32_DISK_FULL;
+    case EROFS: case EACCES: case EPERM: return ISH32_READ_ONLY;
+    case ENOENT: case ENOTDIR: return ISH32_DIRECTORY;
+    default: return job == Job::Create ? ISH32_CANNOT_CREATE : ISH32_CANNOT_WRITE;
+  }
+}
+
 }  // namespace ish32

@@ -18,5 +18,8 @@ bool isWarning(int16_t code);
 // Which call a codec status comes from: the codes differ between the two.
 enum class Job { Create, Restore };
 int16_t codeForStatus(const Result& r, Job job);
+// The code of a file operation's errno: disk full, read-only, a folder
+// missing, else the job's own code for a file it cannot make or write.
+int16_t codeForErrno(int err, Job job);
 
 }  // namespace ish32

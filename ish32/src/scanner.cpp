@@ -4,12 +4,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "bytescan.h"
 #include "coding_kernels.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+// The byte tests in the processor's widest form that needs no check at run
+// time: bytescan.h, or x86/bytescan.h on x86-64 (the build names the one).
+#include ISH32_BYTESCAN
 
 namespace ish32 {
 
@@ -48,18 +46,7 @@ namespace {
 
 // Bit i: byte p[i] (i < n <= 64) is an LF or a CR.
 inline uint64_t lineEnds64(const uint8_t* p, size_t n) {
-  uint64_t m = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  for (unsigned k = 0; k < 4; ++k) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    m |= static_cast<uint64_t>(static_cast<uint16_t>(
-             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)))))
-         << (16 * k);
-  }
-#else
-  for (unsigned i = 0; i < 64; ++i) m |= static_cast<uint64_t>(p[i] == '\n' || p[i] == '\r') << i;
-#endif
+  const uint64_t m = bytescan::lineEnds64(p);
   return n >= 64 ? m : m & ((uint64_t{1} << n) - 1);
 }
 
@@ -80,29 +67,10 @@ size_t LineReader::lineEnd(size_t from) {
 }
 
 void LineReader::skipQuietLines() {
-#if defined(__SSE2__)
   if (skipLf_) return;
-  const uint8_t* b = buf_;
-  size_t to = pos_;  // just after the last LF of the quiet run
-  for (size_t i = pos_; i + 16 <= end_; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    const __m128i lf = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
-    // controls but LF, 7F and above (sign bit), and the marks
-    const __m128i ctl = _mm_andnot_si128(lf, _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x));
-    __m128i loud = _mm_or_si128(_mm_or_si128(ctl, x), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F)));
-    loud = _mm_or_si128(loud, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('!')), _mm_cmpeq_epi8(x, _mm_set1_epi8('#'))));
-    loud = _mm_or_si128(loud, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))));
-    loud = _mm_or_si128(loud, _mm_cmpeq_epi8(x, _mm_set1_epi8('[')));
-    // ('>', a quote mark, is quiet: without a '<' the line holds no <br>)
-    unsigned f = static_cast<unsigned>(_mm_movemask_epi8(lf));
-    const unsigned l = static_cast<unsigned>(_mm_movemask_epi8(loud));
-    if (l) f &= (l & (0u - l)) - 1;  // the line ends before the first loud byte
-    if (f) to = i + 31 - static_cast<size_t>(__builtin_clz(f)) + 1;
-    if (l) break;
-  }
+  const size_t to = bytescan::quietLinesEnd(buf_, pos_, end_);
   consumed_ += to - pos_;
   pos_ = to;
-#endif
 }
 
 bool LineReader::next(uint8_t*& line, size_t& len) {
@@ -181,29 +149,10 @@ inline bool canStartLine(const ModeParams* mode, uint8_t c) {
 inline bool plainProse(const ModeParams* mode, const uint8_t* p, size_t len) {
   const uint8_t c0 = p[0];
   if (c0 < 0x20 || c0 == 0x7F || canStartLine(mode, c0) || p[len - 1] == '>') return false;
-#if defined(__SSE2__)
-  // one pass: the bytes of other forms anywhere, the marks within the reach of a prefix
+  // the bytes of other forms anywhere, the marks within the reach of a
+  // prefix (a vector form reads whole vectors, past the line's end)
   static_assert(LineReader::kSlack >= 16);
-  const __m128i idx = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const size_t reach = kMaxQuotePrefix + 1;
-  for (size_t i = 0; i < len; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i bad = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))), x));
-    if (i < reach) {
-      const __m128i mark = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('!')), _mm_cmpeq_epi8(x, _mm_set1_epi8('#'))),
-                                        _mm_cmpeq_epi8(x, _mm_set1_epi8('[')));
-      bad = _mm_or_si128(bad, _mm_and_si128(mark, _mm_cmplt_epi8(idx, _mm_set1_epi8(static_cast<char>(std::min<size_t>(reach - i, 16))))));
-    }
-    if (len - i < 16) bad = _mm_and_si128(bad, _mm_cmplt_epi8(idx, _mm_set1_epi8(static_cast<char>(len - i))));
-    if (_mm_movemask_epi8(bad)) return false;
-  }
-  return true;
-#else
-  return !bytescan::anyControlAmpOrHigh(p, len) && !bytescan::anyOf(p, len, '<', '<', '<', '<', '<') &&
-         !bytescan::anyOf(p, prefixReach(len), '!', '#', '[', '[', '[');
-#endif
+  return bytescan::plainBytes(p, len, kMaxQuotePrefix + 1);
 }
 
 bool holdsJisEscape(const uint8_t* p, size_t len) {

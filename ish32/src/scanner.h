@@ -38,7 +38,8 @@ class LineReader {
   // Passes over the whole lines ahead that hold only "quiet" bytes (printable
   // ASCII but ! # & < [, and blanks): such a line is prose that cannot start
   // a header, a quoted header, another form of a line or a title. Stops at the line that holds another byte, and
-  // before the last line of the bytes read.
+  // before the last line of the bytes read. Without vector forms of the
+  // byte tests (bytescan.h) it passes over none.
   void skipQuietLines();
   // Whether p (with the bytes of a line after it) lies in the buffer: then
   // kSlack more bytes may be read past the line.

@@ -1,39 +1,35 @@
+// The chooser: which code path runs, picked once per process. Each
+// processor's own code (its vector paths, its feature checks) is in its
+// folder, x86/ or arm/; this is the one file outside them that names a
+// processor.
 #include "simd.h"
 
 #include <cstdlib>
-#include <cstring>
 
-#if defined(__aarch64__) && defined(__linux__)
-#include <sys/auxv.h>
-#endif
-#if defined(__x86_64__) && defined(__GLIBC__)
-// the header is C: clang's C++ has no _Bool (g++ takes it as bool)
-#define _Bool bool
-#include <sys/platform/x86.h>
-#undef _Bool
+#include "coding_kernels.h"
+#include "crc.h"
+
+#if defined(__x86_64__)
+#include "x86/paths.h"
+namespace ish32 {
+namespace cpu = x86;
+}
+#elif defined(__aarch64__)
+#include "arm/paths.h"
+namespace ish32 {
+namespace cpu = arm;
+}
+#else
+// A processor without a folder: the portable code alone.
+namespace ish32::cpu {
+inline bool pathSupported(SimdPath) { return false; }
+inline const CodingKernels* codingKernels(SimdPath) { return nullptr; }
+inline bool clmulSupported() { return false; }
+inline const CrcKernels* clmulCrc() { return nullptr; }
+}  // namespace ish32::cpu
 #endif
 
 namespace ish32 {
-
-namespace {
-
-#if defined(__x86_64__)
-// The C library's loader has read the processor already: asking it costs
-// nothing, where the compiler's own check runs cpuid a dozen times at load
-// (each one a trip to the hypervisor in a virtual machine). Both say
-// whether the system saves the registers too, not only the processor.
-#if defined(__GLIBC__)
-#define ISH32_CPU_HAS(glibcName, gccName) CPU_FEATURE_ACTIVE(glibcName)
-#else
-#define ISH32_CPU_HAS(glibcName, gccName) __builtin_cpu_supports(gccName)
-#endif
-bool hasSse41() { return ISH32_CPU_HAS(SSE4_1, "sse4.1"); }
-bool hasAvx2() { return ISH32_CPU_HAS(AVX2, "avx2"); }
-bool hasPclmul() { return ISH32_CPU_HAS(PCLMULQDQ, "pclmul"); }
-#undef ISH32_CPU_HAS
-#endif
-
-}  // namespace
 
 std::string_view simdPathName(SimdPath p) {
   switch (p) {
@@ -45,28 +41,19 @@ std::string_view simdPathName(SimdPath p) {
   return "scalar";
 }
 
-bool simdPathSupported(SimdPath p) {
-  switch (p) {
-    case SimdPath::Scalar: return true;
-#if defined(__x86_64__)
-    case SimdPath::Sse41: return hasSse41();
-    case SimdPath::Avx2: return hasAvx2() && hasSse41();
-#endif
-#if defined(__aarch64__)
-    case SimdPath::Neon: return true;  // part of every arm64 processor
-#endif
-    default: return false;
-  }
+bool simdPathSupported(SimdPath p) { return p == SimdPath::Scalar || cpu::pathSupported(p); }
+
+bool clmulSupported() { return cpu::clmulSupported(); }
+
+const CodingKernels* codingKernels(SimdPath p) {
+  return p == SimdPath::Scalar ? &scalar::kKernels : cpu::codingKernels(p);
 }
 
-bool clmulSupported() {
-#if defined(__x86_64__)
-  return hasPclmul() && hasSse41();
-#elif defined(__aarch64__) && defined(__linux__)
-  return (getauxval(AT_HWCAP) & HWCAP_PMULL) != 0;
-#else
-  return false;
-#endif
+const CrcKernels* crcKernels(SimdPath p) {
+  if (p == SimdPath::Scalar) return &scalar::kCrc;
+  if (!cpu::codingKernels(p)) return nullptr;
+  static const CrcKernels* const clmul = cpu::clmulCrc();
+  return clmul ? clmul : &scalar::kCrc;
 }
 
 namespace {
@@ -88,11 +75,6 @@ SimdPath choose() {
 SimdPath activeSimdPath() {
   static const SimdPath p = choose();
   return p;
-}
-
-bool activeCrcClmul() {
-  static const bool c = activeSimdPath() != SimdPath::Scalar && clmulSupported();
-  return c;
 }
 
 }  // namespace ish32

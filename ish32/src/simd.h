@@ -1,5 +1,6 @@
 // The code paths of the record coding and the CRC: portable scalar, and the
-// vector paths of the machine, chosen once per process.
+// vector paths of the processor (in its folder, x86/ or arm/), one of them
+// chosen once per process by simd.cpp.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,5 @@ bool clmulSupported();
 // ISH32_SIMD names (a name above). A path the processor lacks, or an unknown
 // name, falls back to the best one: forcing never stops the library.
 SimdPath activeSimdPath();
-// Whether the CRC in use takes the carry-less multiplication (not on the
-// scalar path, which keeps the table CRC as its fallback).
-bool activeCrcClmul();
 
 }  // namespace ish32

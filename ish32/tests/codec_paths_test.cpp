@@ -47,7 +47,9 @@ TEST(SimdPaths, ForcedPathIsTaken) {
   ASSERT_TRUE(known) << forced;
   if (!simdPathSupported(want)) GTEST_SKIP() << forced << " is not on this processor";
   EXPECT_EQ(activeSimdPath(), want);
-  EXPECT_EQ(activeCrcClmul(), want != SimdPath::Scalar && clmulSupported());
+  EXPECT_EQ(&activeCrcKernels(), crcKernels(want));
+  // the carry-less CRC on a vector path where the processor has it
+  EXPECT_EQ(crcKernels(want) != crcKernels(SimdPath::Scalar), want != SimdPath::Scalar && clmulSupported());
 }
 
 #if defined(__x86_64__)
@@ -166,16 +168,30 @@ TEST(PathAgreement, ArbitraryLinesAreJudgedAlike) {
 
 TEST(PathAgreement, CrcByCarrylessMultiplicationAsByTable) {
   if (!clmulSupported()) GTEST_SKIP() << "no carry-less multiplication on this processor";
-  std::mt19937 rng(5);
+  const CrcKernels& table = *crcKernels(SimdPath::Scalar);
   const Bytes data = xorshift(11, 5000);
-  for (size_t n = 0; n < 600; ++n) {
-    const uint16_t start = static_cast<uint16_t>(rng());
-    const size_t at = rng() % 64;
-    ASSERT_EQ(crc16UpdateOn(true, start, data.data() + at, n), crc16UpdateOn(false, start, data.data() + at, n)) << n;
-  }
-  ASSERT_EQ(crc16UpdateOn(true, 0xFFFF, data.data(), data.size()), crc16UpdateOn(false, 0xFFFF, data.data(), data.size()));
   const Bytes check = bytesOf("123456789ABCDEFGHIJ");
-  EXPECT_EQ(crc16UpdateOn(true, 0xFFFF, check.data(), check.size()), crc16UpdateOn(false, 0xFFFF, check.data(), check.size()));
+  ASSERT_FALSE(vectorPaths().empty());
+  for (SimdPath p : vectorPaths()) {
+    SCOPED_TRACE(simdPathName(p));
+    const CrcKernels& clmul = *crcKernels(p);
+    ASSERT_NE(&clmul, &table);
+    std::mt19937 rng(5);
+    for (size_t n = 0; n < 600; ++n) {
+      const uint16_t start = static_cast<uint16_t>(rng());
+      const size_t at = rng() % 64;
+      ASSERT_EQ(clmul.update(start, data.data() + at, n), table.update(start, data.data() + at, n)) << n;
+    }
+    ASSERT_EQ(clmul.update(0xFFFF, data.data(), data.size()), table.update(0xFFFF, data.data(), data.size()));
+    EXPECT_EQ(clmul.update(0xFFFF, check.data(), check.size()), table.update(0xFFFF, check.data(), check.size()));
+    // the payload functions, at every start within a vector
+    for (size_t at = 0; at < 64; ++at) {
+      const uint8_t* d = data.data() + at;
+      ASSERT_EQ(clmul.of60(d), table.of60(d)) << at;
+      ASSERT_EQ(clmul.of66(d), table.of66(d)) << at;
+      ASSERT_EQ(clmul.of70(d), table.of70(d)) << at;
+    }
+  }
 }
 
 }  // namespace

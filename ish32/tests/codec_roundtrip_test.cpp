@@ -7,6 +7,7 @@
 #include "codec_test_support.h"
 #include "coding.h"
 #include "encoder.h"
+#include "iobuf.h"
 
 namespace ish32::test {
 namespace {

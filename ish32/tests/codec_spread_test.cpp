@@ -12,7 +12,7 @@
 
 #include "codec_test_support.h"
 #include "coding.h"
-#include "encoder.h"
+#include "spreadencode.h"
 
 namespace ish32::test {
 namespace {

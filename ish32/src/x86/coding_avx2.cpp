@@ -13,6 +13,7 @@
 #include "alphabets.h"
 #include "coding_kernels.h"
 #include "coding_masks.h"
+#include "x86/paths.h"
 
 namespace ish32::avx2 {
 namespace {
@@ -605,8 +606,8 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
 
 }  // namespace
 
-const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
-                                {decJis7, decJis8, decShiftJis, decNonKana}};
+extern const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
+                                       {decJis7, decJis8, decShiftJis, decNonKana}};
 
 #undef ISH32_INLINE
 

@@ -2,16 +2,19 @@
 // the crypto extension, and runs only where the processor reports it.
 #include <arm_neon.h>
 
+#include "arm/paths.h"
 #include "crc_tables.h"
 
-namespace ish32::crcdetail {
+namespace ish32::arm {
 namespace {
+
+using namespace crcdetail;
 
 inline uint64x2_t clmul(uint64_t a, uint64_t b) {
   return vreinterpretq_u64_p128(vmull_p64(static_cast<poly64_t>(a), static_cast<poly64_t>(b)));
 }
 
-// As the x86-64 form (crc_clmul_x86.cpp): blocks of 16 bytes from the end,
+// As the x86-64 form (x86/crc_clmul.cpp): blocks of 16 bytes from the end,
 // each 64-bit half times its place's power of x mod P, then Barrett.
 inline uint64x2_t products(const uint8_t* p, size_t n) {
   static const uint8_t kRev[16] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
@@ -49,8 +52,6 @@ uint16_t payload(const uint8_t* p) {
 
 }  // namespace
 
-uint16_t crc16ClmulPiece(uint16_t reg, const uint8_t* p, size_t n) { return piece(reg, p, n); }
+extern const CrcKernels kClmulCrc = {updateByPieces<piece>, payload<60>, payload<66>, payload<70>};
 
-extern const PayloadCrcs kClmulPayloads = {payload<60>, payload<66>, payload<70>};
-
-}  // namespace ish32::crcdetail
+}  // namespace ish32::arm

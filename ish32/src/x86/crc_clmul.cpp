@@ -3,9 +3,12 @@
 #include <immintrin.h>
 
 #include "crc_tables.h"
+#include "x86/paths.h"
 
-namespace ish32::crcdetail {
+namespace ish32::x86 {
 namespace {
+
+using namespace crcdetail;
 
 inline __m128i clmul(uint64_t a, uint64_t k) {
   return _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(a)),
@@ -65,8 +68,6 @@ uint16_t payload(const uint8_t* p) {
 
 }  // namespace
 
-uint16_t crc16ClmulPiece(uint16_t reg, const uint8_t* p, size_t n) { return piece(reg, p, n); }
+extern const CrcKernels kClmulCrc = {updateByPieces<piece>, payload<60>, payload<66>, payload<70>};
 
-extern const PayloadCrcs kClmulPayloads = {payload<60>, payload<66>, payload<70>};
-
-}  // namespace ish32::crcdetail
+}  // namespace ish32::x86

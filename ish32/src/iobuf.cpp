@@ -1,0 +1,58 @@
+#include "iobuf.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace ish32 {
+
+Status writeStatusFromErrno(int err) {
+  return (err == ENOSPC || err == EDQUOT || err == EFBIG) ? Status::DiskFull : Status::WriteError;
+}
+
+Reader fdReader(int fd) {
+  // Inputs are read once from start to end (a pipe just says no).
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return [fd](uint8_t* buf, size_t n) -> long {
+    for (;;) {
+      const ssize_t r = ::read(fd, buf, n);
+      if (r >= 0) return static_cast<long>(r);
+      if (errno != EINTR) return -static_cast<long>(errno);
+    }
+  };
+}
+
+Reader fdReader(int fd, uint64_t limit) {
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return [fd, left = limit](uint8_t* buf, size_t n) mutable -> long {
+    if (left == 0) return 0;
+    for (;;) {
+      const ssize_t r = ::read(fd, buf, static_cast<size_t>(std::min<uint64_t>(n, left)));
+      if (r >= 0) {
+        left -= static_cast<uint64_t>(r);
+        return static_cast<long>(r);
+      }
+      if (errno != EINTR) return -static_cast<long>(errno);
+    }
+  };
+}
+
+Writer fdWriter(int fd) {
+  return [fd](const uint8_t* data, size_t n) -> int {
+    while (n) {
+      const ssize_t r = ::write(fd, data, n);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (r == 0) return ENOSPC;
+      data += r;
+      n -= static_cast<size_t>(r);
+    }
+    return 0;
+  };
+}
+
+}  // namespace ish32

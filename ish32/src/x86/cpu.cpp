@@ -1,0 +1,50 @@
+// The features of an x86-64 processor, and which of its paths they allow.
+#include "x86/paths.h"
+
+#if defined(__GLIBC__)
+// the header is C: clang's C++ has no _Bool (g++ takes it as bool)
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#endif
+
+namespace ish32::x86 {
+namespace {
+
+// The C library's loader has read the processor already: asking it costs
+// nothing, where the compiler's own check runs cpuid a dozen times at load
+// (each one a trip to the hypervisor in a virtual machine). Both say
+// whether the system saves the registers too, not only the processor.
+#if defined(__GLIBC__)
+#define ISH32_CPU_HAS(glibcName, gccName) CPU_FEATURE_ACTIVE(glibcName)
+#else
+#define ISH32_CPU_HAS(glibcName, gccName) __builtin_cpu_supports(gccName)
+#endif
+bool hasSse41() { return ISH32_CPU_HAS(SSE4_1, "sse4.1"); }
+bool hasAvx2() { return ISH32_CPU_HAS(AVX2, "avx2"); }
+bool hasPclmul() { return ISH32_CPU_HAS(PCLMULQDQ, "pclmul"); }
+#undef ISH32_CPU_HAS
+
+}  // namespace
+
+bool pathSupported(SimdPath p) {
+  switch (p) {
+    case SimdPath::Sse41: return hasSse41();
+    case SimdPath::Avx2: return hasAvx2() && hasSse41();
+    default: return false;
+  }
+}
+
+const CodingKernels* codingKernels(SimdPath p) {
+  switch (p) {
+    case SimdPath::Sse41: return &sse41::kKernels;
+    case SimdPath::Avx2: return &avx2::kKernels;
+    default: return nullptr;
+  }
+}
+
+bool clmulSupported() { return hasPclmul() && hasSse41(); }
+
+const CrcKernels* clmulCrc() { return clmulSupported() ? &kClmulCrc : nullptr; }
+
+}  // namespace ish32::x86
