@@ -114,7 +114,7 @@ extern "C" {
 #define ISH32_VERSION_ERROR     ((int16_t)0x800B)
 #define ISH32_CANNOT_CORRECT    ((int16_t)0x800C) /* damage beyond repair */
 #define ISH32_CANNOT_OPEN       ((int16_t)0x800D) /* a file cannot be opened while restoring */
-#define ISH32_MORE_FRESH        ((int16_t)0x800E)
+#define ISH32_MORE_FRESH        ((int16_t)0x800E) /* existing file kept: not older (/r) */
 #define ISH32_NOT_EXIST         ((int16_t)0x800F) /* no file matched the /Y patterns */
 #define ISH32_ALREADY_EXIST     ((int16_t)0x8010) /* existing file kept (no one to ask) */
 #define ISH32_TOO_MANY_FILES    ((int16_t)0x8011)
@@ -181,10 +181,11 @@ ISH32_API void IshSetQuestionCallback(IshQuestionCallback callback, void* user);
 
 /* Told how far a call has got, by every call that reads an input (Ish,
  * IshStreams, IshFileList, IshListFiles, IshCheckArchive): bytes of the
- * input done, of total (0 when not known). done rises from call to call, and
- * the last call of a call that read its input to the end has done == total.
- * Called about once per MiB, never per line, from the thread that runs the
- * call.
+ * input done, of total (0 when not known). done never falls from call to
+ * call, and the last call of a call that read its input to the end has
+ * done == total. Called about once per MiB, never per line, from the thread
+ * that runs the call; a create calls it once more when its text is on disk
+ * and once after it is in place, so that a stop is heard up to the end.
  *
  * Answer non-zero to go on, 0 to stop the call. A stopped call ends soon
  * after (at the next MiB at most) with ISH32_CANCELLED and leaves every file
@@ -195,6 +196,24 @@ ISH32_API void IshSetQuestionCallback(IshQuestionCallback callback, void* user);
  * when stopped. NULL removes the callback. */
 typedef int (*IshProgressCallback)(uint64_t done, uint64_t total, void* user);
 ISH32_API void IshSetProgressCallback(IshProgressCallback callback, void* user);
+
+/* A file that a restore or a create did not put in place as its line asked,
+ * told by the call (from the thread that runs it) as it happens. The path
+ * is in the locale's character set and valid during the callback only. */
+typedef struct IshNotice {
+  uint32_t struct_size; /* sizeof of the library's form: fields are only ever added at the end */
+  int16_t code;         /* what the call counts for it: ISH32_ALREADY_EXIST, ISH32_MORE_FRESH,
+                           ISH32_USER_SKIP, ISH32_USER_CANCEL, ISH32_READ_ONLY, ISH32_CANNOT_OPEN,
+                           ISH32_CANNOT_CORRECT, ISH32_DISK_FULL, ISH32_CANNOT_WRITE,
+                           ISH32_CANNOT_CREATE or ISH32_DIRECTORY */
+  const char* path;     /* the file, where it was to be put */
+  int32_t error;        /* the errno of the system call that failed; 0 when none did */
+  int32_t folder;       /* non-zero when the cause is the file's folder (nothing can be made
+                           in it: read-only, gone), not the file */
+} IshNotice;
+typedef void (*IshNoticeCallback)(const IshNotice* notice, void* user);
+/* Each call that places files tells its notices here; NULL removes it. */
+ISH32_API void IshSetNoticeCallback(IshNoticeCallback callback, void* user);
 
 /* The text of a result code ("" for a code without one, "OK" for 0), as
  * the result-code table words it. The pointer stays valid. */

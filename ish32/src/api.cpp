@@ -136,6 +136,12 @@ ISH32_API void IshSetProgressCallback(IshProgressCallback callback, void* user) 
   gCallbacks.progressUser = user;
 }
 
+ISH32_API void IshSetNoticeCallback(IshNoticeCallback callback, void* user) {
+  std::lock_guard<std::mutex> lock(gCallbackMutex);
+  gCallbacks.notice = callback;
+  gCallbacks.noticeUser = user;
+}
+
 ISH32_API const char* IshGetResultText(int16_t code) {
   // Converted once per code and charset; the strings live as long as the process.
   static std::mutex m;

@@ -21,6 +21,8 @@ struct Callbacks {
   void* questionUser = nullptr;
   IshProgressCallback progress = nullptr;
   void* progressUser = nullptr;
+  IshNoticeCallback notice = nullptr;
+  void* noticeUser = nullptr;
 };
 
 // A question for the host; false (never replace) when there is no one to ask.
@@ -31,6 +33,19 @@ inline bool ask(const Callbacks& cb, const std::string& text) {
 // The host's answer: go on (true) or stop.
 inline bool tell(const Callbacks& cb, uint64_t done, uint64_t total) {
   return !cb.progress || cb.progress(done, total, cb.progressUser) != 0;
+}
+
+// Tells the host of a file not put in place as asked (`code`), and why:
+// the errno of the call that failed, and whether its folder is the cause.
+inline void notify(const Callbacks& cb, int16_t code, const std::string& path, int err = 0, bool folder = false) {
+  if (!cb.notice) return;
+  IshNotice n{};
+  n.struct_size = sizeof n;
+  n.code = code;
+  n.path = path.c_str();
+  n.error = err;
+  n.folder = folder ? 1 : 0;
+  cb.notice(&n, cb.noticeUser);
 }
 
 // given, output: descriptors of the host in place of the input file and of

@@ -275,7 +275,7 @@ int linkUnnamed(int fd, const std::string& target) {
 }  // namespace
 
 int TempFile::commit(const std::string& target, bool replace, mode_t mode,
-                     std::optional<time_t> mtime, bool sync) {
+                     std::optional<time_t> mtime, bool sync, const std::function<bool()>& goOn) {
   if (fd_ < 0) return EBADF;
   if (fchmod(fd_, mode) != 0) return errno;
   if (mtime) {
@@ -287,6 +287,8 @@ int TempFile::commit(const std::string& target, bool replace, mode_t mode,
     if (futimens(fd_, ts) != 0) return errno;
   }
   if (sync && fsync(fd_) != 0) return errno;
+  // A flush can take long: a stop asked meanwhile still finds the target untouched.
+  if (goOn && !goOn()) return ECANCELED;
 
   // The file stays open (and locked) until it has its name, so that no
   // other call takes it for a leftover meanwhile.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,10 +72,12 @@ class TempFile {
   // Sets mode and (if given) mtime, and renames over `target`. With sync the
   // file is flushed to disk before it gets the name and the folder after, so
   // that a power loss after a success cannot leave a short file. With replace
-  // false an existing target is never touched: errno EEXIST. Returns 0 or an
-  // errno value.
+  // false an existing target is never touched: errno EEXIST. goOn, when
+  // given, is asked once the file is on disk, before it gets the name:
+  // false leaves the target alone (ECANCELED). A commit that failed may be
+  // tried again. Returns 0 or an errno value.
   int commit(const std::string& target, bool replace, mode_t mode,
-             std::optional<time_t> mtime, bool sync);
+             std::optional<time_t> mtime, bool sync, const std::function<bool()>& goOn = {});
   void discard();
 
  private:

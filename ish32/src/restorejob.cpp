@@ -54,37 +54,7 @@ class RestoreHandler : public DecodeHandler {
 
     struct stat st{};
     if (lstat(target_.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) {
-        note(code_, ISH32_CANNOT_OPEN);
-        return false;
-      }
-      switch (cmd_.same) {
-        case SamePolicy::Newer:
-          // Only a newer file from the text replaces what is there.
-          if (!mtime_ || *mtime_ <= st.st_mtime) return false;
-          break;
-        case SamePolicy::Replace:
-          break;
-        case SamePolicy::Ask: {
-          if (!cb_.question) {
-            note(code_, ISH32_ALREADY_EXIST);
-            return false;
-          }
-          std::string q = fromUtf8("「", charset_) + target_ +
-                          fromUtf8("」は既に存在します。\n置き換えますか？\n\n既存のファイル: ", charset_) +
-                          formatTime(st.st_mtime) + fromUtf8("\nISHのファイル: ", charset_) +
-                          (mtime_ ? formatTime(*mtime_) : std::string("-")) + "\n";
-          if (!ask(cb_, q)) {
-            note(code_, ISH32_USER_SKIP);
-            return false;
-          }
-          break;
-        }
-      }
-      if (S_ISREG(st.st_mode) && isReadOnly(target_, st)) {
-        note(code_, ISH32_READ_ONLY);
-        return false;
-      }
+      if (!mayReplace(st)) return false;
       replace_ = true;
     }
     if (!swept_) {
@@ -92,10 +62,11 @@ class RestoreHandler : public DecodeHandler {
       swept_ = true;
     }
     if (!temp_.create(folder_, name)) {
-      int err = errno;
-      note(code_, err == ENOSPC || err == EDQUOT ? ISH32_DISK_FULL
-                  : err == EROFS || err == EACCES ? ISH32_READ_ONLY
-                                                   : ISH32_CANNOT_OPEN);
+      const int err = errno;
+      if (err == ENOSPC || err == EDQUOT) leave(ISH32_DISK_FULL, err, true);
+      else if (err == EROFS || err == EACCES || err == EPERM) leave(ISH32_READ_ONLY, err, true);
+      else if ((err == ENOENT || err == ENOTDIR) && !isFolder(folder_)) leave(ISH32_DIRECTORY, err, true);
+      else leave(ISH32_CANNOT_OPEN, err);
       return false;
     }
     writer_ = fdWriter(temp_.fd());
@@ -107,28 +78,22 @@ class RestoreHandler : public DecodeHandler {
   void end(const FileInfo&, const FileResult& result) override {
     if (!result.good()) {
       temp_.discard();
-      if (result.outcome == Outcome::WriteFailed)
-        note(code_, codeForErrno(result.sysErrno, Job::Restore));
-      else
-        note(code_, ISH32_CANNOT_CORRECT);
+      if (stopping_) return;  // cut short by the stop, not damaged
+      if (result.outcome == Outcome::WriteFailed) {
+        const int err = result.sysErrno;
+        leave(placingCode(err, folder_, Job::Restore), err, err == ENOSPC || err == EDQUOT);
+      } else {
+        leave(ISH32_CANNOT_CORRECT);
+      }
       return;
     }
-    // A call that may be stopped keeps the old file until it ends, so that
-    // a stop can bring it back.
-    if (replace_ && cb_.progress) {
-      if (int err = rollback_.keepAside(target_); err != 0) {
-        temp_.discard();
-        note(code_, codeForErrno(err, Job::Restore));
-        return;
-      }
-    }
-    int err = temp_.commit(target_, replace_, defaultFileMode(), mtime_, true);
-    if (err == EEXIST) note(code_, ISH32_ALREADY_EXIST);
-    else if (err != 0) note(code_, codeForErrno(err, Job::Restore));
-    else rollback_.placed(target_);
+    place();
   }
 
-  bool progress(uint64_t done, uint64_t total) override { return tell(cb_, done, total); }
+  bool progress(uint64_t done, uint64_t total) override {
+    stopping_ = stopping_ || !tell(cb_, done, total);
+    return !stopping_;
+  }
 
   // The call ends: stopped, everything goes back; else what was placed stays.
   void finish(bool stopped) {
@@ -140,6 +105,83 @@ class RestoreHandler : public DecodeHandler {
   unsigned matched() const { return matched_; }
 
  private:
+  // Whether the file there (st) may be replaced, as the call's rule says;
+  // when not, the reason is noted and told.
+  bool mayReplace(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) {
+      leave(ISH32_CANNOT_OPEN, EISDIR);
+      return false;
+    }
+    // Only a newer file from the text replaces what is there.
+    if (cmd_.same == SamePolicy::Newer && (!mtime_ || *mtime_ <= st.st_mtime)) {
+      leave(ISH32_MORE_FRESH);
+      return false;
+    }
+    if (cmd_.same == SamePolicy::Ask && !cb_.question) {
+      leave(ISH32_ALREADY_EXIST);
+      return false;
+    }
+    if (S_ISREG(st.st_mode) && isReadOnly(target_, st)) {
+      // no file can be replaced in a folder we cannot write to, whatever its own mode
+      leave(ISH32_READ_ONLY, EACCES, access(folder_.c_str(), W_OK | X_OK) != 0);
+      return false;
+    }
+    if (cmd_.same == SamePolicy::Ask) {
+      std::string q = fromUtf8("「", charset_) + target_ +
+                      fromUtf8("」は既に存在します。\n置き換えますか？\n\n既存のファイル: ", charset_) +
+                      formatTime(st.st_mtime) + fromUtf8("\nISHのファイル: ", charset_) +
+                      (mtime_ ? formatTime(*mtime_) : std::string("-")) + "\n";
+      if (!ask(cb_, q)) {
+        leave(ISH32_USER_SKIP);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The whole file under its name. Other processes may put files of that
+  // name there meanwhile: one that comes before ours is judged by the rule
+  // as the one there at the start would have been.
+  void place() {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      // A call that may be stopped keeps the old file until it ends, so
+      // that a stop can bring it back.
+      if (replace_ && cb_.progress) {
+        if (int err = rollback_.keepAside(target_); err != 0) {
+          temp_.discard();
+          leave(placingCode(err, folder_, Job::Restore), err, err == EACCES || err == EROFS);
+          return;
+        }
+      }
+      const int err = temp_.commit(target_, replace_, defaultFileMode(), mtime_, true);
+      if (err == 0) {
+        rollback_.placed(target_);
+        return;
+      }
+      if (err == EEXIST && !replace_) {
+        struct stat st{};
+        if (lstat(target_.c_str(), &st) != 0) continue;  // gone again
+        if (!mayReplace(st)) {
+          temp_.discard();
+          return;
+        }
+        replace_ = true;
+        continue;
+      }
+      temp_.discard();
+      leave(placingCode(err, folder_, Job::Restore), err, err == EACCES || err == EROFS || err == EPERM);
+      return;
+    }
+    temp_.discard();
+    leave(ISH32_ALREADY_EXIST);
+  }
+
+  // The file at target_ is not put in place, for `code`.
+  void leave(int16_t code, int err = 0, bool folder = false) {
+    note(code_, code);
+    notify(cb_, code, target_, err, folder);
+  }
+
   const Command& cmd_;
   Callbacks cb_;
   std::string folder_;
@@ -149,6 +191,7 @@ class RestoreHandler : public DecodeHandler {
   bool replace_ = false;
   TempFile temp_;
   bool swept_ = false;  // what killed calls left in the folder is gone
+  bool stopping_ = false;
   Rollback rollback_;
   Writer writer_;
   int16_t code_ = ISH32_OK;

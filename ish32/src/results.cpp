@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "ish32.h"
+#include "placement.h"
 
 namespace ish32 {
 
@@ -82,6 +83,12 @@ int16_t codeForErrno(int err, Job job) {
     case ENOENT: case ENOTDIR: return ISH32_DIRECTORY;
     default: return job == Job::Create ? ISH32_CANNOT_CREATE : ISH32_CANNOT_WRITE;
   }
+}
+
+int16_t placingCode(int err, const std::string& folder, Job job) {
+  if ((err == ENOENT || err == ENOTDIR) && isFolder(folder))
+    return job == Job::Create ? ISH32_CANNOT_CREATE : ISH32_CANNOT_WRITE;
+  return codeForErrno(err, job);
 }
 
 }  // namespace ish32

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "codec.h"
@@ -21,5 +22,9 @@ int16_t codeForStatus(const Result& r, Job job);
 // The code of a file operation's errno: disk full, read-only, a folder
 // missing, else the job's own code for a file it cannot make or write.
 int16_t codeForErrno(int err, Job job);
+// The same for a file put in place in `folder`: a missing folder only when
+// it is gone (a link can say ENOENT when another process's rename wins a
+// race for the same name).
+int16_t placingCode(int err, const std::string& folder, Job job);
 
 }  // namespace ish32

@@ -51,12 +51,22 @@ int Rollback::keepAside(const std::string& target) {
   // leaves is known for ours.
   const std::string base(cutToBytes(baseName(target), 200, "UTF-8"));
   const std::string folder = folderOf(target);
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0, raced = 0; attempt < 100; ++attempt) {
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".ish32-%d-%d", int(getpid()), 100 + attempt);
     const std::string aside = joinPath(folder, "." + base + suffix);
     int err = link(target.c_str(), aside.c_str()) == 0 ? 0 : errno;
     if (err == EEXIST) continue;
+    if (err == ENOENT) {
+      // Another process renamed a file over the target as we linked it: the
+      // name holds that file now. Or the target is gone: nothing to keep.
+      struct stat st{};
+      if (lstat(target.c_str(), &st) != 0 && errno == ENOENT) return 0;
+      if (++raced < 100) {
+        --attempt;  // the same name again
+        continue;
+      }
+    }
     if (err == EPERM || err == EMLINK || err == EOPNOTSUPP || err == EXDEV) err = copyAside(target, aside);
     if (err == EEXIST) continue;
     if (err == 0) pendingAside_ = aside;

@@ -71,10 +71,10 @@ TEST_F(CallsCli, ExitStatusFollowsTheResult) {
       // separate words are joined with one blank: "my notes.txt /n /m /s7"
       {{path("my"), "notes.txt", "/n", "/m", "/s7"}, 0, ""},
       // the output is there now and there is no terminal to ask: kept, a warning
-      {{path("my notes.txt") + " /n /m /s7"}, 1, "my notes.txt: a file of that name exists; it was left alone"},
+      {{path("my notes.txt") + " /n /m /s7"}, 1, "my notes.ish: there already; left alone"},
       {{path("plain.txt"), "/a"}, 2, "plain.txt: no ISH text found"},
       {{path("my notes.txt"), "/n", "/q"}, 64, "the library line cannot be read"},
-      {{path("d5.txt /a")}, 2, "d5.txt: a file is damaged beyond repair; it was not restored"},
+      {{path("d5.txt /a")}, 2, "d5.txt: rand64k.bin: damaged beyond repair; not restored"},
       {{path("my notes.ish"), "/f=" + mkdirIn("out"), "/a"}, 0, ""},
       {{}, 64, "no input given"},
   };

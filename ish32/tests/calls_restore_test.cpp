@@ -138,8 +138,8 @@ TEST_F(CallsRestore, ExistingFilesFollowTheRule) {
   };
   const Rule kRules[] = {
       {"/r, existing older", " /r", false, 0, kVectorTime - 3600, ISH32_OK, true, 0},
-      {"/r, existing newer", " /r", false, 0, kVectorTime + 3600, ISH32_OK, false, 0},
-      {"/r, same time", " /r", false, 0, kVectorTime, ISH32_OK, false, 0},
+      {"/r, existing newer", " /r", false, 0, kVectorTime + 3600, ISH32_MORE_FRESH, false, 0},
+      {"/r, same time", " /r", false, 0, kVectorTime, ISH32_MORE_FRESH, false, 0},
       {"/a", " /a", false, 0, kVectorTime + 3600, ISH32_OK, true, 0},
       {"/q, no one to ask", " /q", false, 0, kVectorTime, ISH32_ALREADY_EXIST, false, 0},
       {"/q, no", " /q", true, 0, kVectorTime, ISH32_USER_SKIP, false, 1},

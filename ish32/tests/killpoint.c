@@ -5,6 +5,21 @@
  *                              write (to a file, not fd 0-2), fsync (of a
  *                              file), "fsync dir", link, linkat, rename,
  *                              renameat2
+ *   ISH32_SIGNAL_AFTER=CALL[:N] the same, but the process sends itself
+ *                              ISH32_SIGNAL (INT, the default, or TERM), as a
+ *                              user's Ctrl+C or kill would; CALL may also be
+ *                              unlink
+ *   ISH32_FAIL_FIRST=CALL:ERR  the first CALL (link, linkat) fails with ERR
+ *                              (ENOENT, EEXIST) and does nothing, as when
+ *                              another process's rename wins a race
+ *   ISH32_PLACE_BEFORE=CALL    right before the first CALL (linkat,
+ *                              renameat2), a file appears at its target, as
+ *                              another process would put one there
+ *   ISH32_FULL_AFTER=BYTES     writes to files fail with ENOSPC once BYTES
+ *                              have been written to files in all
+ *   ISH32_ZEROS_AS_HOLES=1     a write to a regular file of nothing but
+ *                              zeros leaves a hole instead (a large input
+ *                              kept without the disk it would take)
  *   ISH32_NO_TMPFILE=1         open() with O_TMPFILE fails with EOPNOTSUPP,
  *                              as on file systems without unnamed files
  *   ISH32_NO_FSYNC=1           fsync() and fdatasync() do nothing (to measure
@@ -45,17 +60,55 @@ static void trace(const char* line) {
   close(fd);
 }
 
-/* After a successful call of `name`: the trace, and the kill when it is the one asked for. */
-static void after(const char* name) {
-  static int count;
-  if (strcmp(name, "write") != 0) trace(name);
-  const char* wanted = getenv("ISH32_KILL_AFTER");
-  if (!wanted) return;
+/* Whether `name` is the CALL of a CALL[:N] setting, and this is its N-th call. */
+static int reached(const char* setting, const char* name, int* count) {
+  const char* wanted = getenv(setting);
+  if (!wanted) return 0;
   const char* colon = strchr(wanted, ':');
   const size_t len = colon ? (size_t)(colon - wanted) : strlen(wanted);
-  if (len != strlen(name) || strncmp(wanted, name, len) != 0) return;
+  if (len != strlen(name) || strncmp(wanted, name, len) != 0) return 0;
   const int want = colon ? atoi(colon + 1) : 1;
-  if (++count == want) kill(getpid(), SIGKILL);
+  return ++*count == want;
+}
+
+/* After a successful call of `name`: the trace, and the kill or the signal when it is the one asked for. */
+static void after(const char* name) {
+  static int killCount, signalCount;
+  if (strcmp(name, "write") != 0 && strcmp(name, "unlink") != 0) trace(name);
+  if (reached("ISH32_KILL_AFTER", name, &killCount)) kill(getpid(), SIGKILL);
+  if (reached("ISH32_SIGNAL_AFTER", name, &signalCount)) {
+    const char* sig = getenv("ISH32_SIGNAL");
+    kill(getpid(), sig && strcmp(sig, "TERM") == 0 ? SIGTERM : SIGINT);
+  }
+}
+
+/* Non-zero (errno set) when `name` is to fail this once, as ISH32_FAIL_FIRST says. */
+static int failFirst(const char* name) {
+  static int done;
+  const char* wanted = getenv("ISH32_FAIL_FIRST");
+  if (done || !wanted) return 0;
+  const char* colon = strchr(wanted, ':');
+  if (!colon || (size_t)(colon - wanted) != strlen(name) || strncmp(wanted, name, strlen(name)) != 0) return 0;
+  done = 1;
+  errno = strcmp(colon + 1, "EEXIST") == 0 ? EEXIST : ENOENT;
+  return 1;
+}
+
+/* Another process's file at `to`, right before the first `name`, as ISH32_PLACE_BEFORE says. */
+static void placeBefore(const char* name, int dir, const char* to) {
+  static int done;
+  const char* wanted = getenv("ISH32_PLACE_BEFORE");
+  if (done || !wanted || strcmp(wanted, name) != 0) return;
+  done = 1;
+  static int (*real_openat)(int, const char*, int, ...);
+  static ssize_t (*real_write)(int, const void*, size_t);
+  if (!real_openat) real_openat = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, "openat");
+  if (!real_write) real_write = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+  const int fd = real_openat(dir, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  static const char kTheirs[] = "placed by another process\n";
+  real_write(fd, kTheirs, sizeof kTheirs - 1);
+  close(fd);
 }
 
 #define REAL(ret, name, ...)                                   \
@@ -87,10 +140,48 @@ int open64(const char* path, int flags, ...) {
   return open_common("open64", path, flags, mode);
 }
 
+static int regularFile(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+/* A write of zeros as a hole: the offset moves on, the size grows, no block is taken. */
+static ssize_t writeHole(int fd, const void* buf, size_t n) {
+  static const char zeros[1 << 16];
+  for (size_t at = 0; at < n; at += sizeof zeros) {
+    const size_t len = n - at < sizeof zeros ? n - at : sizeof zeros;
+    if (memcmp((const char*)buf + at, zeros, len) != 0) return -2;
+  }
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  struct stat st;
+  if (at < 0 || fstat(fd, &st) != 0) return -2;
+  if (at + (off_t)n > st.st_size && ftruncate(fd, at + (off_t)n) != 0) return -1;
+  lseek(fd, at + (off_t)n, SEEK_SET);
+  return (ssize_t)n;
+}
+
 ssize_t write(int fd, const void* buf, size_t n) {
   REAL(ssize_t, "write", int, const void*, size_t);
-  const ssize_t r = real(fd, buf, n);
-  if (r > 0 && fd > 2) after("write");
+  static unsigned long long written;
+  const char* full = getenv("ISH32_FULL_AFTER");
+  if (fd > 2 && n > 0 && full && regularFile(fd) && written + n > strtoull(full, NULL, 10)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  ssize_t r = -2;
+  if (fd > 2 && env_on("ISH32_ZEROS_AS_HOLES") && regularFile(fd)) r = writeHole(fd, buf, n);
+  if (r == -2) r = real(fd, buf, n);
+  if (r > 0 && fd > 2) {
+    written += (unsigned long long)r;
+    after("write");
+  }
+  return r;
+}
+
+int unlink(const char* path) {
+  REAL(int, "unlink", const char*);
+  const int r = real(path);
+  if (r == 0) after("unlink");
   return r;
 }
 
@@ -113,6 +204,7 @@ int fdatasync(int fd) {
 
 int link(const char* from, const char* to) {
   REAL(int, "link", const char*, const char*);
+  if (failFirst("link")) return -1;
   const int r = real(from, to);
   if (r == 0) after("link");
   return r;
@@ -120,6 +212,8 @@ int link(const char* from, const char* to) {
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
   REAL(int, "linkat", int, const char*, int, const char*, int);
+  if (failFirst("linkat")) return -1;
+  placeBefore("linkat", toDir, to);
   const int r = real(fromDir, from, toDir, to, flags);
   if (r == 0) after("linkat");
   return r;
@@ -134,6 +228,7 @@ int rename(const char* from, const char* to) {
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
   REAL(int, "renameat2", int, const char*, int, const char*, unsigned);
+  placeBefore("renameat2", toDir, to);
   const int r = real(fromDir, from, toDir, to, flags);
   if (r == 0) after("renameat2");
   return r;

@@ -56,15 +56,36 @@ constexpr MsgEntry kMessages[] = {
                       "名前を変えるか、別の形で指定してください"}},
     {Msg::StdinName, {"(standard input)", "(標準入力)"}},
     {Msg::StdoutName, {"(standard output)", "(標準出力)"}},
-    {Msg::StdinSpoolFailed, {"cannot keep standard input for the job: %1",
-                             "標準入力を一時的に保存できません: %1"}},
+    {Msg::StdinSpoolFailed, {"cannot keep standard input in %1 for the job: %2",
+                             "標準入力を %1 に一時保存できません: %2"}},
+    {Msg::StdinSpoolFull, {"no space left in %1 to keep standard input for the job (TMPDIR names another folder)",
+                           "%1 に標準入力を一時保存する空きがありません(TMPDIR で別のフォルダを指定できます)"}},
+    {Msg::StdinTooLarge, {"standard input holds 4 GiB or more; files of 4 GiB or more cannot be made into ISH texts",
+                          "標準入力が 4 GiB 以上あります。4 GiB 以上のファイルはISHテキストにできません"}},
     {Msg::StdoutFailed, {"cannot write to standard output: %1", "標準出力に書き込めません: %1"}},
     {Msg::Stopped, {"stopped; nothing was changed", "中止しました。何も変更していません"}},
+    {Msg::StoppedTooLate, {"stopped only once the job was done; what it made stays",
+                           "処理が終わってから中止されました。作成したものはそのままです"}},
     {Msg::Made, {"made %1", "%1 を作成しました"}},
     {Msg::Restored, {"restored into %1", "%1 に復元しました"}},
     {Msg::Appended, {"added to %1", "%1 に追加しました"}},
     {Msg::Running, {"library line: %1", "ライブラリのコマンドライン: %1"}},
     {Msg::DamagedFile, {"%1: damaged beyond repair; not restored", "%1: 壊れていて修復できません。復元していません"}},
+    {Msg::LeftExisting, {"%1: there already; left alone (see -f and --overwrite)",
+                         "%1: 既にあります。そのままにしました(-f と --overwrite を参照)"}},
+    {Msg::LeftNotOlder, {"%1: not older than the file in the text; left alone",
+                         "%1: テキストのファイルより古くないので、そのままにしました"}},
+    {Msg::LeftAsAnswered, {"%1: left alone, as answered", "%1: 回答どおり、そのままにしました"}},
+    {Msg::NotReplacedAsAnswered, {"%1: there already; not replaced, as answered",
+                                  "%1: 既にあります。回答どおり置き換えていません"}},
+    {Msg::FileReadOnly, {"%1: read-only; not replaced", "%1: 読み取り専用なので置き換えていません"}},
+    {Msg::FolderReadOnly, {"%1: cannot be made: its folder is read-only",
+                           "%1: 作成できません。フォルダが読み取り専用です"}},
+    {Msg::FolderGone, {"%1: cannot be made: its folder is gone", "%1: 作成できません。フォルダがなくなりました"}},
+    {Msg::NoSpaceFor, {"%1: no space left on the disk (or the file size limit reached)",
+                       "%1: ディスクの空きがありません(またはファイルサイズの上限に達しました)"}},
+    {Msg::CannotMake, {"%1: cannot be made: %2", "%1: 作成できません: %2"}},
+    {Msg::CannotWrite, {"%1: cannot be written: %2", "%1: 書き込めません: %2"}},
     {Msg::Replace, {"replace '%1'? [y/N] ", "「%1」を置き換えますか? [y/N] "}},
     {Msg::ReplaceDated, {"replace '%1' (the file there / the one in the text: %2)? [y/N] ",
                          "「%1」を置き換えますか(既存のファイル / テキストのファイル: %2)? [y/N] "}},
@@ -173,6 +194,27 @@ int exitStatusOf(int16_t code) {
   for (const CodeEntry& e : kCodes)
     if (e.code == code) return e.status;
   return 2;
+}
+
+std::string noticeText(int16_t code, bool withError, bool folder, Lang lang) {
+  auto say = [&](Msg m) { return text(m, lang, "\x01", "\x02"); };
+  switch (code) {
+    case ISH32_ALREADY_EXIST: return say(Msg::LeftExisting);
+    case ISH32_MORE_FRESH: return say(Msg::LeftNotOlder);
+    case ISH32_USER_SKIP: return say(Msg::LeftAsAnswered);
+    case ISH32_USER_CANCEL: return say(Msg::NotReplacedAsAnswered);
+    case ISH32_READ_ONLY: return say(folder ? Msg::FolderReadOnly : Msg::FileReadOnly);
+    case ISH32_DIRECTORY: return say(Msg::FolderGone);
+    case ISH32_DISK_FULL: return say(Msg::NoSpaceFor);
+    case ISH32_CANNOT_CORRECT: return say(Msg::DamagedFile);
+    case ISH32_CANNOT_WRITE:
+    case ISH32_CANNOT_CREATE:
+      if (withError) return say(code == ISH32_CANNOT_WRITE ? Msg::CannotWrite : Msg::CannotMake);
+      break;
+    default:
+      if (withError) return say(Msg::CannotMake);
+  }
+  return "\x01: " + resultText(code, lang);
 }
 
 const std::string& terminalCharset() {

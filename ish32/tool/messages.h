@@ -40,14 +40,28 @@ enum class Msg {
   NotInLine,           // arg: the path
   StdinName,           // how standard input is named in messages
   StdoutName,
-  StdinSpoolFailed,    // arg: strerror
+  StdinSpoolFailed,    // arg: the folder, arg2: strerror
+  StdinSpoolFull,      // arg: the folder
+  StdinTooLarge,
   StdoutFailed,        // arg: strerror
   Stopped,
+  StoppedTooLate,
   Made,                // arg: what was made
   Restored,            // arg: the folder
   Appended,            // arg: the file
   Running,             // arg: the line
   DamagedFile,         // arg: the name in the text
+  // what became of one file (arg: its path; arg2: strerror where there is one)
+  LeftExisting,
+  LeftNotOlder,
+  LeftAsAnswered,
+  NotReplacedAsAnswered,
+  FileReadOnly,
+  FolderReadOnly,
+  FolderGone,
+  NoSpaceFor,
+  CannotMake,          // arg2: strerror
+  CannotWrite,         // arg2: strerror
   Replace,             // arg: the path; the question
   ReplaceDated,        // arg: the path, arg2: the two times
   ReplaceNoOneToAsk,
@@ -63,6 +77,11 @@ std::string resultText(int16_t code, Lang lang);
 // Exit status for a result: 0 success, 1 warning (something left alone),
 // 2 error.
 int exitStatusOf(int16_t code);
+
+// What the library told of one file it did not put in place, UTF-8, with
+// '\x01' where its path goes and '\x02' where the system's reason goes
+// (both already in the terminal's charset); withError: there is a reason.
+std::string noticeText(int16_t code, bool withError, bool folder, Lang lang);
 
 // A UTF-8 text in the character set of the terminal's locale.
 std::string forTerminal(const std::string& utf8);

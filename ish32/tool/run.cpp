@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "ansi.h"
 #include "ish32.h"
@@ -74,20 +76,39 @@ class Runner {
   std::string labelOf(const Job& j) const {
     return j.fromStdin ? forTerminal(text(Msg::StdinName, lang_)) : j.input;
   }
+  // A text of ours for the terminal with a path (for '\x01') and a reason
+  // of the system's (for '\x02') put in, both in the locale's charset already.
+  static std::string withPath(const std::string& utf8, const std::string& path, const std::string& reason = {}) {
+    std::string t = forTerminal(utf8);
+    for (size_t at; (at = t.find('\x01')) != std::string::npos;) t.replace(at, 1, path);
+    for (size_t at; (at = t.find('\x02')) != std::string::npos;) t.replace(at, 1, reason);
+    return t;
+  }
 
+  // The output folder of a job, made when missing (with its parents) and
+  // held while the job runs: another ish32 that made it too and leaves it
+  // empty does not take it away meanwhile.
+  struct HeldFolder {
+    int fd = -1;
+    std::vector<std::string> made;  // the folders this job made, outermost first
+  };
   // The reason an input cannot be a job's input, or "".
   std::string inputProblem(const std::string& path) const;
-  // Makes a missing output folder (with its parents); the reason it cannot, or "".
-  std::string prepareFolder(const std::string& folder) const;
+  // The reason the folder cannot be made or held, or "".
+  std::string holdFolder(const std::string& folder, HeldFolder& held) const;
+  // Lets it go; what the job made and left empty goes too.
+  void releaseFolder(HeldFolder& held) const;
   // Standard input as a regular file: itself, or a copy in an unnamed
   // temporary file. -1 when that fails (told) or was stopped.
   int regularStdin(const Job& j, bool& stopped);
 
   int createOrRestore(const Job& j);
+  int runJob(const Job& j);
   int list(const Job& j);
   // The status of a library result, told.
   int report(const Job& j, int16_t code);
-  void tellDamaged(const Job& j);
+  // A file the library did not put in place, told as it happens.
+  static void notice(const IshNotice* n, void* user);
 
   // The question callback's terminal, or -1.
   int questionTerminal(const Job& j);
@@ -101,6 +122,8 @@ class Runner {
   int tty_ = -1;  // opened for questions
   bool toldNoTerminal_ = false;
   bool firstListing_ = true;
+  const Job* job_ = nullptr;    // the job that runs
+  std::set<int16_t> toldCodes_;  // of its files, told one by one
 };
 
 std::string Runner::inputProblem(const std::string& path) const {
@@ -115,16 +138,50 @@ std::string Runner::inputProblem(const std::string& path) const {
   return {};
 }
 
-std::string Runner::prepareFolder(const std::string& folder) const {
-  struct stat st{};
-  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? "" : std::strerror(ENOTDIR);
-  if (errno != ENOENT) return std::strerror(errno);
-  for (size_t at = 1; at <= folder.size(); ++at) {
-    if (at < folder.size() && folder[at] != '/') continue;
-    const std::string part = folder.substr(0, at);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return std::strerror(errno);
+std::string Runner::holdFolder(const std::string& folder, HeldFolder& held) const {
+  // Another ish32 may take away a folder it made as we make ours in it: then again.
+  for (int round = 0; round < 16; ++round) {
+    struct stat st{};
+    if (stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+    bool gone = false;
+    for (size_t at = 1; at <= folder.size() && !gone; ++at) {
+      if (at < folder.size() && folder[at] != '/') continue;
+      const std::string part = folder.substr(0, at);
+      if (mkdir(part.c_str(), 0777) == 0) {
+        if (std::find(held.made.begin(), held.made.end(), part) == held.made.end()) held.made.push_back(part);
+      } else if (errno == ENOENT) {
+        gone = true;
+      } else if (errno != EEXIST) {
+        return std::strerror(errno);
+      }
+    }
+    if (gone) continue;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;
+      return std::strerror(errno);
+    }
+    // Held, and still the folder of that name.
+    struct stat mine{}, now{};
+    if (flock(fd, LOCK_SH) == 0 && fstat(fd, &mine) == 0 && stat(folder.c_str(), &now) == 0 &&
+        mine.st_dev == now.st_dev && mine.st_ino == now.st_ino) {
+      held.fd = fd;
+      return {};
+    }
+    close(fd);
   }
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? "" : std::strerror(ENOTDIR);
+  return std::strerror(ENOENT);
+}
+
+void Runner::releaseFolder(HeldFolder& held) const {
+  if (held.fd < 0) return;
+  // Only when no other ish32 holds it; rmdir takes only an empty folder.
+  if (!held.made.empty() && flock(held.fd, LOCK_EX | LOCK_NB) == 0) {
+    for (auto it = held.made.rbegin(); it != held.made.rend(); ++it)
+      if (rmdir(it->c_str()) != 0) break;
+  }
+  close(held.fd);
+  held = {};
 }
 
 int Runner::regularStdin(const Job& j, bool& stopped) {
@@ -140,18 +197,25 @@ int Runner::regularStdin(const Job& j, bool& stopped) {
     fd = mkostemp(templ.data(), O_CLOEXEC);
     if (fd >= 0) unlink(templ.c_str());
   }
-  int err = fd < 0 ? errno : 0;
+  int err = fd < 0 ? errno : 0, readErr = 0;
+  // The most a file in an ISH text may hold: more is refused as soon as it comes.
+  constexpr uint64_t kMost = (uint64_t{1} << 32) - 1;
+  bool tooLarge = false;
   std::vector<char> buf(1 << 20);
   uint64_t total = 0;
-  while (!err) {
+  while (!err && !readErr) {
     if (gStop) {
       stopped = true;
       break;
     }
     const ssize_t n = read(STDIN_FILENO, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
+    if (n < 0) readErr = errno;
     if (n <= 0) break;
+    if (total + uint64_t(n) > kMost) {
+      tooLarge = true;
+      break;
+    }
     for (ssize_t at = 0; at < n && !err;) {
       const ssize_t w = write(fd, buf.data() + at, size_t(n - at));
       if (w < 0 && errno != EINTR) err = errno;
@@ -160,10 +224,14 @@ int Runner::regularStdin(const Job& j, bool& stopped) {
     total += uint64_t(n);
     meter_.update(total, 0);
   }
-  if (!err && !stopped && lseek(fd, 0, SEEK_SET) != 0) err = errno;
-  if (err || stopped) {
-    if (fd >= 0) close(fd);
-    if (err) say(labelOf(j), text(Msg::StdinSpoolFailed, lang_, std::strerror(err)));
+  if (!err && !readErr && !stopped && !tooLarge && lseek(fd, 0, SEEK_SET) != 0) err = errno;
+  if (err || readErr || stopped || tooLarge) {
+    if (fd >= 0) close(fd);  // unnamed, or named no more: its room goes with it
+    if (tooLarge) say(labelOf(j), text(Msg::StdinTooLarge, lang_));
+    else if (readErr) say(labelOf(j), std::strerror(readErr), true);
+    else if (err == ENOSPC || err == EDQUOT) say(labelOf(j), withPath(text(Msg::StdinSpoolFull, lang_, "\x01"), dir), true);
+    else if (err)
+      say(labelOf(j), withPath(text(Msg::StdinSpoolFailed, lang_, "\x01", "\x02"), dir, std::strerror(err)), true);
     return -1;
   }
   return fd;
@@ -226,24 +294,17 @@ int Runner::progress(uint64_t done, uint64_t total, void* user) {
   return gStop ? 0 : 1;
 }
 
-void Runner::tellDamaged(const Job& j) {
-  if (j.fromStdin) return;
-  struct Names {
-    std::vector<std::string> damaged;
-  } names;
-  IshSetProgressCallback(nullptr, nullptr);
-  IshListFiles(j.input.c_str(), -1,
-               [](const IshFileEntry* e, void* u) {
-                 if (e->state == ISH32_STATE_DAMAGED) static_cast<Names*>(u)->damaged.push_back(e->name);
-                 return gStop ? 0 : 1;
-               },
-               &names);
-  IshSetProgressCallback(&Runner::progress, this);
-  for (const std::string& n : names.damaged) {
-    std::string t = forTerminal(text(Msg::DamagedFile, lang_, "\x01"));
-    t.replace(t.find('\x01'), 1, n);
-    say(labelOf(j), t, true);
-  }
+void Runner::notice(const IshNotice* n, void* user) {
+  auto& self = *static_cast<Runner*>(user);
+  if (!self.job_ || !n || !n->path) return;
+  self.toldCodes_.insert(n->code);
+  if (self.plan_.quiet && exitStatusOf(n->code) < 2) return;
+  // A damaged file by the name in the text, as a listing shows it.
+  std::string path = n->path;
+  if (n->code == ISH32_CANNOT_CORRECT) path.erase(0, path.rfind('/') + 1);
+  const std::string why = n->error ? std::strerror(n->error) : "";
+  self.say(self.labelOf(*self.job_),
+           withPath(noticeText(n->code, n->error != 0, n->folder != 0, self.lang_), path, why), true);
 }
 
 int Runner::report(const Job& j, int16_t code) {
@@ -270,9 +331,10 @@ int Runner::report(const Job& j, int16_t code) {
     return status;
   }
   if (status == 1 && plan_.quiet) return status;
+  // told already, file by file
+  if (toldCodes_.count(code)) return status;
   // The line form names the line it could not read.
   say(code == ISH32_COMMAND_NAME ? j.line : labelOf(j), resultText(code, lang_));
-  if (code == ISH32_CANNOT_CORRECT) tellDamaged(j);
   return status;
 }
 
@@ -289,12 +351,20 @@ int Runner::createOrRestore(const Job& j) {
       return 2;
     }
   }
+  HeldFolder held;
   if (!j.outputFolder.empty() && !plan_.lineForm) {
-    if (std::string why = prepareFolder(j.outputFolder); !why.empty()) {
+    if (std::string why = holdFolder(j.outputFolder, held); !why.empty()) {
       say(j.outputFolder, why, true);
+      releaseFolder(held);
       return 2;
     }
   }
+  const int status = runJob(j);
+  releaseFolder(held);
+  return status;
+}
+
+int Runner::runJob(const Job& j) {
   if (plan_.verbose) say("", text(Msg::Running, lang_, j.line));
 
   const bool create = plan_.mode == Mode::Create;
@@ -314,6 +384,12 @@ int Runner::createOrRestore(const Job& j) {
   }
 
   meter_.begin(labelOf(j));
+  job_ = &j;
+  toldCodes_.clear();
+  struct Done {
+    const Job*& job;
+    ~Done() { job = nullptr; }
+  } done{job_};
   int16_t code;
   if (j.fromStdin && create) {
     bool stopped = false;
@@ -334,7 +410,10 @@ int Runner::createOrRestore(const Job& j) {
   }
   meter_.end();
   IshSetQuestionCallback(nullptr, nullptr);
-  return report(j, code);
+  const int status = report(j, code);
+  // Heard after the library's last look: the job had ended, and stands.
+  if (code == ISH32_OK && gStop) say(labelOf(j), text(Msg::StoppedTooLate, lang_));
+  return status;
 }
 
 int Runner::list(const Job& j) {
@@ -386,6 +465,7 @@ int Runner::list(const Job& j) {
 
 int Runner::run() {
   IshSetProgressCallback(&Runner::progress, this);
+  IshSetNoticeCallback(&Runner::notice, this);
   int worst = 0;
   const bool json = plan_.mode == Mode::List && plan_.format == Format::Json;
   if (json) std::printf("[\n");
@@ -397,6 +477,7 @@ int Runner::run() {
   }
   if (json) std::printf("\n]\n");
   IshSetProgressCallback(nullptr, nullptr);
+  IshSetNoticeCallback(nullptr, nullptr);
   if (tty_ >= 0) close(tty_);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     say("", text(Msg::StdoutFailed, lang_, std::strerror(errno)));

@@ -181,8 +181,8 @@ class Messages(ToolTest):
              "ish32: 不明なオプションです: '--bogus'\n詳しくは 'ish32 --help' を見てください。\n", None),
             (["-x", "plain.txt"], 2, "ish32: plain.txt: no ISH text found\n",
              "ish32: plain.txt: ISHテキストが見つかりません\n", None),
-            (["big.bin"], 2, "ish32: big.bin: no space left on the disk (or the file size limit reached)\n",
-             "ish32: big.bin: ディスクの空きがありません(またはファイルサイズの上限に達しました)\n", full_disk),
+            (["big.bin"], 2, "ish32: big.bin: ./big.ish: no space left on the disk (or the file size limit reached)\n",
+             "ish32: big.bin: ./big.ish: ディスクの空きがありません(またはファイルサイズの上限に達しました)\n", full_disk),
             (["-t"], 64, "ish32: option '-t' needs an argument\nTry 'ish32 --help' for more information.\n",
              "ish32: オプション '-t' には引数が必要です\n詳しくは 'ish32 --help' を見てください。\n", None),
         ]
@@ -209,7 +209,7 @@ class Messages(ToolTest):
         again = self.run_tool(["a.txt", "b.txt"], env=self.env_for("en"))
         self.assertEqual(again.returncode, 1)
         self.assertEqual(again.stderr.decode(),
-                         "ish32: a.txt: a file of that name exists; it was left alone (see -f and --overwrite)\n")
+                         "ish32: a.txt: ./a.ish: there already; left alone (see -f and --overwrite)\n")
         self.assertTrue(os.path.exists(self.path("b.ish")))
         self.assertEqual(self.run_tool(["-q", "a.txt"]).stderr, b"")
         self.assertEqual(self.run_tool(["-f", "a.txt"]).returncode, 0)
@@ -227,7 +227,7 @@ class Messages(ToolTest):
         r = self.run_tool(["-x", "-o", "out", "d5.txt"], env=self.env_for("en"))
         self.assertEqual(r.returncode, 2)
         self.assertIn("ish32: d5.txt: rand64k.bin: damaged beyond repair; not restored\n", r.stderr.decode())
-        self.assertEqual(self.entries("out"), [])
+        self.assertFalse(os.path.exists(self.path("out")))  # made for it, and nothing came
 
     def test_help_and_version(self):
         for lang, word in (("en", "Exit status:"), ("ja", "終了ステータス:")):
