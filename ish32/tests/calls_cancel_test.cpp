@@ -7,6 +7,7 @@
 
 #include "calls_support.h"
 #include "ish32.h"
+#include "process_support.h"
 
 namespace ish32 {
 namespace {
@@ -249,6 +250,133 @@ TEST_F(CallsCancel, OneNameReplacedManyTimesInACallStandsOrComesBackWhole) {
   IshSetProgressCallback(&Stopper::callback, &last);
   EXPECT_EQ(Ish(0, line.c_str()), ISH32_CANCELLED);
   EXPECT_EQ(snapshot(work), before);
+}
+
+
+// The host's stop pressed once the input has been read: `after` more looks
+// still answer go on, the next ones stop.
+struct LateStop {
+  int after = 0;
+  bool read = false;
+  int answers = 0;  // given since the input was read
+  static int callback(uint64_t done, uint64_t total, void* user) {
+    auto* self = static_cast<LateStop*>(user);
+    if (self->read && ++self->answers > self->after) return 0;
+    if (done == total) self->read = true;
+    return 1;
+  }
+};
+
+TEST_F(CallsCancel, AStopPressedWhileTheTextIsFlushedOrPutInPlaceChangesNothing) {
+  const std::string work = path("w");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string line;  // after the folder
+    bool threads;
+  };
+  const std::string old = "the old text\n";
+  const Case kCases[] = {
+      {"create", {{"big.bin", noise(3 << 20, 21)}}, "/big.bin /u", false},
+      {"create over an old text", {{"big.bin", noise(3 << 20, 22)}, {"big.ish", old}}, "/big.bin /u", false},
+      {"append", {{"big.bin", noise(3 << 20, 23)}, {"all.ish", old}}, "/big.bin /u /YA " + work + "/all.ish", false},
+      {"create on several threads", {{"big.bin", noise(6 << 20, 24)}, {"big.ish", old}}, "/big.bin /sn", true},
+  };
+  struct Unset {
+    ~Unset() { unsetenv("ISH32_THREADS"); }
+  } unset;
+  IshSetQuestionCallback([](const char*, void*) { return 1; }, nullptr);
+  for (const Case& c : kCases) {
+    // once the text is on disk, before its name; once it has its name
+    for (int after : {0, 1}) {
+      SCOPED_TRACE(std::string(c.what) + (after ? ", stopped once in place" : ", stopped once on disk"));
+      removeTree(work);
+      mkdirIn("w");
+      for (const auto& [name, bytes] : c.files) {
+        writeFile(work + "/" + name, bytes);
+        struct timespec ts[2] = {{1500000000, 0}, {1500000000, 0}};
+        utimensat(AT_FDCWD, (work + "/" + name).c_str(), ts, 0);
+      }
+      if (c.threads) setenv("ISH32_THREADS", "3", 1);
+      else unsetenv("ISH32_THREADS");
+      const Snapshot before = snapshot(work);
+      LateStop stop{after};
+      IshSetProgressCallback(&LateStop::callback, &stop);
+      EXPECT_EQ(Ish(0, (work + c.line).c_str()), ISH32_CANCELLED);
+      EXPECT_EQ(stop.answers, after + 1);  // no look after the stop
+      EXPECT_EQ(snapshot(work), before);
+    }
+  }
+}
+
+// The tool stopped by a real signal at each step of a create or append:
+// the signal comes from the process itself, right after the step's call.
+TEST_F(CallsCancel, ASignalAtAnyStepOfACreateLeavesTheOldFileAndSaysSo) {
+  const std::string in = mkdirIn("in"), out = path("out");
+  const std::string bytes = noise(3 << 20, 31);
+  writeFile(in + "/big.bin", bytes);
+  const std::string old = "the old text\n";
+  enum Old { None, Replaced, Appended };
+  struct Case {
+    const char* what;
+    Old old;
+    std::vector<std::string> env;
+    bool tooLate;  // heard only after the library's last look
+  };
+  const Case kCases[] = {
+      {"new text, while coding", None, {"ISH32_SIGNAL_AFTER=write"}, false},
+      {"new text, on disk, before its name", None, {"ISH32_SIGNAL_AFTER=fsync"}, false},
+      {"new text, named", None, {"ISH32_SIGNAL_AFTER=linkat"}, false},
+      {"new text, named, its folder flushed", None, {"ISH32_SIGNAL_AFTER=fsync dir"}, false},
+      {"replacing, while coding", Replaced, {"ISH32_SIGNAL_AFTER=write:2"}, false},
+      {"replacing, on disk, before its name", Replaced, {"ISH32_SIGNAL_AFTER=fsync"}, false},
+      {"replacing, given its hidden name", Replaced, {"ISH32_SIGNAL_AFTER=linkat"}, false},
+      {"replacing, renamed over the old", Replaced, {"ISH32_SIGNAL_AFTER=rename"}, false},
+      {"replacing, its folder flushed", Replaced, {"ISH32_SIGNAL_AFTER=fsync dir"}, false},
+      {"replacing, by SIGTERM", Replaced, {"ISH32_SIGNAL_AFTER=fsync", "ISH32_SIGNAL=TERM"}, false},
+      {"replacing, named temporary, renamed over the old", Replaced,
+       {"ISH32_NO_TMPFILE=1", "ISH32_SIGNAL_AFTER=rename"}, false},
+      {"new text, named temporary, renamed", None, {"ISH32_NO_TMPFILE=1", "ISH32_SIGNAL_AFTER=renameat2"}, false},
+      {"appending, while coding", Appended, {"ISH32_SIGNAL_AFTER=write"}, false},
+      {"appending, on disk", Appended, {"ISH32_SIGNAL_AFTER=fsync"}, false},
+      {"appending, renamed over the old", Appended, {"ISH32_SIGNAL_AFTER=rename"}, false},
+      {"appending, its folder flushed", Appended, {"ISH32_SIGNAL_AFTER=fsync dir"}, false},
+      // the old file kept aside goes once the call stands
+      {"replacing, the old file let go", Replaced, {"ISH32_SIGNAL_AFTER=unlink"}, true},
+  };
+  // the text a run to the end makes
+  const std::string ref = mkdirIn("ref");
+  ASSERT_EQ(runToolWith({"-c", "sjis", "-o", ref, in + "/big.bin"}, {}, dir_).exitStatus, 0);
+  const std::string made = readFile(ref + "/big.ish");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    removeTree(out);
+    mkdirIn("out");
+    const std::string target = out + (c.old == Appended ? "/all.ish" : "/big.ish");
+    if (c.old != None) {
+      writeFile(target, old);
+      struct timespec ts[2] = {{1500000000, 0}, {1500000000, 0}};
+      utimensat(AT_FDCWD, target.c_str(), ts, 0);
+    }
+    const Snapshot before = snapshot(out);
+    std::vector<std::string> args = {"-c", "sjis", "-f", "-o", out, in + "/big.bin"};
+    if (c.old == Appended) args = {"-c", "sjis", "-a", target, in + "/big.bin"};
+    std::vector<std::string> env = c.env;
+    env.push_back("LD_PRELOAD=" ISH32_KILLPOINT_PATH);
+    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    env.push_back("LC_ALL=C");
+    const ChildEnd end = runToolWith(args, env, dir_);
+    const bool term = c.env.size() > 1 && c.env[1] == "ISH32_SIGNAL=TERM";
+    EXPECT_EQ(end.signal, term ? SIGTERM : SIGINT) << "the step was not reached: " << end.err;
+    if (c.tooLate) {
+      EXPECT_EQ(end.err, "ish32: " + in + "/big.bin: stopped only once the job was done; what it made stays\n");
+      EXPECT_EQ(entriesOf(out), std::set<std::string>{"big.ish"});
+      EXPECT_EQ(readFile(target), made);
+    } else {
+      EXPECT_EQ(end.err, "ish32: " + in + "/big.bin: stopped; nothing was changed\n");
+      EXPECT_EQ(snapshot(out), before);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Runs the ish32 tool as a child: with more environment (a fault injector,
-// for one), within a time bound, and tells how it ended.
+// for one), standard input from a file of the test's choice, within a time
+// bound, and tells how it ended.
 #pragma once
 
 #include <fcntl.h>
@@ -26,7 +27,7 @@ struct ChildEnd {
 };
 
 inline ChildEnd runToolWith(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                            const std::string& scratch, int seconds = 20) {
+                            const std::string& scratch, int seconds = 20, const std::string& input = "/dev/null") {
   std::vector<std::string> envCopy;
   for (char** e = environ; *e; ++e) envCopy.emplace_back(*e);
   envCopy.insert(envCopy.end(), env.begin(), env.end());
@@ -42,7 +43,7 @@ inline ChildEnd runToolWith(const std::vector<std::string>& args, const std::vec
   const std::string errPath = scratch + "/.child-stderr";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ChildEnd end;

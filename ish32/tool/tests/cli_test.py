@@ -4,7 +4,8 @@ both languages, the progress meter on a terminal, JSON listings, Ctrl+C,
 the library's line form and the bash completion.
 
 Run by ctest, one class per test: cli_test.py CLASS. ISH32_TOOL names the
-command, ISH32_VECTORS the test texts, ISH32_COMPLETION the completion file.
+command, ISH32_VECTORS the test texts, ISH32_COMPLETION the completion file,
+ISH32_KILLPOINT the fault injector (tests/killpoint.c).
 """
 import json
 import os
@@ -22,6 +23,7 @@ import unittest
 TOOL = os.environ.get("ISH32_TOOL", "ish32")
 VECTORS = os.environ.get("ISH32_VECTORS", "")
 COMPLETION = os.environ.get("ISH32_COMPLETION", "")
+KILLPOINT = os.environ.get("ISH32_KILLPOINT", "")
 
 
 def noise(n, seed):
@@ -228,6 +230,140 @@ class Messages(ToolTest):
         self.assertEqual(r.returncode, 2)
         self.assertIn("ish32: d5.txt: rand64k.bin: damaged beyond repair; not restored\n", r.stderr.decode())
         self.assertFalse(os.path.exists(self.path("out")))  # made for it, and nothing came
+
+    def as_another_user(self):
+        """The command to run and what to run it as, so that a folder or file without write
+        permission holds: root writes everywhere, so then as nobody."""
+        if os.geteuid() != 0:
+            return TOOL, None
+        return self.copy_of_the_tool(), lambda: (os.setgid(65534), os.setuid(65534))
+
+    def test_each_file_not_put_in_place_is_named_with_its_cause(self):
+        self.put("abc.ish", vector("encoded/abc.jis7.unix.ish"))  # abc.txt of 2024-05-06
+        self.put("a.txt", b"a")
+        self.put("d5.txt", vector("damaged/D5-three-lines-one-block.txt"))
+        tool, other = self.as_another_user()
+        text_time = 1714946890
+
+        def existing(mtime=text_time, mode=0o644):
+            os.makedirs(self.path("out"), exist_ok=True)
+            self.put("out/abc.txt", b"mine")
+            os.utime(self.path("out/abc.txt"), (mtime, mtime))
+            os.chmod(self.path("out/abc.txt"), mode)
+
+        def read_only_folder():
+            os.mkdir(self.path("out"), 0o555)
+            os.chmod(self.path("out"), 0o555)
+
+        def folder_at_the_name():
+            os.makedirs(self.path("out/abc.txt"))
+
+        def read_only_text():
+            self.put("a.ish", b"old")
+            os.chmod(self.path("a.ish"), 0o444)
+
+        cases = [
+            # what, args, set up, run as another user, status, English, Japanese
+            ("never", ["-x", "-o", "out", "abc.ish"], existing, False, 1,
+             "ish32: abc.ish: out/abc.txt: there already; left alone (see -f and --overwrite)\n",
+             "ish32: abc.ish: out/abc.txt: 既にあります。そのままにしました(-f と --overwrite を参照)\n"),
+            ("newer, the file there as new", ["-x", "--overwrite=newer", "-o", "out", "abc.ish"], existing, False, 1,
+             "ish32: abc.ish: out/abc.txt: not older than the file in the text; left alone\n",
+             "ish32: abc.ish: out/abc.txt: テキストのファイルより古くないので、そのままにしました\n"),
+            ("newer, the file there older", ["-x", "--overwrite=newer", "-o", "out", "abc.ish"],
+             lambda: existing(text_time - 1), False, 0, "", ""),
+            ("a read-only file", ["-x", "-f", "-o", "out", "abc.ish"], lambda: existing(mode=0o444), False, 2,
+             "ish32: abc.ish: out/abc.txt: read-only; not replaced\n",
+             "ish32: abc.ish: out/abc.txt: 読み取り専用なので置き換えていません\n"),
+            ("a read-only folder", ["-x", "-o", "out", "abc.ish"], read_only_folder, True, 2,
+             "ish32: abc.ish: out/abc.txt: cannot be made: its folder is read-only\n",
+             "ish32: abc.ish: out/abc.txt: 作成できません。フォルダが読み取り専用です\n"),
+            ("a folder of that name", ["-x", "-f", "-o", "out", "abc.ish"], folder_at_the_name, False, 2,
+             "ish32: abc.ish: out/abc.txt: cannot be made: Is a directory\n",
+             "ish32: abc.ish: out/abc.txt: 作成できません: ディレクトリです\n"),
+            ("damaged", ["-x", "-o", "out", "d5.txt"], lambda: os.mkdir(self.path("out")), False, 2,
+             "ish32: d5.txt: rand64k.bin: damaged beyond repair; not restored\n",
+             "ish32: d5.txt: rand64k.bin: 壊れていて修復できません。復元していません\n"),
+            ("create, a read-only text", ["-f", "a.txt"], read_only_text, False, 2,
+             "ish32: a.txt: ./a.ish: read-only; not replaced\n",
+             "ish32: a.txt: ./a.ish: 読み取り専用なので置き換えていません\n"),
+            ("create, a read-only folder", ["-o", "out", "a.txt"], read_only_folder, True, 2,
+             "ish32: a.txt: out/a.ish: cannot be made: its folder is read-only\n",
+             "ish32: a.txt: out/a.ish: 作成できません。フォルダが読み取り専用です\n"),
+        ]
+        for what, args, set_up, as_other, status, english, japanese in cases:
+            for lang, want in (("en", english), ("ja", japanese)):
+                with self.subTest(what=what, lang=lang):
+                    for name in ("out", "a.ish"):
+                        if os.path.exists(self.path(name)):
+                            os.chmod(self.path(name), 0o755)
+                    shutil.rmtree(self.path("out"), ignore_errors=True)
+                    if os.path.exists(self.path("a.ish")):
+                        os.remove(self.path("a.ish"))
+                    set_up()
+                    env = self.env_for(lang)
+                    if as_other and other:
+                        env.pop("XDG_RUNTIME_DIR", None)
+                    r = subprocess.run([tool if as_other else TOOL] + args, cwd=self.dir, env=env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                       preexec_fn=other if as_other else None, timeout=60)
+                    self.assertEqual(r.stderr.decode(), want)
+                    self.assertEqual(r.returncode, status)
+                    if status:  # what was there stays
+                        self.assertNotIn(".ish32-", " ".join(os.listdir(self.dir) + (
+                            os.listdir(self.path("out")) if os.path.isdir(self.path("out")) else [])))
+                    if what.startswith("newer"):
+                        self.assertEqual(self.read("out/abc.txt"), b"abc" if status == 0 else b"mine")
+
+    def test_standard_input_kept_for_a_create(self):
+        self.assertTrue(KILLPOINT, "ISH32_KILLPOINT names the fault injector")
+        os.mkdir(self.path("tmp"))
+        tmp = self.path("tmp")
+        inject = {"LD_PRELOAD": KILLPOINT,
+                  "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
+        cases = [
+            # what, standard input, more environment, English, Japanese (after "ish32: (standard input): ")
+            ("endless", "/dev/zero", dict(inject, TMPDIR=tmp, ISH32_ZEROS_AS_HOLES="1"),
+             "standard input holds 4 GiB or more; files of 4 GiB or more cannot be made into ISH texts",
+             "標準入力が 4 GiB 以上あります。4 GiB 以上のファイルはISHテキストにできません"),
+            ("its disk full", "/dev/urandom", dict(inject, TMPDIR=tmp, ISH32_FULL_AFTER="3000000"),
+             f"no space left in {tmp} to keep standard input for the job (TMPDIR names another folder)",
+             f"{tmp} に標準入力を一時保存する空きがありません(TMPDIR で別のフォルダを指定できます)"),
+            ("no such folder", "/dev/urandom", {"TMPDIR": self.path("none")},
+             f"cannot keep standard input in {self.path('none')} for the job: No such file or directory",
+             f"標準入力を {self.path('none')} に一時保存できません: そのようなファイルやディレクトリはありません"),
+        ]
+        for what, source, more, english, japanese in cases:
+            for lang, want, name in (("en", english, "(standard input)"), ("ja", japanese, "(標準入力)")):
+                with self.subTest(what=what, lang=lang):
+                    with open(source, "rb") as stdin:
+                        r = subprocess.run([TOOL, "-c", "jis7", "--name", "x", "-o", "out", "-"], cwd=self.dir,
+                                           env=dict(self.env_for(lang), **more), stdin=stdin,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                    self.assertEqual(r.stderr.decode(), f"ish32: {name}: {want}\n")
+                    self.assertEqual(r.returncode, 2)
+                    # the spool is gone with its room, and the folder made for the text too
+                    self.assertEqual(self.entries("tmp"), [])
+                    self.assertEqual(self.entries(), ["run", "tmp"])
+
+    def test_no_folder_is_left_made_for_nothing(self):
+        self.put("plain.txt", b"no ISH here\n")
+        self.put("abc.ish", vector("encoded/abc.jis7.unix.ish"))
+        os.mkdir(self.path("mine"))
+        for args, status, made in [
+            (["-x", "-o", "new/deeper", "plain.txt"], 2, False),
+            (["-x", "-o", "mine/new", "plain.txt"], 2, False),  # the folder that was there stays
+            (["-x", "-p", "*.lzh", "-o", "new", "abc.ish"], 1, False),
+            (["-x", "-o", "new/deeper", "abc.ish"], 0, True),
+        ]:
+            with self.subTest(args=args):
+                r = self.run_tool(args)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertEqual(self.entries(), sorted(["abc.ish", "mine", "plain.txt", "run"] + made * ["new"]))
+                self.assertEqual(self.entries("mine"), [])
+                if made:
+                    self.assertEqual(self.read("new/deeper/abc.txt"), b"abc")
+                shutil.rmtree(self.path("new"), ignore_errors=True)
 
     def test_help_and_version(self):
         for lang, word in (("en", "Exit status:"), ("ja", "終了ステータス:")):
