@@ -72,7 +72,10 @@
 // and a file is renamed into place only after its CRC checked good.
 //
 // Files: a made or restored file is flushed to disk before it gets its name,
-// and its folder after, so that a success survives a power loss. A call that
+// and its folder after, so that a success survives a power loss. Calls of
+// several processes may put files of the same names into one folder at
+// once: a file another call puts there meanwhile is judged by this call's
+// rule for an existing file, as one there from the start would be. A call that
 // is killed leaves at most a hidden temporary file (".NAME.ish32-PID-..."),
 // which the next call that writes into that folder removes.
 //
