@@ -79,10 +79,9 @@ class Runner {
   // A text of ours for the terminal with a path (for '\x01') and a reason
   // of the system's (for '\x02') put in, both in the locale's charset already.
   static std::string withPath(const std::string& utf8, const std::string& path, const std::string& reason = {}) {
-    std::string t = forTerminal(utf8);
-    for (size_t at; (at = t.find('\x01')) != std::string::npos;) t.replace(at, 1, path);
-    for (size_t at; (at = t.find('\x02')) != std::string::npos;) t.replace(at, 1, reason);
-    return t;
+    std::string out;
+    for (char c : forTerminal(utf8)) out += c == '\x01' ? path : c == '\x02' ? reason : std::string(1, c);
+    return out;
   }
 
   // The output folder of a job, made when missing (with its parents) and
@@ -161,10 +160,11 @@ std::string Runner::holdFolder(const std::string& folder, HeldFolder& held) cons
       if (errno == ENOENT) continue;
       return std::strerror(errno);
     }
-    // Held, and still the folder of that name.
+    // Held (where the file system has locks), and still the folder of that name.
+    flock(fd, LOCK_SH);
     struct stat mine{}, now{};
-    if (flock(fd, LOCK_SH) == 0 && fstat(fd, &mine) == 0 && stat(folder.c_str(), &now) == 0 &&
-        mine.st_dev == now.st_dev && mine.st_ino == now.st_ino) {
+    if (fstat(fd, &mine) == 0 && stat(folder.c_str(), &now) == 0 && mine.st_dev == now.st_dev &&
+        mine.st_ino == now.st_ino) {
       held.fd = fd;
       return {};
     }
