@@ -1,9 +1,14 @@
 #include "platform/Display.h"
 
 #include <QByteArray>
-#include <QFileInfo>
+#include <QStringList>
 
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -38,12 +43,39 @@ bool xDisplayAnswers(const QByteArray& display) {
     return answers;
 }
 
-bool waylandSocketExists() {
-    const QByteArray name = qgetenv("WAYLAND_DISPLAY");
-    if (name.isEmpty()) return false;
-    if (name.startsWith('/')) return QFileInfo::exists(QString::fromLocal8Bit(name));
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(QString::fromLocal8Bit(runtime + '/' + name));
+// A connection tried on the compositor's socket, as libwayland would make it:
+// a socket file left behind by a compositor that has ended refuses it.
+bool waylandDisplayAnswers(const QByteArray& name) {
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET")) return true;  // handed over by the compositor
+    QByteArray path = name;
+    if (!name.startsWith('/')) {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty()) return false;
+        path = runtime + '/' + name;
+    }
+    sockaddr_un address{};
+    if (path.size() >= qsizetype(sizeof address.sun_path)) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return true;  // cannot tell: let Qt try
+    const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    // A full queue still has a compositor behind it.
+    const bool answers = connected == 0 || errno == EAGAIN || errno == EINPROGRESS;
+    ::close(fd);
+    return answers;
+}
+
+QString noX(const QByteArray& display) {
+    return japanese() ? QStringLiteral("画面 %1 に接続できません (X サーバーが応答しません)").arg(QString::fromLocal8Bit(display))
+                      : QStringLiteral("cannot open display %1 (no X server answers)").arg(QString::fromLocal8Bit(display));
+}
+
+QString noWayland(const QByteArray& name) {
+    return japanese() ? QStringLiteral("Wayland の画面 %1 に接続できません (コンポジターが応答しません)")
+                            .arg(QString::fromLocal8Bit(name))
+                      : QStringLiteral("cannot open Wayland display %1 (no compositor answers)")
+                            .arg(QString::fromLocal8Bit(name));
 }
 
 }  // namespace
@@ -52,18 +84,19 @@ QString displayProblem() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const bool windowSystem = platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
     if (!windowSystem) return {};
-    if (waylandSocketExists()) return {};
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    if (!wayland.isEmpty() && waylandDisplayAnswers(wayland)) return {};
     const QByteArray display = qgetenv("DISPLAY");
     if (!display.isEmpty() && xDisplayAnswers(display)) return {};
-    if (display.isEmpty())
-        return japanese() ? QStringLiteral("画面がありません (DISPLAY も WAYLAND_DISPLAY も未設定): "
-                                           "デスクトップのセッションで起動してください")
-                          : QStringLiteral("no display (neither DISPLAY nor WAYLAND_DISPLAY is set): "
-                                           "start Tsumugi in a desktop session");
-    return japanese() ? QStringLiteral("画面 %1 に接続できません: デスクトップのセッションで起動してください")
-                            .arg(QString::fromLocal8Bit(display))
-                      : QStringLiteral("cannot open display %1: start Tsumugi in a desktop session")
-                            .arg(QString::fromLocal8Bit(display));
+    const QString advice = japanese() ? QStringLiteral("デスクトップのセッションで起動してください")
+                                      : QStringLiteral("start Tsumugi in a desktop session");
+    if (display.isEmpty() && wayland.isEmpty())
+        return japanese() ? QStringLiteral("画面がありません (DISPLAY も WAYLAND_DISPLAY も未設定): ") + advice
+                          : QStringLiteral("no display (neither DISPLAY nor WAYLAND_DISPLAY is set): ") + advice;
+    QStringList why;
+    if (!display.isEmpty()) why << noX(display);
+    if (!wayland.isEmpty()) why << noWayland(wayland);
+    return why.join(QStringLiteral("; ")) + QStringLiteral(": ") + advice;
 }
 
 }  // namespace platform

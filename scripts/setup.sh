@@ -22,7 +22,7 @@ test_packages=(
   xvfb xauth xdotool x11-utils openbox dbus-daemon
   at-spi2-core python3-gi gir1.2-atspi-2.0
   desktop-file-utils appstream libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin man-db
-  file
+  file lintian
   python3 locales libc-l10n
   clang libclang-rt-14-dev llvm
 )

@@ -3,7 +3,9 @@
 // nothing of the build on their search paths: ish32 makes an ISH text, and
 // the text opened as a file manager opens it (gio open: the default program
 // of its file type, started by the menu entry's Exec) restores the file.
-//   TSUMUGI_INSTALLED_ROOT=<root> installed_program_test
+//   TSUMUGI_INSTALLED_ROOT=<root> [TSUMUGI_INSTALLED_LIBDIR=lib/<multiarch>] installed_program_test
+// A tree other than the system's own has its library folder on the loader's
+// search, as the system's is.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -48,6 +50,9 @@ protected:
         env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
         env.insert(QStringLiteral("XDG_DATA_DIRS"), installed(QStringLiteral("share")) + QStringLiteral(":/usr/share"));
         env.insert(QStringLiteral("PATH"), installed(QStringLiteral("bin")) + QStringLiteral(":/usr/bin:/bin"));
+        const QString libdir = qEnvironmentVariable("TSUMUGI_INSTALLED_LIBDIR");
+        if (QDir(root).canonicalPath() != QStringLiteral("/") && !libdir.isEmpty())
+            env.insert(QStringLiteral("LD_LIBRARY_PATH"), installed(libdir));
         return env;
     }
 

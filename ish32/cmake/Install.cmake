@@ -11,18 +11,14 @@ if(CMAKE_LIBRARY_ARCHITECTURE AND EXISTS /etc/debian_version AND NOT DEFINED CAC
 endif()
 include(GNUInstallDirs)
 
-# The tool finds the library beside it in any prefix, a staging root included.
-# The build tree's library is in lib/; one RUNPATH serves both, linked in
-# (CMake's rewrite at install would leave an empty entry, the current folder,
-# in the build tree's).
-set(ish32_cli_runpath "\$ORIGIN/../${CMAKE_INSTALL_LIBDIR}" "\$ORIGIN/../lib")
-list(REMOVE_DUPLICATES ish32_cli_runpath)
-set_target_properties(ish32_cli PROPERTIES INSTALL_RPATH "${ish32_cli_runpath}" BUILD_WITH_INSTALL_RPATH ON)
-set_target_properties(ish32_shared PROPERTIES INSTALL_RPATH "")
-
-install(TARGETS ish32_shared LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS ish32_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES include/ish32.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# Components, one a Debian package: library (the run-time file), development
+# (the link, header and pkg-config file) and tool.
+install(TARGETS ish32_shared LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+        NAMELINK_COMPONENT development)
+install(TARGETS ish32_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+install(CODE "file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ish32\")"
+        COMPONENT tool)
+install(FILES include/ish32.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 # The prefix is known only at install time (cmake --install --prefix, CPack),
 # so the file is written then, straight into the tree being installed.
@@ -34,4 +30,4 @@ install(CODE "
   message(STATUS \"Installing: \${pc}\")
   configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/ish32.pc.in\" \"\${pc}\" @ONLY)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pc}\")
-")
+" COMPONENT development)
