@@ -322,29 +322,55 @@ Scanner::Kind Scanner::asItStands(const ModeParams* mode, uint8_t* p, size_t& le
 }
 
 uint8_t* Scanner::formBuf(unsigned i) {
-  if (formBuf_.empty()) formBuf_.resize(4 * kMaxFormLine);
+  // 0: as HTML, 1-2: the first recoding (and as HTML), 3: the rest of a line
+  // found in them, 4-5: the further recodings, 6: as quoted-printable
+  if (formBuf_.empty()) formBuf_.resize(7 * kMaxFormLine);
   return formBuf_.data() + i * kMaxFormLine;
+}
+
+bool Scanner::recodeInto(Recoding r, const uint8_t* src, size_t len, unsigned slot, Form& f) {
+  size_t n;
+  if (!recodeLine(r, src, len, formBuf(slot), n) || n == 0) return false;
+  size_t m;
+  if (decodeHtmlLine(formBuf(slot), n, formBuf(slot + 1), m) && m) f = {formBuf(slot + 1), m, r};
+  else f = {formBuf(slot), n, r};
+  return true;
+}
+
+void Scanner::setRecodings(const uint8_t* src, size_t len) {
+  Recodings& r = pending_;
+  r = {};
+  r.src = src;
+  r.len = len;
+  // Texts converted from CP932 by later tools; a text keeps to one form.
+  if (beyondAscii(src, len)) {
+    const Recoding first = textForm_ == Recoding::EucJp || textForm_ == Recoding::ShiftJis ||
+                                   textForm_ == Recoding::Latin1
+                               ? textForm_
+                               : Recoding::Utf8;
+    r.order[r.count++] = first;
+    for (Recoding o : {Recoding::Utf8, Recoding::EucJp, Recoding::ShiftJis, Recoding::Latin1})
+      if (o != first) r.order[r.count++] = o;
+  } else if (std::memchr(src, 0x1B, len)) {
+    r.order[r.count++] = Recoding::Iso2022Jp;
+  }
 }
 
 void Scanner::otherForms(const uint8_t* p, size_t len, Form f[2]) {
   f[0] = f[1] = Form{};
   size_t n;
   if (decodeHtmlLine(p, len, formBuf(0), n) && n) f[0] = {formBuf(0), n, Recoding::None};
-  // Texts converted from CP932 by later tools; a text keeps to one form.
-  Recoding order[2] = {Recoding::Iso2022Jp, Recoding::None};
-  if (beyondAscii(p, len)) {
-    order[0] = textForm_ == Recoding::EucJp ? Recoding::EucJp : Recoding::Utf8;
-    order[1] = textForm_ == Recoding::EucJp ? Recoding::Utf8 : Recoding::EucJp;
-  } else if (!std::memchr(p, 0x1B, len)) {
-    return;
-  }
-  for (const Recoding r : order) {
-    if (!recodeLine(r, p, len, formBuf(1), n) || n == 0) continue;
-    size_t m;
-    if (decodeHtmlLine(formBuf(1), n, formBuf(2), m) && m) f[1] = {formBuf(2), m, r};
-    else f[1] = {formBuf(1), n, r};
-    return;
-  }
+  setRecodings(p, len);
+  Recodings& r = pending_;
+  while (r.next < r.count)
+    if (recodeInto(r.order[r.next++], p, len, 1, f[1])) return;
+}
+
+bool Scanner::nextRecoding(Form& f) {
+  Recodings& r = pending_;
+  while (r.next < r.count)
+    if (recodeInto(r.order[r.next++], r.src, r.len, 4, f)) return true;
+  return false;
 }
 
 Scanner::Kind Scanner::joined(Kind k, Recoding r) {
@@ -485,7 +511,7 @@ Scanner::Kind Scanner::nextLine(const ModeParams* mode) {
     // Prose no piece before it waits for is passed over at once: as a piece
     // it could only ever be dropped again. While no text is open, so are the
     // quiet lines after it, without looking at them one by one.
-    if (!formed && prefix_.empty() && !asIs_.count && !recoded_.count && plainProse(mode, p, len)) {
+    if (!formed && prefix_.empty() && !anyPieces() && plainProse(mode, p, len)) {
       if (!mode) lines_.skipQuietLines();
       continue;
     }
@@ -496,7 +522,7 @@ Scanner::Kind Scanner::nextLine(const ModeParams* mode) {
       size_t qlen = len;
       k = classify(mode, p, qlen);
       len = qlen;
-      if (k == Kind::Record && !asIs_.count && !recoded_.count) return k;
+      if (k == Kind::Record && !anyPieces()) return k;
       if (k == Kind::Other) k = quotedHeader(p, len);
     } else {
       k = asItStands(mode, p, len, pl);
@@ -514,11 +540,44 @@ Scanner::Kind Scanner::nextLine(const ModeParams* mode) {
       if ((k = asItStands(mode, p, len, pl)) != Kind::Other) return found(k, Recoding::None, false);
     }
     Form f[2];
+    pending_ = {};
     if (!formed && len <= kMaxFormLine) otherForms(p, len, f);
     size_t fpl[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
       if (!f[i].p) continue;
       if ((k = asItStands(mode, f[i].p, f[i].len, fpl[i])) != Kind::Other) return found(k, f[i].recoding, true);
+    }
+    // the line in the other forms it may be in (the first that applied
+    // may give characters where it should not)
+    for (Form g; nextRecoding(g);) {
+      size_t gpl = 0;
+      if ((k = asItStands(mode, g.p, g.len, gpl)) != Kind::Other) return found(k, g.recoding, true);
+    }
+    // Quoted-printable: =XX decoded, the pieces of a soft break joined (in
+    // the bytes they decode to, so that a character or an escaped run cut
+    // by it is whole again), and the line read as it stands and converted back.
+    size_t qn = 0;
+    bool soft = false;
+    const bool qpMarks = !formed && len <= kMaxFormLine && decodeQpLine(p, len, formBuf(6), qn, soft);
+    if (qpMarks || !qpLine_.empty()) {
+      if (!qpMarks) {
+        qn = std::min(len, kMaxFormLine);
+        std::memcpy(formBuf(6), p, qn);
+      }
+      if (qpLine_.size() + qn > kMaxFormLine) qpLine_.clear();
+      qpLine_.insert(qpLine_.end(), formBuf(6), formBuf(6) + qn);
+      if (!soft) {
+        const size_t n = qpLine_.size();
+        std::memcpy(formBuf(6), qpLine_.data(), n);
+        qpLine_.clear();
+        size_t qpl = 0, n1 = n;
+        if ((k = asItStands(mode, formBuf(6), n1, qpl)) != Kind::Other) return found(k, Recoding::None, true);
+        setRecodings(formBuf(6), n);
+        for (Form g; nextRecoding(g);) {
+          size_t gpl = 0;
+          if ((k = asItStands(mode, g.p, g.len, gpl)) != Kind::Other) return found(k, g.recoding, true);
+        }
+      }
     }
     // Pieces of a broken line: joined as they stand and, until the text is
     // known to be in one form, converted back as well.
