@@ -21,6 +21,7 @@ set_target_properties(ish32_cli PROPERTIES INSTALL_RPATH "${ish32_cli_runpath}" 
 set_target_properties(ish32_shared PROPERTIES INSTALL_RPATH "")
 
 install(TARGETS ish32_shared LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS ish32_mail LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/ish32)
 install(TARGETS ish32_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES include/ish32.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 

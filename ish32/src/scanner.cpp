@@ -344,10 +344,9 @@ void Scanner::setRecodings(const uint8_t* src, size_t len) {
   r.len = len;
   // Texts converted from CP932 by later tools; a text keeps to one form.
   if (beyondAscii(src, len)) {
-    const Recoding first = textForm_ == Recoding::EucJp || textForm_ == Recoding::ShiftJis ||
-                                   textForm_ == Recoding::Latin1
-                               ? textForm_
-                               : Recoding::Utf8;
+    const Recoding known = textForm_ != Recoding::None ? textForm_ : hint_;
+    const Recoding first =
+        known == Recoding::EucJp || known == Recoding::ShiftJis || known == Recoding::Latin1 ? known : Recoding::Utf8;
     r.order[r.count++] = first;
     for (Recoding o : {Recoding::Utf8, Recoding::EucJp, Recoding::ShiftJis, Recoding::Latin1})
       if (o != first) r.order[r.count++] = o;

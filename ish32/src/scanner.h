@@ -129,6 +129,9 @@ class Scanner {
     }
     return nextLine(mode);
   }
+  // The form the lines are likely in (a mail part's charset), tried first
+  // until a text's own form is known.
+  void hintForm(Recoding r) { hint_ = r; }
   // Makes the next call of next() give the last header again.
   void pushBackHeader() { pushedHeader_ = true; }
 
@@ -256,6 +259,7 @@ class Scanner {
   // with characters beyond ASCII made a record. Until then pieces are
   // joined both as they stand and converted back.
   Recoding textForm_ = Recoding::None;
+  Recoding hint_ = Recoding::None;
   bool textFormKnown_ = false;
   bool joinedBeyondAscii_ = false;  // the last joined line
   Pieces asIs_, recoded_;
