@@ -244,6 +244,133 @@ inline Lines mojibake(Lines l, bool windows1252) {
 // breaks at 76 characters.
 inline Lines quotedPrintable(const Lines& l) { return split(python("quopri.encodestring(b)", joined(l))); }
 
+// A Python program of the system's on `input` (as the bytes b), its output.
+inline std::string runPython(const std::string& code, const std::string& input) {
+  const char* tmp = getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/ish32-forms-XXXXXX.py";
+  const int fd = mkstemps(name.data(), 3);
+  EXPECT_GE(fd, 0);
+  if (fd < 0) return {};
+  const std::string script = "import sys\nb = sys.stdin.buffer.read()\n" + code;
+  EXPECT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(fd);
+  const std::string out = throughCommand("python3 '" + name + "'", input);
+  unlink(name.c_str());
+  return out;
+}
+
+// Mails made by Python's email package, the ISH text's bytes in b: the
+// subject and date every one of them carries, as the listing gives them.
+inline const std::string kMailSubject = "ファイルを送ります";
+inline const std::string kMailDate = "2024-05-06T07:30:00+09:00";
+inline std::string mailOf(const std::string& body, const std::string& text) {
+  return runPython(R"(from email.message import EmailMessage
+from email import policy
+import email.mime.message
+def mail(subject="ファイルを送ります"):
+    m = EmailMessage()
+    m["From"] = "hanako@example.jp"
+    m["To"] = "taro@example.jp"
+    m["Subject"] = subject
+    m["Date"] = "Mon, 06 May 2024 07:30:00 +0900"
+    return m
+)" + body,
+                   text);
+}
+
+struct MailForm {
+  std::string name;
+  std::function<Bytes(const Lines&)> make;
+  bool withoutKanaOnly = false;
+};
+
+inline Bytes bytesOfString(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+inline const std::vector<MailForm>& mailForms() {
+  static const std::vector<MailForm> f = {
+      {"AttachedInBase64",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(m = mail()
+m.set_content("添付します。\n")
+m.add_attachment(b, maintype="application", subtype="octet-stream", filename="f.ish")
+sys.stdout.buffer.write(m.as_bytes(policy=policy.SMTP))
+)", joined(l)));
+       }},
+      {"BodyInBase64ShiftJis",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(m = mail()
+m.set_content(b, maintype="text", subtype="plain", cte="base64", params={"charset": "Shift_JIS"})
+sys.stdout.buffer.write(m.as_bytes())
+)", joined(l)));
+       }},
+      {"BodyInBase64Utf8Folded",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(m = mail()
+m.set_content(b.decode(), cte="base64")
+sys.stdout.buffer.write(m.as_bytes())
+)", joined(nkf(l, "-w"))));
+       }},
+      {"BodyInQuotedPrintableUtf8Folded",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(m = mail()
+m.set_content(b.decode(), cte="quoted-printable")
+sys.stdout.buffer.write(m.as_bytes(policy=policy.SMTP))
+)", joined(nkf(l, "-w"))));
+       }},
+      {"BodyInIso2022Jp7bit",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(m = mail()
+m.set_content(b, maintype="text", subtype="plain", cte="7bit", params={"charset": "ISO-2022-JP"})
+sys.stdout.buffer.write(m.as_bytes())
+)", joined(nkf(l, "-j"))));
+       }},
+      {"AttachedTextInBase64EucJp",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(m = mail()
+m.set_content("添付します。\n")
+m.add_attachment(b, maintype="text", subtype="plain", cte="base64", params={"charset": "EUC-JP"}, filename="f.txt")
+sys.stdout.buffer.write(m.as_bytes())
+)", joined(nkf(l, "-e"))));
+       }},
+      {"AttachedInUuencode",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(import binascii
+m = mail()
+m.set_content("添付します。\n")
+uu = "begin 644 f.ish\n" + "".join(binascii.b2a_uu(b[i:i + 45]).decode() for i in range(0, len(b), 45)) + "`\nend\n"
+m.add_attachment(uu.encode(), maintype="application", subtype="octet-stream", cte="7bit", filename="f.ish")
+m.get_payload()[1].replace_header("Content-Transfer-Encoding", "x-uuencode")
+sys.stdout.buffer.write(m.as_bytes())
+)", joined(l)));
+       }},
+      {"ForwardedAsAttachment",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(inner = mail("元のメール")
+inner.set_content("添付します。\n")
+inner.add_attachment(b, maintype="application", subtype="octet-stream", filename="f.ish")
+m = mail()
+m.set_content("転送します。\n")
+m.add_attachment(inner)
+sys.stdout.buffer.write(m.as_bytes())
+)", joined(l)));
+       }},
+      {"MailboxOfTwoMails",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(first = mail("ごあいさつ")
+first.set_content("こんにちは。\n")
+m = mail()
+m.set_content("添付します。\n")
+m.add_attachment(b, maintype="application", subtype="octet-stream", filename="f.ish")
+out = b""
+for x in (first, m):
+    out += b"From hanako@example.jp Mon May  6 07:30:00 2024\n" + x.as_bytes() + b"\n"
+sys.stdout.buffer.write(out)
+)", joined(l)));
+       }},
+  };
+  return f;
+}
+
 // The three header lines (those that begin with '!' or '#') coded in the
 // other header coding: 63 bytes in jis7, 69 in jis8, the CRC made anew.
 inline Lines headerInOtherCoding(Lines l) {
