@@ -230,12 +230,12 @@ Reader watchedMail(Reader in, std::shared_ptr<InputWatch> watch, bool spool) {
     const size_t k = static_cast<size_t>(r);
     watch->raw += k;
     State& s = *st;
-    if (!watch->encodedParts) {
+    if (!watch->encodedParts.load(std::memory_order_relaxed)) {
       uint8_t edge[128];
       const size_t take = std::min<size_t>(k, 64);
       std::memcpy(edge, s.carry, s.carried);
       std::memcpy(edge + s.carried, buf, take);
-      watch->encodedParts = namesBinaryEncoding(edge, s.carried + take) || namesBinaryEncoding(buf, k);
+      if (namesBinaryEncoding(edge, s.carried + take) || namesBinaryEncoding(buf, k)) watch->encodedParts = true;
       const size_t keep = std::min<size_t>(k, sizeof s.carry);
       if (keep == sizeof s.carry) {
         std::memcpy(s.carry, buf + k - keep, keep);

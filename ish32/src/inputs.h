@@ -34,7 +34,7 @@ bool namesBinaryEncoding(const uint8_t* p, size_t n);
 // thread of the scanner's own; read once the scan is over).
 struct InputWatch {
   std::atomic<uint64_t> raw{0};  // input bytes read
-  bool encodedParts = false;     // a transfer encoding that needs the mail reader
+  std::atomic<bool> encodedParts{false};  // a transfer encoding that needs the mail reader
   int spoolFd = -1;              // the input kept for the mail reader, or -1
   int spoolError = 0;
   ~InputWatch();
