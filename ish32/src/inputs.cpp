@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+// The byte tests in the processor's widest form that needs no check at run
+// time: bytescan.h, or x86/bytescan.h on x86-64 (the build names the one).
+#include ISH32_BYTESCAN
+
 namespace ish32 {
 
 namespace {
@@ -96,22 +100,16 @@ InputKind sniffInput(const uint8_t* p, size_t n) {
 }
 
 bool namesBinaryEncoding(const uint8_t* p, size_t n) {
-  // "Transfer-Encoding" as mailers write it, "transfer-encoding" as some
-  // do, and upper case: the letters after the first are enough to find it
-  for (const char* part : {"ransfer-", "RANSFER-"}) {
-    for (const uint8_t* s = p; s < p + n;) {
-      const uint8_t* t = static_cast<const uint8_t*>(memmem(s, static_cast<size_t>(p + n - s), part, 8));
-      if (!t) break;
-      s = t + 1;
-      const uint8_t* end = p + n;
-      if (t == p || lower(t[-1]) != 't' || !startsNoCase(t + 8, static_cast<size_t>(end - t - 8), "encoding")) continue;
-      const uint8_t* v = t + 16;
-      if (v < end && *v == ':') ++v;
-      while (v < end && (*v == ' ' || *v == '\t')) ++v;
-      const size_t rest = static_cast<size_t>(end - v);
-      if (startsNoCase(v, rest, "base64") || startsNoCase(v, rest, "x-uue") || startsNoCase(v, rest, "uue"))
-        return true;
-    }
+  static constexpr std::string_view kName = "transfer-encoding";
+  // its first and last letters together, any case, then the rest
+  for (size_t i = 0; (i = bytescan::pairAt(p, n, i, 't', 'g', kName.size() - 1)) < n; ++i) {
+    if (!startsNoCase(p + i, n - i, kName)) continue;
+    const uint8_t* v = p + i + kName.size();
+    const uint8_t* end = p + n;
+    if (v < end && *v == ':') ++v;
+    while (v < end && (*v == ' ' || *v == '\t')) ++v;
+    const size_t rest = static_cast<size_t>(end - v);
+    if (startsNoCase(v, rest, "base64") || startsNoCase(v, rest, "x-uue") || startsNoCase(v, rest, "uue")) return true;
   }
   return false;
 }
