@@ -456,7 +456,10 @@ unsigned unfoldKana(uint32_t cp, uint8_t* out) {
 }
 
 bool decodeQpLine(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen, bool& softBreak) {
-  auto hex = [](uint8_t c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  // (upper case, as written; lower case as some writers do)
+  auto hex = [](uint8_t c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
   size_t end = len;
   softBreak = end && p[end - 1] == '=';
   if (softBreak) --end;

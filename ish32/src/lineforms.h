@@ -40,7 +40,7 @@ unsigned cp932Of(uint32_t cp, uint8_t* out);
 // out[0..1]; the count, 0 if cp is none of them.
 unsigned unfoldKana(uint32_t cp, uint8_t* out);
 
-// Quoted-printable: =XX becomes its byte, a '=' at the end (a soft line
+// Quoted-printable: =XX (either case) becomes its byte, a '=' at the end (a soft line
 // break: the line goes on in the next one) is dropped; softBreak tells.
 // False when the line holds neither. Never longer.
 bool decodeQpLine(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen, bool& softBreak);

@@ -155,6 +155,23 @@ inline bool plainProse(const ModeParams* mode, const uint8_t* p, size_t len) {
   return bytescan::plainBytes(p, len, kMaxQuotePrefix + 1);
 }
 
+// The first byte of the first character of p in CP932 where p begins with a
+// UTF-8 or EUC-JP character beyond ASCII (a half-width katakana starts a V
+// or D line of Shift-JIS), else 0.
+uint8_t firstCp932Byte(const uint8_t* p, size_t len) {
+  if (len >= 2 && p[0] == 0x8E && p[1] >= 0xA1 && p[1] <= 0xDF) return p[1];
+  if (len < 2 || p[0] < 0xC2 || p[0] > 0xEF) return 0;
+  const size_t n = p[0] >= 0xE0 ? 3 : 2;
+  if (len < n) return 0;
+  uint32_t cp = p[0] & (n == 3 ? 0x0F : 0x1F);
+  for (size_t i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (p[i] & 0x3F);
+  }
+  uint8_t out[2];
+  return cp932Of(cp, out) ? out[0] : 0;
+}
+
 bool holdsJisEscape(const uint8_t* p, size_t len) {
   for (const uint8_t* e = p; (e = static_cast<const uint8_t*>(std::memchr(e, 0x1B, len - (e - p)))) && e + 1 < p + len;
        ++e)
@@ -387,6 +404,7 @@ Scanner::Kind Scanner::joined(Kind k, Recoding r) {
 
 Scanner::Kind Scanner::found(Kind k, Recoding r, bool inFormBuf) {
   if (k == Kind::Header) {
+    cutPieces_ = false;
     textForm_ = r;
     textFormKnown_ = r != Recoding::None;
   } else if (r != Recoding::None) {
@@ -422,6 +440,35 @@ bool Scanner::stripQuotes(const Pieces& j, uint8_t* line, size_t& len) {
   return true;
 }
 
+Scanner::Kind Scanner::classifyRecoded(const ModeParams* mode, const uint8_t* p, size_t len, bool& wait) {
+  wait = false;
+  // a UTF-8 character cut at the end is the next piece's to finish
+  size_t whole = len, k = len;
+  while (k && len - k < 3 && (p[k - 1] & 0xC0) == 0x80) --k;
+  if (k && p[k - 1] >= 0xC2) {
+    const size_t n = p[k - 1] >= 0xF0 ? 4 : p[k - 1] >= 0xE0 ? 3 : 2;
+    if (len - (k - 1) < n) whole = k - 1;
+  }
+  const size_t need = mode ? mode->lineChars : kMinLine;
+  uint8_t out[kJoinMax];
+  for (Recoding r : {Recoding::Utf8, Recoding::EucJp, Recoding::ShiftJis, Recoding::Latin1}) {
+    size_t n;
+    const size_t use = r == Recoding::Utf8 || r == Recoding::Latin1 ? whole : len;
+    if (!recodeLine(r, p, use, out, n)) continue;
+    if (n < need) {
+      wait = true;  // the rest of the line may come with the next piece
+      continue;
+    }
+    const Kind kind = classify(mode, out, n);
+    rest_ = nullptr;  // (it would point into out)
+    if (kind != Kind::Other) {
+      joinedRecoding_ = r;
+      return kind;
+    }
+  }
+  return Kind::Other;
+}
+
 // A text that was re-wrapped at a fixed column (a terminal log, a board that
 // breaks long lines) has its lines in pieces. Consecutive short lines are
 // joined again; what they make counts only if its CRC says so.
@@ -436,7 +483,7 @@ Scanner::Kind Scanner::joinPiece(const ModeParams* mode, Pieces& j, const uint8_
     // A first piece that can start nothing, neither as it stands nor
     // behind a quote prefix, goes without a closer look.
     const uint8_t c0 = j.buf[0];
-    if (c0 >= 0x20 && c0 != 0x7F && !canStartLine(mode, c0) &&
+    if (c0 >= 0x20 && c0 != 0x7F && !canStartLine(mode, c0) && !canStartLine(mode, firstCp932Byte(j.buf, j.len)) &&
         !bytescan::anyOf(j.buf, prefixReach(j.piece[0]), '!', '#', '!', '!', '!')) {
       j.dropFirst();
       continue;
@@ -445,6 +492,19 @@ Scanner::Kind Scanner::joinPiece(const ModeParams* mode, Pieces& j, const uint8_
     std::memcpy(line, j.buf, j.len);
     size_t len = j.len;
     Kind k = classify(mode, line, len);
+    joinedRecoding_ = Recoding::None;
+    // cut inside a character (a fold that counts bytes): converted back whole
+    bool wait = false;
+    if (k == Kind::Other && beyondAscii(j.buf, j.len) &&
+        (k = classifyRecoded(mode, j.buf, j.len, wait)) != Kind::Other) {
+      rest_ = nullptr;
+      joinedBeyondAscii_ = true;
+      cutPieces_ = true;
+      if (k == Kind::Header && !stripped) prefix_.clear();
+      j.clear();
+      return k;
+    }
+    if (wait) break;
     if (k == Kind::Other) {
       // a quoted text broken at a fixed column: its marks start every piece
       size_t slen;
@@ -597,12 +657,12 @@ Scanner::Kind Scanner::nextLine(const ModeParams* mode) {
       j.clear();
       if (n < kMaxLine) j.add(q, n);
     };
-    if (!recodedText) {
+    if (!recodedText || cutPieces_) {
       k = joinPiece(mode, asIs_, as, asLen, asStripped);
       if (k != Kind::Other) {
         recoded_.clear();
         if (!rawText && asIs_.count == 1 && asIs_.len == asLen) restart(recoded_, rec, recLen);
-        return joined(k, Recoding::None);
+        return joined(k, joinedRecoding_);
       }
     }
     if (!rawText && (f[1].p || recoded_.count || recodedText)) {

@@ -191,6 +191,10 @@ class Scanner {
   Kind asItStands(const ModeParams* mode, uint8_t* p, size_t& len, size_t& pl);
   Kind quotedHeader(const uint8_t* p, size_t len);
   bool tryHeader(const uint8_t* p, size_t len);
+  // Joined pieces converted back to CP932 in the first form that makes
+  // them a header or a record (joinedRecoding_ tells which); wait: a form
+  // gave too few characters for a line yet.
+  Kind classifyRecoded(const ModeParams* mode, const uint8_t* p, size_t len, bool& wait);
 
   bool tryRecord(const ModeParams& m, const uint8_t* p, size_t len);
   // The same for a line in the reader's buffer of the mode's length (or
@@ -262,6 +266,8 @@ class Scanner {
   Recoding hint_ = Recoding::None;
   bool textFormKnown_ = false;
   bool joinedBeyondAscii_ = false;  // the last joined line
+  Recoding joinedRecoding_ = Recoding::None;  // how it was converted back
+  bool cutPieces_ = false;  // the text's pieces were cut inside characters: joined, then converted back
   Pieces asIs_, recoded_;
   std::vector<uint8_t> qpLine_;  // a quoted-printable line so far, decoded, up to its soft break
   Recodings pending_;

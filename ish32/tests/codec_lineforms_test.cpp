@@ -85,7 +85,8 @@ TEST(LineForms, DecodesQuotedPrintable) {
       {"abc=", true, true, "abc"},            // a soft line break
       {"a=3D=", true, true, "a="},
       {"=1B$B%\"=1B(B", true, false, "\x1B$B%\"\x1B(B"},
-      {"a=3db=G1", false, false, ""},         // lower case and no hex: as it stands
+      {"a=3db", true, false, "a=b"},          // lower case, as some writers have it
+      {"a=G1b=", true, true, "a=G1b"},        // no hex: as it stands
       {"a=4", false, false, ""},
       {"plain", false, false, ""},
   };

@@ -190,7 +190,7 @@ inline Lines nkf(const Lines& l, const std::string& options) { return split(thro
 
 // Python's own library on the lines' bytes: `expr` of b (the bytes).
 inline std::string python(const std::string& expr, const std::string& input) {
-  return throughCommand("python3 -c 'import sys, unicodedata, quopri, base64; b = sys.stdin.buffer.read(); "
+  return throughCommand("python3 -c 'import sys, re, unicodedata, quopri, base64; b = sys.stdin.buffer.read(); "
                         "sys.stdout.buffer.write(" + expr + ")'",
                         input);
 }
@@ -478,6 +478,13 @@ inline const std::vector<Form>& allForms() {
       {"QuotedPrintableUtf8", [](const Lines& l) { return crlf(quotedPrintable(recoded(l, "UTF-8"))); }},
       {"QuotedPrintableUtf8Folded", [](const Lines& l) { return lf(quotedPrintable(nkf(l, "-w"))); }},
       {"QuotedPrintableIso2022Jp", [](const Lines& l) { return lf(quotedPrintable(nkf(l, "-j"))); }},
+      {"QuotedPrintableLowerCase",
+       [](const Lines& l) {
+         return lf(split(python("re.sub(rb\"=([0-9A-F]{2})\", lambda m: m.group(0).lower(), quopri.encodestring(b))",
+                                joined(l))));
+       }},
+      // folded by a tool that counts bytes (fold -b): characters cut in two
+      {"NkfUtf8CutAt40Bytes", [](const Lines& l) { return lf(split(throughCommand("fold -b -w 40", joined(nkf(l, "-w"))))); }},
   };
   return f;
 }
