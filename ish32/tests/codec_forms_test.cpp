@@ -5,6 +5,7 @@
 // a record whose CRC holds ever counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "codec_test_support.h"
@@ -295,6 +296,34 @@ TEST(Forms, HeaderInEitherCodingForEveryModeFromTheVectors) {
       }
     }
   }
+}
+
+// The shared vectors (the classic converter's own texts) as nkf, a mailer,
+// a Windows editor, a browser and a mail leave them: each byte for byte.
+TEST(Forms, TheVectorsInTheFormsTheyReachUsersIn) {
+  const std::vector<std::string> kForms = {"NkfUtf8", "NkfIso2022Jp", "NkfShiftJisFolded", "Nfkc",
+                                           "Utf16LeWithBom", "MojibakeWindows1252", "QuotedPrintableShiftJis"};
+  struct Vector {
+    const char* text;
+    const char* input;
+  };
+  for (const Vector v : {Vector{"text", "readme.txt"}, Vector{"rand64k", "rand64k.bin"}, Vector{"all256", "all256.bin"},
+                         Vector{"jname", "jname-sjis-name.txt"}})
+    for (const char* mode : {"jis7", "jis8", "sjis", "nkana"}) {
+      const Lines lines =
+          linesOf(readFile(vectorsDir() + "/encoded/" + v.text + "." + mode + ".msdos.ish"));
+      const Bytes input = readFile(vectorsDir() + "/inputs/" + v.input);
+      auto check = [&](const std::string& form, const Bytes& text) {
+        SCOPED_TRACE(std::string(v.text) + "." + mode + " " + form);
+        const auto files = decodeBytes(text);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].result.outcome, Outcome::Ok);
+        EXPECT_TRUE(files[0].data == input);
+      };
+      for (const Form& f : allForms())
+        if (std::find(kForms.begin(), kForms.end(), f.name) != kForms.end()) check(f.name, f.make(lines));
+      check("AttachedInBase64", forms::mailForms()[0].make(lines));
+    }
 }
 
 // A log that holds a converted text, an untouched one and one in EUC-JP:
