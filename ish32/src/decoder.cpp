@@ -263,6 +263,7 @@ class Run {
     kind_ = kind;
     watch_ = std::move(watch);
     mailFd_ = mailFd;
+    countRaw_ = kind.text != InputKind::Text::Bytes;
   }
 
   Result scan(Scanner& sc) {
@@ -374,8 +375,9 @@ class Run {
 
   void tick(const Scanner& sc) {
     if (inPart_) return keepAlive(sc);
-    if (done(sc) - lastTick_ >= (1u << 20)) {
-      lastTick_ = done(sc);
+    const uint64_t d = countRaw_ ? done(sc) : sc.consumed();
+    if (d - lastTick_ >= (1u << 20)) {
+      lastTick_ = d;
       if (!h_.progress(lastTick_, total_)) stop_ = true;
     }
   }
@@ -578,6 +580,7 @@ class Run {
   std::shared_ptr<InputWatch> watch_;
   int mailFd_ = -1;
   bool inPart_ = false;
+  bool countRaw_ = false;  // progress in bytes read (a text converted as it is read)
   const MailPartInfo* part_ = nullptr;
 };
 

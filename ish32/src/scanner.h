@@ -199,7 +199,8 @@ class Scanner {
   bool tryRecord(const ModeParams& m, const uint8_t* p, size_t len);
   // The same for a line in the reader's buffer of the mode's length (or
   // longer), decoded where it stands, into rec_: no copies of it.
-  bool recordInBuffer(const ModeParams& m, const uint8_t* p) {
+  // (inline: it is the step of every record of a clean text)
+  [[gnu::always_inline]] bool recordInBuffer(const ModeParams& m, const uint8_t* p) {
     if (dec_.mode() != &m) dec_ = LineDecoder(m);
     if (!dec_(p, rec_, recPiece_)) return false;
     recNumber_ = rec_[0];
