@@ -270,6 +270,8 @@ class Run {
     if (!texts(sc)) return {Status::Cancelled, 0};
     bool noReader = false;
     if (kind_.mail && watch_ && watch_->encodedParts && !sc.readError()) {
+      // a stream's copy that could not be made whole: its parts cannot all be read
+      if (watch_->spoolError) return {Status::ReadError, watch_->spoolError};
       const Status m = mailParts();
       if (m == Status::Cancelled) return {m, 0};
       noReader = m == Status::NoMailReader;

@@ -36,7 +36,7 @@ struct InputWatch {
   std::atomic<uint64_t> raw{0};  // input bytes read
   std::atomic<bool> encodedParts{false};  // a transfer encoding that needs the mail reader
   int spoolFd = -1;              // the input kept for the mail reader, or -1
-  int spoolError = 0;
+  std::atomic<int> spoolError{0};  // why it could not be made or written (errno)
   ~InputWatch();
 };
 

@@ -121,6 +121,24 @@ TEST(Mail, ThreeLostInABlockOfAnAttachmentFail) {
   EXPECT_EQ(files[0].result.outcome, Outcome::Damaged);
 }
 
+// A mail read from a stream is kept in a temporary file for its parts: where
+// none can be made, the call says the input could not be read, never that
+// it held nothing.
+TEST(Mail, AStreamWhoseCopyCannotBeMadeIsAReadError) {
+  Text t(Coding::Jis8);
+  const Bytes mail = forms::mailForms()[0].make(t.lines);
+  const char* old = getenv("TMPDIR");
+  const std::string keep = old ? old : "";
+  setenv("TMPDIR", "/nonexistent/ish32", 1);
+  Result status;
+  const auto files = decodeBytes(mail, &status);
+  if (old) setenv("TMPDIR", keep.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_EQ(status.status, Status::ReadError);
+  EXPECT_NE(status.sysErrno, 0);
+  EXPECT_TRUE(files.empty());
+}
+
 // A mailbox whose mails carry texts as they stand and as attachments: each
 // file once, under its own mail.
 TEST(Mail, AMailboxNamesTheMailOfEachText) {
