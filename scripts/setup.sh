@@ -12,7 +12,7 @@ TSUMUGI_SETUP="${TSUMUGI_SETUP:-test}"
 # To build the program and to run it.
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev zlib1g-dev
+  qt6-base-dev libgl-dev zlib1g-dev libgmime-3.0-dev
   qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic
 )
 # To build and run the tests, and to check what is installed and packaged.
@@ -22,7 +22,7 @@ test_packages=(
   xvfb xauth xdotool x11-utils openbox dbus-daemon
   at-spi2-core python3-gi gir1.2-atspi-2.0
   desktop-file-utils appstream libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin man-db
-  file lintian
+  file lintian nkf
   python3 locales libc-l10n
   clang libclang-rt-14-dev llvm
 )

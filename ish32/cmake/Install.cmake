@@ -15,6 +15,8 @@ include(GNUInstallDirs)
 # (the link, header and pkg-config file) and tool.
 install(TARGETS ish32_shared LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
         NAMELINK_COMPONENT development)
+# The mail reader goes with the run-time library, in a folder of its own.
+install(TARGETS ish32_mail LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/ish32 COMPONENT library)
 install(TARGETS ish32_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 install(CODE "file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ish32\")"
         COMPONENT tool)

@@ -65,8 +65,12 @@
 // quoted in a reply ("> ", "hanako> ") or indented (blanks, no-break or
 // ideographic spaces), when its header line carries the same prefix as its
 // other lines, also quoted and broken; converted from CP932 to UTF-8, EUC-JP
-// or ISO-2022-JP; saved as HTML source; its header lines in the other header
-// coding), each text in its own form, is restored into the /f= folder or
+// or ISO-2022-JP, its half-width katakana folded into full-width ones or
+// not; in CP932 with folded katakana; in UTF-16; read as windows-1252 or
+// ISO-8859-1 and saved as UTF-8; in quoted-printable; saved as HTML source;
+// its header lines in the other header coding; in a mail or a mailbox, also
+// as an attachment or a body in base64 or uuencode, each part read as a text
+// of its own), each text in its own form, is restored into the /f= folder or
 // else the input's folder, under the name of its header (made safe: no file
 // is ever written outside the folder). Only records whose CRC holds count,
 // and a file is renamed into place only after its CRC checked good.
@@ -137,6 +141,10 @@ extern "C" {
 #define ISH32_ALREADY_RUNNING   ((int16_t)0x801F)
 #define ISH32_USER_CANCEL       ((int16_t)0x8020) /* the user declined */
 #define ISH32_NOT_SUPPORT       ((int16_t)0x8023) /* e.g. files of 4 GiB or more */
+/* The input is a mail with parts in base64 or uuencode, and the mail reader
+ * (libish32-mail.so, GMime) cannot be loaded: what the mail holds as it
+ * stands was restored or listed, its parts were not read. */
+#define ISH32_NO_MAIL_READER    ((int16_t)0x8024)
 #define ISH32_CANNOT_CREATE     ((int16_t)0x8030) /* the ISH file cannot be made */
 #define ISH32_CANNOT_OPEN_INPUT ((int16_t)0x8031) /* a file cannot be opened while creating */
 /* The progress callback asked to stop. Far from the codes above on purpose:
@@ -257,6 +265,9 @@ typedef struct IshFileEntry {
   uint32_t volumes;          /* 1 for a single text, else the number of volumes of its set */
   int32_t state;             /* ISH32_STATE_* */
   uint32_t repaired_records; /* records the error correction rebuilt */
+  const char* mail_subject;  /* the mail the text came in (an input that is a mail or a
+                                mailbox): its Subject, decoded; "" outside a mail */
+  const char* mail_date;     /* its Date, 2024-05-06T07:30:00+09:00; "" outside a mail */
 } IshFileEntry;
 /* Answer non-zero to go on, 0 to stop the listing (ISH32_CANCELLED). */
 typedef int (*IshFileEntryCallback)(const IshFileEntry* entry, void* user);

@@ -92,6 +92,7 @@ ISH32_API int16_t IshListFiles(const char* path, int fd, IshFileEntryCallback en
     DecodeOptions opts;
     opts.listOnly = true;
     opts.charset = charset.c_str();
+    opts.mailFields = true;
     Result r = decodeInput(fd >= 0 ? nullptr : path, fd, handler, opts);
     if (r.status == Status::Cancelled) return ISH32_CANCELLED;
     return r.ok() ? ISH32_OK : restoreInputCode(r);

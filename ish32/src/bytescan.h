@@ -34,4 +34,12 @@ inline bool plainBytes(const uint8_t* p, size_t len, size_t reach) {
          !anyOf(p, std::min(len, reach), '!', '#', '[', '[', '[');
 }
 
+// The first i >= from, i + dist < n, where p[i] and p[i + dist], upper case
+// made lower (| 20), are a and b; n if none. (A mail's watch for its fields.)
+inline size_t pairAt(const uint8_t* p, size_t n, size_t from, uint8_t a, uint8_t b, size_t dist) {
+  for (size_t i = from; i + dist < n; ++i)
+    if ((p[i] | 0x20) == a && (p[i + dist] | 0x20) == b) return i;
+  return n;
+}
+
 }  // namespace ish32::bytescan

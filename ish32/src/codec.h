@@ -65,6 +65,9 @@ inline constexpr std::string_view kOwnSignature = "ish32 Ver0.37";
 //   TooLarge          0x8023           0x8023   (files of 4 GiB or more)
 //   BadParameter      0x801C           0x801C
 //   Cancelled         0x8100           0x8100   (the progress asked to stop)
+//   NoMailReader      0x8024           -        (a mail holds parts in base64 or
+//                                                uuencode, and the mail reader
+//                                                cannot be loaded)
 enum class Status {
   Ok,
   NoIshData,
@@ -76,6 +79,7 @@ enum class Status {
   TooLarge,
   BadParameter,
   Cancelled,
+  NoMailReader,
 };
 
 struct Result {
@@ -174,6 +178,10 @@ struct FileInfo {
   // become '_'.
   std::string localName() const;
   std::string charset = "UTF-8";  // the charset localName() and longName use
+  // The mail the text came in (an input that is a mail or a mailbox): its
+  // Subject and Date (2024-05-06T07:30:00+09:00), UTF-8; empty outside a mail
+  // and unless DecodeOptions::mailFields asks for them.
+  std::string mailSubject, mailDate;
 };
 
 // ---------------------------------------------------------------------------
@@ -281,19 +289,26 @@ struct DecodeOptions {
   // ...; the name's case kept), then in the input itself. Volumes go to the
   // handler in order 1..N as one file; each set is reported once per decode.
   std::function<std::string(const FileInfo& info, unsigned volume)> volumePath;
+  // Name each text's mail in FileInfo (a look at that mail's headers).
+  bool mailFields = false;
 };
 
 // Scans the text at `path` (any text: mails, logs; LF, CR LF or CR line
-// ends; trailing blanks; several ISH texts) and reports every file found.
+// ends; trailing blanks; several ISH texts; UTF-16 too) and reports every
+// file found. An input that is a mail or a mailbox is read as it stands
+// first, then each of its parts in base64 or uuencode, decoded, as a text
+// of its own (by the mail reader, mail.h).
 // Status: Ok when at least one ISH header was found (the handler's end()
 // results tell each file's fate), NoIshData when none, OpenInputFailed /
-// ReadError for the input, Cancelled when the handler asked to stop.
+// ReadError for the input, Cancelled when the handler asked to stop,
+// NoMailReader when a mail's parts need the mail reader and it is missing
+// (what the mail held as it stands was read and reported all the same).
 Result decodePath(const std::string& path, DecodeHandler& handler,
                   const DecodeOptions& options = {});
 // The same over a stream (no sibling volumes: a multi-volume set restores
 // only when its volumes follow one another in order 1..N in the stream,
-// else it ends as Truncated). `total` is for
-// progress only (0 if unknown).
+// else it ends as Truncated; a mail is kept in an unnamed temporary file as
+// it is read, for its parts). `total` is for progress only (0 if unknown).
 Result decodeStream(const Reader& in, uint64_t total, DecodeHandler& handler,
                     const DecodeOptions& options = {});
 

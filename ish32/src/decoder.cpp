@@ -10,6 +10,9 @@
 #include <cstring>
 #include <optional>
 
+#include "ansi.h"
+#include "inputs.h"
+#include "mail.h"
 #include "names.h"
 #include "placement.h"
 #include "scanner.h"
@@ -254,34 +257,111 @@ class Run {
   Run(DecodeHandler& h, const DecodeOptions& o, const std::string* path, uint64_t total)
       : h_(h), o_(o), path_(path), total_(total) {}
 
+  // The input as the sniff saw it: a UTF-16 text's progress counts what
+  // was read of it; a mail's parts are read after it from mailFd.
+  void input(const InputKind& kind, std::shared_ptr<InputWatch> watch, int mailFd) {
+    kind_ = kind;
+    watch_ = std::move(watch);
+    mailFd_ = mailFd;
+    countRaw_ = kind.text != InputKind::Text::Bytes;
+  }
+
   Result scan(Scanner& sc) {
-    bool found = false;
+    if (!texts(sc)) return {Status::Cancelled, 0};
+    bool noReader = false;
+    if (kind_.mail && watch_ && watch_->encodedParts && !sc.readError()) {
+      // a stream's copy that could not be made whole: its parts cannot all be read
+      if (watch_->spoolError) return {Status::ReadError, watch_->spoolError};
+      const Status m = mailParts();
+      if (m == Status::Cancelled) return {m, 0};
+      noReader = m == Status::NoMailReader;
+    }
+    if (!h_.progress(done(sc), total_)) return {Status::Cancelled, 0};
+    if (sc.readError()) return {Status::ReadError, sc.readError()};
+    if (noReader) return {Status::NoMailReader, 0};
+    return {found_ ? Status::Ok : Status::NoIshData, 0};
+  }
+
+ private:
+  // Every text of one scanner's input; false when asked to stop.
+  bool texts(Scanner& sc) {
     for (;;) {
       const Scanner::Kind k = sc.next(nullptr);
       tick(sc);
-      if (stop_) return {Status::Cancelled, 0};
+      if (stop_) return false;
       if (k == Scanner::Kind::End) break;
       if (k == Scanner::Kind::Tick) continue;
       if (k != Scanner::Kind::Header) {
         justEnded_ = false;
         continue;
       }
-      found = true;
+      found_ = true;
       if (strayCopy(sc)) continue;
       const Header hdr = sc.header();
       uint8_t hrec[kMaxRecord];
       std::memcpy(hrec, sc.headerRecord(), sc.headerLen());
-      const FileInfo info = infoOf(hdr, sc.takeTitleName(), o_.charset);
+      FileInfo info = infoOf(hdr, sc.takeTitleName(), o_.charset);
+      if (o_.mailFields) nameMail(info, sc);
       if (hdr.volume == 0) {
         single(sc, hdr, hrec, info);
       } else {
         multi(sc, hdr, hrec, info);
       }
-      if (stop_ || h_.stopRequested()) return {Status::Cancelled, 0};
+      if (stop_ || h_.stopRequested()) return false;
     }
-    if (!h_.progress(sc.consumed(), total_)) return {Status::Cancelled, 0};
-    if (sc.readError()) return {Status::ReadError, sc.readError()};
-    return {found ? Status::Ok : Status::NoIshData, 0};
+    return true;
+  }
+
+  uint64_t done(const Scanner& sc) const {
+    if (kind_.text == InputKind::Text::Bytes || !watch_) return sc.consumed();
+    const uint64_t raw = watch_->raw;
+    return total_ ? std::min(raw, total_) : raw;
+  }
+
+  void nameMail(FileInfo& info, const Scanner& sc) {
+    std::string subject, date;
+    if (part_) {
+      subject = part_->subject;
+      date = part_->date;
+    } else if (kind_.mail && mailFd_ >= 0) {
+      if (const MailReader* r = MailReader::get()) r->mailAt(mailFd_, sc.consumed(), kind_.mbox, subject, date);
+    }
+    info.mailSubject = std::move(subject);
+    info.mailDate = std::move(date);
+  }
+
+  // The parts in base64 or uuencode, each decoded and read as a text of its
+  // own; the part's charset says which form its lines are likely in.
+  Status mailParts() {
+    const MailReader* reader = MailReader::get();
+    if (!reader || mailFd_ < 0) return Status::NoMailReader;
+    const std::string* path = path_;
+    path_ = nullptr;  // its sets as in a stream: volumes in the part, in order
+    inPart_ = true;
+    aliveAt_ = 0;
+    bool stopped = false;
+    reader->parts(mailFd_, watch_->raw, kind_.mbox, [&](const MailPartInfo& p, const Reader& in) {
+      part_ = &p;
+      justEnded_ = false;
+      Scanner sc(in);
+      sc.hintForm(formOfCharset(p.charset));
+      stopped = !texts(sc);
+      part_ = nullptr;
+      return !stopped;
+    });
+    inPart_ = false;
+    path_ = path;
+    return stopped ? Status::Cancelled : Status::Ok;
+  }
+
+  static Recoding formOfCharset(std::string c) {
+    for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (c == "utf-8" || c == "utf8") return Recoding::Utf8;
+    if (c == "euc-jp" || c == "x-euc-jp") return Recoding::EucJp;
+    if (c == "shift_jis" || c == "shift-jis" || c == "sjis" || c == "x-sjis" || c == "cp932" || c == "windows-31j")
+      return Recoding::ShiftJis;
+    if (c == "windows-1252" || c == "iso-8859-1" || c == "latin1") return Recoding::Latin1;
+    return Recoding::None;
   }
 
  private:
@@ -296,8 +376,10 @@ class Run {
   }
 
   void tick(const Scanner& sc) {
-    if (sc.consumed() - lastTick_ >= (1u << 20)) {
-      lastTick_ = sc.consumed();
+    if (inPart_) return keepAlive(sc);
+    const uint64_t d = countRaw_ ? done(sc) : sc.consumed();
+    if (d - lastTick_ >= (1u << 20)) {
+      lastTick_ = d;
       if (!h_.progress(lastTick_, total_)) stop_ = true;
     }
   }
@@ -495,13 +577,39 @@ class Run {
     unsigned len = 0, copies = 0, data = 0;
   } last_;
   bool justEnded_ = false;
+  bool found_ = false;
+  InputKind kind_;
+  std::shared_ptr<InputWatch> watch_;
+  int mailFd_ = -1;
+  bool inPart_ = false;
+  bool countRaw_ = false;  // progress in bytes read (a text converted as it is read)
+  const MailPartInfo* part_ = nullptr;
 };
+
+// What the input is, from its first bytes; the reader it is read through.
+Reader readerFor(Reader in, const InputKind& kind, const std::shared_ptr<InputWatch>& watch, bool spool) {
+  if (kind.text != InputKind::Text::Bytes) return utf16AsUtf8(std::move(in), kind.text == InputKind::Text::Utf16Be, watch);
+  if (kind.mail) return watchedMail(std::move(in), watch, spool);
+  return in;
+}
 
 }  // namespace
 
 Result decodeStream(const Reader& in, uint64_t total, DecodeHandler& handler, const DecodeOptions& options) {
-  Scanner sc(in, readAheadFor(total));
+  std::vector<uint8_t> head(kSniffBytes);
+  size_t got = 0;
+  while (got < head.size()) {
+    const long r = in(head.data() + got, head.size() - got);
+    if (r < 0) return {Status::ReadError, static_cast<int>(-r)};
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  head.resize(got);
+  const InputKind kind = sniffInput(head.data(), head.size());
+  auto watch = std::make_shared<InputWatch>();
+  Scanner sc(readerFor(withHead(std::move(head), in), kind, watch, true), readAheadFor(total));
   Run run(handler, options, nullptr, total);
+  run.input(kind, watch, watch->spoolFd);
   return run.scan(sc);
 }
 
@@ -509,8 +617,14 @@ Result decodePath(const std::string& path, DecodeHandler& handler, const DecodeO
   struct stat st {};
   const InputFd fd(openRegularInput(path, st));
   if (fd.fd < 0) return {Status::OpenInputFailed, errno};
-  Scanner sc(fdReader(fd.fd, static_cast<uint64_t>(st.st_size)), readAheadFor(static_cast<uint64_t>(st.st_size)));
-  Run run(handler, options, &path, static_cast<uint64_t>(st.st_size));
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  uint8_t head[kSniffBytes];
+  const ssize_t h = pread(fd.fd, head, std::min<uint64_t>(sizeof head, size), 0);
+  const InputKind kind = sniffInput(head, h > 0 ? static_cast<size_t>(h) : 0);
+  auto watch = std::make_shared<InputWatch>();
+  Scanner sc(readerFor(fdReader(fd.fd, size), kind, watch, false), readAheadFor(size));
+  Run run(handler, options, &path, size);
+  run.input(kind, watch, fd.fd);
   return run.scan(sc);
 }
 

@@ -100,6 +100,48 @@ bool nextUtf8(const uint8_t* p, size_t len, size_t& i, uint32_t& cp) {
   return true;
 }
 
+// Full-width katakana U+30A1 ... U+30FA by their half-width byte; a second
+// byte DE or DF where the full-width one is voiced; 0 where none is half-width.
+constexpr uint16_t kFolded[] = {
+    0xA7,   0xB1,   0xA8,   0xB2,   0xA9,   0xB3,   0xAA,   0xB4,   0xAB,   0xB5,    // ァ ... オ
+    0xB6,   0xB6DE, 0xB7,   0xB7DE, 0xB8,   0xB8DE, 0xB9,   0xB9DE, 0xBA,   0xBADE,  // カ ... ゴ
+    0xBB,   0xBBDE, 0xBC,   0xBCDE, 0xBD,   0xBDDE, 0xBE,   0xBEDE, 0xBF,   0xBFDE,  // サ ... ゾ
+    0xC0,   0xC0DE, 0xC1,   0xC1DE, 0xAF,   0xC2,   0xC2DE, 0xC3,   0xC3DE, 0xC4,    // タ ... ト
+    0xC4DE, 0xC5,   0xC6,   0xC7,   0xC8,   0xC9,                                    // ド ナ ... ノ
+    0xCA,   0xCADE, 0xCADF, 0xCB,   0xCBDE, 0xCBDF, 0xCC,   0xCCDE, 0xCCDF,          // ハ ... プ
+    0xCD,   0xCDDE, 0xCDDF, 0xCE,   0xCEDE, 0xCEDF,                                  // ヘ ... ポ
+    0xCF,   0xD0,   0xD1,   0xD2,   0xD3,   0xAC,   0xD4,   0xAD,   0xD5,   0xAE,    // マ ... ョ
+    0xD6,   0xD7,   0xD8,   0xD9,   0xDA,   0xDB,   0,      0xDC,   0,      0,       // ヨ ... ヱ
+    0xA6,   0xDD,   0xB3DE, 0,      0,      0xDCDE, 0,      0,      0xA6DE,          // ヲ ン ヴ ヵ ヶ ヷ ヸ ヹ ヺ
+};
+static_assert(sizeof kFolded / sizeof kFolded[0] == 0x30FA - 0x30A1 + 1);
+
+// A folded kana in JIS X 0208 (row and cell from 1): its code point, or 0.
+uint32_t foldedJisKana(unsigned row, unsigned cell) {
+  if (row == 5 && cell >= 1 && cell <= 86) return 0x30A0 + cell;
+  if (row != 1) return 0;
+  switch (cell) {
+    case 2: return 0x3001;   // 、
+    case 3: return 0x3002;   // 。
+    case 6: return 0x30FB;   // ・
+    case 11: return 0x309B;  // ゛
+    case 12: return 0x309C;  // ゜
+    case 28: return 0x30FC;  // ー
+    case 54: return 0x300C;  // 「
+    case 55: return 0x300D;  // 」
+  }
+  return 0;
+}
+
+// Writes the unfolded bytes of a JIS X 0208 kana; false if it is none.
+bool unfoldJis(unsigned row, unsigned cell, uint8_t* out, size_t& o) {
+  const uint32_t cp = foldedJisKana(row, cell);
+  if (cp == 0) return false;
+  const unsigned n = unfoldKana(cp, out + o);
+  o += n;
+  return n != 0;
+}
+
 bool recodeUtf8(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
   bool beyondAscii = false;
   size_t o = 0;
@@ -136,6 +178,11 @@ bool recodeEuc(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
       if (c2 < 0xA1 || c2 > 0xDF) return false;
       out[o++] = c2;
     } else if (c >= 0xA1 && c <= 0xFE && c2 >= 0xA1 && c2 <= 0xFE) {
+      if (unfoldJis(c - 0xA0, c2 - 0xA0, out, o)) {
+        beyondAscii = true;
+        i += 2;
+        continue;
+      }
       uint16_t s = T().euc[(c - 0xA1) * 94 + (c2 - 0xA1)];
       if (c == 0xA1 && c2 == 0xA1) s = 0x8140;  // ideographic space
       if (c == 0xA1 && c2 == 0xE4) s = 0x8184;  // full-width quote mark
@@ -183,6 +230,10 @@ bool recodeIso2022(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
       ++i;
     } else {
       if (i + 1 >= len || p[i + 1] < 0x21 || p[i + 1] > 0x7E) return false;
+      if (unfoldJis(c - 0x20, p[i + 1] - 0x20u, out, o)) {
+        i += 2;
+        continue;
+      }
       uint16_t s = T().euc[(c - 0x21) * 94 + (p[i + 1] - 0x21)];
       if (c == 0x21 && p[i + 1] == 0x21) s = 0x8140;  // ideographic space
       if (c == 0x21 && p[i + 1] == 0x64) s = 0x8184;  // full-width quote mark
@@ -194,6 +245,75 @@ bool recodeIso2022(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
   }
   outLen = o;
   return escaped;
+}
+
+// CP932 whose half-width katakana were folded: the katakana of lead 83 and
+// the marks of lead 81 back to their half-width bytes, every other byte
+// (other double-byte characters whole) as it stands.
+bool recodeSjis(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
+  bool unfolded = false;
+  size_t o = 0;
+  for (size_t i = 0; i < len;) {
+    const uint8_t c = p[i];
+    if (c < 0x81 || (c >= 0xA0 && c <= 0xDF) || c > 0xFC || i + 1 >= len) {
+      out[o++] = p[i++];
+      continue;
+    }
+    const uint8_t t = p[i + 1];
+    uint32_t cp = 0;
+    if (c == 0x83 && t >= 0x40 && t <= 0x96 && t != 0x7F) {
+      cp = 0x30A1 + t - (t < 0x80 ? 0x40 : 0x41);
+    } else if (c == 0x81) {
+      // the marks of JIS row 1 (cells 1-63 on 40-7E, then 80-9E)
+      if (t >= 0x40 && t <= 0x9E && t != 0x7F) cp = foldedJisKana(1, t - (t < 0x80 ? 0x3F : 0x40));
+    }
+    const unsigned n = cp ? unfoldKana(cp, out + o) : 0;
+    if (n) {
+      o += n;
+      unfolded = true;
+    } else {
+      out[o++] = c;
+      out[o++] = t;
+    }
+    i += 2;
+  }
+  outLen = o;
+  return unfolded;
+}
+
+// The characters of windows-1252's bytes 80-9F that are not U+0080 ... U+009F.
+constexpr uint16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// Each character back to the one byte it was read from: U+0080 ... U+00FF
+// (ISO-8859-1, and windows-1252 above 9F and for the five bytes it leaves
+// undefined) and windows-1252's own characters for 80-9F. The two readings
+// never give one character two bytes.
+bool recodeLatin1(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
+  bool beyondAscii = false;
+  size_t o = 0;
+  for (size_t i = 0; i < len;) {
+    if (p[i] < 0x80) {
+      out[o++] = p[i++];
+      continue;
+    }
+    uint32_t cp;
+    if (!nextUtf8(p, len, i, cp)) return false;
+    beyondAscii = true;
+    if (cp == 0xFEFF) continue;
+    if (cp <= 0xFF) {
+      out[o++] = static_cast<uint8_t>(cp);
+      continue;
+    }
+    unsigned b = 0;
+    while (b < 32 && kCp1252High[b] != cp) ++b;
+    if (b == 32) return false;
+    out[o++] = static_cast<uint8_t>(0x80 + b);
+  }
+  outLen = o;
+  return beyondAscii;
 }
 
 bool startsWith(const uint8_t* p, size_t len, size_t i, std::string_view s) {
@@ -293,6 +413,7 @@ unsigned cp932Of(uint32_t cp, uint8_t* out) {
     case 0x3000: s = 0x8140; break;
     case 0xFF1E: s = 0x8184; break;
     default:
+      if (const unsigned n = unfoldKana(cp, out)) return n;
       if (cp >= 0xFF61 && cp <= 0xFF9F) s = static_cast<uint16_t>(cp - 0xFF61 + 0xA1);
       else if (cp >= kKanjiFirst && cp < kKanjiEnd) s = T().kanji[cp - kKanjiFirst];
   }
@@ -306,11 +427,67 @@ unsigned cp932Of(uint32_t cp, uint8_t* out) {
   return 2;
 }
 
+unsigned unfoldKana(uint32_t cp, uint8_t* out) {
+  uint16_t h = 0;
+  if (cp >= 0x30A1 && cp <= 0x30FA) {
+    h = kFolded[cp - 0x30A1];
+  } else {
+    switch (cp) {
+      case 0x3001: h = 0xA4; break;  // 、
+      case 0x3002: h = 0xA1; break;  // 。
+      case 0x300C: h = 0xA2; break;  // 「
+      case 0x300D: h = 0xA3; break;  // 」
+      case 0x30FB: h = 0xA5; break;  // ・
+      case 0x30FC: h = 0xB0; break;  // ー
+      case 0x3099:                   // voiced marks: combining (NFKC) and spacing
+      case 0x309B: h = 0xDE; break;
+      case 0x309A:
+      case 0x309C: h = 0xDF; break;
+    }
+  }
+  if (h == 0) return 0;
+  if (h < 0x100) {
+    out[0] = static_cast<uint8_t>(h);
+    return 1;
+  }
+  out[0] = static_cast<uint8_t>(h >> 8);
+  out[1] = static_cast<uint8_t>(h);
+  return 2;
+}
+
+bool decodeQpLine(const uint8_t* p, size_t len, uint8_t* out, size_t& outLen, bool& softBreak) {
+  // (upper case, as written; lower case as some writers do)
+  auto hex = [](uint8_t c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  size_t end = len;
+  softBreak = end && p[end - 1] == '=';
+  if (softBreak) --end;
+  bool changed = softBreak;
+  size_t o = 0;
+  for (size_t i = 0; i < end;) {
+    if (p[i] == '=' && i + 2 < end) {
+      const int hi = hex(p[i + 1]), lo = hex(p[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out[o++] = static_cast<uint8_t>(hi << 4 | lo);
+        i += 3;
+        changed = true;
+        continue;
+      }
+    }
+    out[o++] = p[i++];
+  }
+  outLen = o;
+  return changed;
+}
+
 bool recodeLine(Recoding r, const uint8_t* p, size_t len, uint8_t* out, size_t& outLen) {
   switch (r) {
     case Recoding::Utf8: return recodeUtf8(p, len, out, outLen);
     case Recoding::EucJp: return recodeEuc(p, len, out, outLen);
     case Recoding::Iso2022Jp: return recodeIso2022(p, len, out, outLen);
+    case Recoding::ShiftJis: return recodeSjis(p, len, out, outLen);
+    case Recoding::Latin1: return recodeLatin1(p, len, out, outLen);
     case Recoding::None: break;
   }
   return false;

@@ -49,6 +49,10 @@ void ListHandler::tellEntry(const FileInfo& info, const FileResult& result, cons
               : e.state == FileState::Repairable ? ISH32_STATE_REPAIRABLE
                                                  : ISH32_STATE_DAMAGED;
   out.repaired_records = result.repairedRecords;
+  const std::string subject = convertText(info.mailSubject, "UTF-8", charset_.c_str(), '?');
+  const std::string date = convertText(info.mailDate, "UTF-8", charset_.c_str(), '?');
+  out.mail_subject = subject.c_str();
+  out.mail_date = date.c_str();
   if (each_(&out, eachUser_) == 0) stop_ = true;
 }
 

@@ -45,6 +45,7 @@ constexpr Entry kTexts[] = {
     {ISH32_CANNOT_CREATE, "ISHファイルが作成できません"},
     {ISH32_CANNOT_OPEN_INPUT, "ファイルがオープンできない(作成時)"},
     {ISH32_CANCELLED, "ユーザーによって中止されました"},
+    {ISH32_NO_MAIL_READER, "メールの添付を読むモジュール(libish32-mail.so と GMime)がありません"},
 };
 }  // namespace
 
@@ -72,6 +73,7 @@ int16_t codeForStatus(const Result& r, Job job) {
     case Status::TooLarge: return ISH32_NOT_SUPPORT;
     case Status::BadParameter: return ISH32_COMMAND_NAME;
     case Status::Cancelled: return ISH32_CANCELLED;
+    case Status::NoMailReader: return ISH32_NO_MAIL_READER;
   }
   return create ? ISH32_CANNOT_CREATE : ISH32_CANNOT_WRITE;
 }

@@ -155,6 +155,23 @@ inline bool plainProse(const ModeParams* mode, const uint8_t* p, size_t len) {
   return bytescan::plainBytes(p, len, kMaxQuotePrefix + 1);
 }
 
+// The first byte of the first character of p in CP932 where p begins with a
+// UTF-8 or EUC-JP character beyond ASCII (a half-width katakana starts a V
+// or D line of Shift-JIS), else 0.
+uint8_t firstCp932Byte(const uint8_t* p, size_t len) {
+  if (len >= 2 && p[0] == 0x8E && p[1] >= 0xA1 && p[1] <= 0xDF) return p[1];
+  if (len < 2 || p[0] < 0xC2 || p[0] > 0xEF) return 0;
+  const size_t n = p[0] >= 0xE0 ? 3 : 2;
+  if (len < n) return 0;
+  uint32_t cp = p[0] & (n == 3 ? 0x0F : 0x1F);
+  for (size_t i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (p[i] & 0x3F);
+  }
+  uint8_t out[2];
+  return cp932Of(cp, out) ? out[0] : 0;
+}
+
 bool holdsJisEscape(const uint8_t* p, size_t len) {
   for (const uint8_t* e = p; (e = static_cast<const uint8_t*>(std::memchr(e, 0x1B, len - (e - p)))) && e + 1 < p + len;
        ++e)
@@ -322,29 +339,54 @@ Scanner::Kind Scanner::asItStands(const ModeParams* mode, uint8_t* p, size_t& le
 }
 
 uint8_t* Scanner::formBuf(unsigned i) {
-  if (formBuf_.empty()) formBuf_.resize(4 * kMaxFormLine);
+  // 0: as HTML, 1-2: the first recoding (and as HTML), 3: the rest of a line
+  // found in them, 4-5: the further recodings, 6: as quoted-printable
+  if (formBuf_.empty()) formBuf_.resize(7 * kMaxFormLine);
   return formBuf_.data() + i * kMaxFormLine;
+}
+
+bool Scanner::recodeInto(Recoding r, const uint8_t* src, size_t len, unsigned slot, Form& f) {
+  size_t n;
+  if (!recodeLine(r, src, len, formBuf(slot), n) || n == 0) return false;
+  size_t m;
+  if (decodeHtmlLine(formBuf(slot), n, formBuf(slot + 1), m) && m) f = {formBuf(slot + 1), m, r};
+  else f = {formBuf(slot), n, r};
+  return true;
+}
+
+void Scanner::setRecodings(const uint8_t* src, size_t len) {
+  Recodings& r = pending_;
+  r = {};
+  r.src = src;
+  r.len = len;
+  // Texts converted from CP932 by later tools; a text keeps to one form.
+  if (beyondAscii(src, len)) {
+    const Recoding known = textForm_ != Recoding::None ? textForm_ : hint_;
+    const Recoding first =
+        known == Recoding::EucJp || known == Recoding::ShiftJis || known == Recoding::Latin1 ? known : Recoding::Utf8;
+    r.order[r.count++] = first;
+    for (Recoding o : {Recoding::Utf8, Recoding::EucJp, Recoding::ShiftJis, Recoding::Latin1})
+      if (o != first) r.order[r.count++] = o;
+  } else if (std::memchr(src, 0x1B, len)) {
+    r.order[r.count++] = Recoding::Iso2022Jp;
+  }
 }
 
 void Scanner::otherForms(const uint8_t* p, size_t len, Form f[2]) {
   f[0] = f[1] = Form{};
   size_t n;
   if (decodeHtmlLine(p, len, formBuf(0), n) && n) f[0] = {formBuf(0), n, Recoding::None};
-  // Texts converted from CP932 by later tools; a text keeps to one form.
-  Recoding order[2] = {Recoding::Iso2022Jp, Recoding::None};
-  if (beyondAscii(p, len)) {
-    order[0] = textForm_ == Recoding::EucJp ? Recoding::EucJp : Recoding::Utf8;
-    order[1] = textForm_ == Recoding::EucJp ? Recoding::Utf8 : Recoding::EucJp;
-  } else if (!std::memchr(p, 0x1B, len)) {
-    return;
-  }
-  for (const Recoding r : order) {
-    if (!recodeLine(r, p, len, formBuf(1), n) || n == 0) continue;
-    size_t m;
-    if (decodeHtmlLine(formBuf(1), n, formBuf(2), m) && m) f[1] = {formBuf(2), m, r};
-    else f[1] = {formBuf(1), n, r};
-    return;
-  }
+  setRecodings(p, len);
+  Recodings& r = pending_;
+  while (r.next < r.count)
+    if (recodeInto(r.order[r.next++], p, len, 1, f[1])) return;
+}
+
+bool Scanner::nextRecoding(Form& f) {
+  Recodings& r = pending_;
+  while (r.next < r.count)
+    if (recodeInto(r.order[r.next++], r.src, r.len, 4, f)) return true;
+  return false;
 }
 
 Scanner::Kind Scanner::joined(Kind k, Recoding r) {
@@ -362,6 +404,7 @@ Scanner::Kind Scanner::joined(Kind k, Recoding r) {
 
 Scanner::Kind Scanner::found(Kind k, Recoding r, bool inFormBuf) {
   if (k == Kind::Header) {
+    cutPieces_ = false;
     textForm_ = r;
     textFormKnown_ = r != Recoding::None;
   } else if (r != Recoding::None) {
@@ -397,6 +440,35 @@ bool Scanner::stripQuotes(const Pieces& j, uint8_t* line, size_t& len) {
   return true;
 }
 
+Scanner::Kind Scanner::classifyRecoded(const ModeParams* mode, const uint8_t* p, size_t len, bool& wait) {
+  wait = false;
+  // a UTF-8 character cut at the end is the next piece's to finish
+  size_t whole = len, k = len;
+  while (k && len - k < 3 && (p[k - 1] & 0xC0) == 0x80) --k;
+  if (k && p[k - 1] >= 0xC2) {
+    const size_t n = p[k - 1] >= 0xF0 ? 4 : p[k - 1] >= 0xE0 ? 3 : 2;
+    if (len - (k - 1) < n) whole = k - 1;
+  }
+  const size_t need = mode ? mode->lineChars : kMinLine;
+  uint8_t out[kJoinMax];
+  for (Recoding r : {Recoding::Utf8, Recoding::EucJp, Recoding::ShiftJis, Recoding::Latin1}) {
+    size_t n;
+    const size_t use = r == Recoding::Utf8 || r == Recoding::Latin1 ? whole : len;
+    if (!recodeLine(r, p, use, out, n)) continue;
+    if (n < need) {
+      wait = true;  // the rest of the line may come with the next piece
+      continue;
+    }
+    const Kind kind = classify(mode, out, n);
+    rest_ = nullptr;  // (it would point into out)
+    if (kind != Kind::Other) {
+      joinedRecoding_ = r;
+      return kind;
+    }
+  }
+  return Kind::Other;
+}
+
 // A text that was re-wrapped at a fixed column (a terminal log, a board that
 // breaks long lines) has its lines in pieces. Consecutive short lines are
 // joined again; what they make counts only if its CRC says so.
@@ -411,7 +483,7 @@ Scanner::Kind Scanner::joinPiece(const ModeParams* mode, Pieces& j, const uint8_
     // A first piece that can start nothing, neither as it stands nor
     // behind a quote prefix, goes without a closer look.
     const uint8_t c0 = j.buf[0];
-    if (c0 >= 0x20 && c0 != 0x7F && !canStartLine(mode, c0) &&
+    if (c0 >= 0x20 && c0 != 0x7F && !canStartLine(mode, c0) && !canStartLine(mode, firstCp932Byte(j.buf, j.len)) &&
         !bytescan::anyOf(j.buf, prefixReach(j.piece[0]), '!', '#', '!', '!', '!')) {
       j.dropFirst();
       continue;
@@ -420,6 +492,19 @@ Scanner::Kind Scanner::joinPiece(const ModeParams* mode, Pieces& j, const uint8_
     std::memcpy(line, j.buf, j.len);
     size_t len = j.len;
     Kind k = classify(mode, line, len);
+    joinedRecoding_ = Recoding::None;
+    // cut inside a character (a fold that counts bytes): converted back whole
+    bool wait = false;
+    if (k == Kind::Other && beyondAscii(j.buf, j.len) &&
+        (k = classifyRecoded(mode, j.buf, j.len, wait)) != Kind::Other) {
+      rest_ = nullptr;
+      joinedBeyondAscii_ = true;
+      cutPieces_ = true;
+      if (k == Kind::Header && !stripped) prefix_.clear();
+      j.clear();
+      return k;
+    }
+    if (wait) break;
     if (k == Kind::Other) {
       // a quoted text broken at a fixed column: its marks start every piece
       size_t slen;
@@ -485,7 +570,7 @@ Scanner::Kind Scanner::nextLine(const ModeParams* mode) {
     // Prose no piece before it waits for is passed over at once: as a piece
     // it could only ever be dropped again. While no text is open, so are the
     // quiet lines after it, without looking at them one by one.
-    if (!formed && prefix_.empty() && !asIs_.count && !recoded_.count && plainProse(mode, p, len)) {
+    if (!formed && prefix_.empty() && !anyPieces() && plainProse(mode, p, len)) {
       if (!mode) lines_.skipQuietLines();
       continue;
     }
@@ -496,7 +581,7 @@ Scanner::Kind Scanner::nextLine(const ModeParams* mode) {
       size_t qlen = len;
       k = classify(mode, p, qlen);
       len = qlen;
-      if (k == Kind::Record && !asIs_.count && !recoded_.count) return k;
+      if (k == Kind::Record && !anyPieces()) return k;
       if (k == Kind::Other) k = quotedHeader(p, len);
     } else {
       k = asItStands(mode, p, len, pl);
@@ -514,11 +599,44 @@ Scanner::Kind Scanner::nextLine(const ModeParams* mode) {
       if ((k = asItStands(mode, p, len, pl)) != Kind::Other) return found(k, Recoding::None, false);
     }
     Form f[2];
+    pending_ = {};
     if (!formed && len <= kMaxFormLine) otherForms(p, len, f);
     size_t fpl[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
       if (!f[i].p) continue;
       if ((k = asItStands(mode, f[i].p, f[i].len, fpl[i])) != Kind::Other) return found(k, f[i].recoding, true);
+    }
+    // the line in the other forms it may be in (the first that applied
+    // may give characters where it should not)
+    for (Form g; nextRecoding(g);) {
+      size_t gpl = 0;
+      if ((k = asItStands(mode, g.p, g.len, gpl)) != Kind::Other) return found(k, g.recoding, true);
+    }
+    // Quoted-printable: =XX decoded, the pieces of a soft break joined (in
+    // the bytes they decode to, so that a character or an escaped run cut
+    // by it is whole again), and the line read as it stands and converted back.
+    size_t qn = 0;
+    bool soft = false;
+    const bool qpMarks = !formed && len <= kMaxFormLine && decodeQpLine(p, len, formBuf(6), qn, soft);
+    if (qpMarks || !qpLine_.empty()) {
+      if (!qpMarks) {
+        qn = std::min(len, kMaxFormLine);
+        std::memcpy(formBuf(6), p, qn);
+      }
+      if (qpLine_.size() + qn > kMaxFormLine) qpLine_.clear();
+      qpLine_.insert(qpLine_.end(), formBuf(6), formBuf(6) + qn);
+      if (!soft) {
+        const size_t n = qpLine_.size();
+        std::memcpy(formBuf(6), qpLine_.data(), n);
+        qpLine_.clear();
+        size_t qpl = 0, n1 = n;
+        if ((k = asItStands(mode, formBuf(6), n1, qpl)) != Kind::Other) return found(k, Recoding::None, true);
+        setRecodings(formBuf(6), n);
+        for (Form g; nextRecoding(g);) {
+          size_t gpl = 0;
+          if ((k = asItStands(mode, g.p, g.len, gpl)) != Kind::Other) return found(k, g.recoding, true);
+        }
+      }
     }
     // Pieces of a broken line: joined as they stand and, until the text is
     // known to be in one form, converted back as well.
@@ -539,12 +657,12 @@ Scanner::Kind Scanner::nextLine(const ModeParams* mode) {
       j.clear();
       if (n < kMaxLine) j.add(q, n);
     };
-    if (!recodedText) {
+    if (!recodedText || cutPieces_) {
       k = joinPiece(mode, asIs_, as, asLen, asStripped);
       if (k != Kind::Other) {
         recoded_.clear();
         if (!rawText && asIs_.count == 1 && asIs_.len == asLen) restart(recoded_, rec, recLen);
-        return joined(k, Recoding::None);
+        return joined(k, joinedRecoding_);
       }
     }
     if (!rawText && (f[1].p || recoded_.count || recodedText)) {

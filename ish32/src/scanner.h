@@ -106,7 +106,7 @@ class Scanner {
     recAt_ = rec_;
     // The lines of a clean text: a record line of the mode on its own, where
     // the reader stands, is a record before all the rest looks at it.
-    if (mode && !pushedHeader_ && !rest_ && !afterBreak_ && prefix_.empty() && !asIs_.count && !recoded_.count) {
+    if (mode && !pushedHeader_ && !rest_ && !afterBreak_ && prefix_.empty() && !anyPieces()) {
       const size_t n = mode->lineChars;
       if (const uint8_t* p = lines_.fixedLine(n); p && p[0] != '!' && p[0] != '#') {
         if (ahead_) {
@@ -129,6 +129,9 @@ class Scanner {
     }
     return nextLine(mode);
   }
+  // The form the lines are likely in (a mail part's charset), tried first
+  // until a text's own form is known.
+  void hintForm(Recoding r) { hint_ = r; }
   // Makes the next call of next() give the last header again.
   void pushBackHeader() { pushedHeader_ = true; }
 
@@ -171,6 +174,13 @@ class Scanner {
     size_t len = 0;
     Recoding recoding = Recoding::None;
   };
+  // The recodings of a line still to try after the first that applied.
+  struct Recodings {
+    const uint8_t* src = nullptr;
+    size_t len = 0;
+    Recoding order[5] = {};
+    unsigned count = 0, next = 0;
+  };
 
   // What the line is; control bytes may be dropped from it, shortening len.
   Kind classify(const ModeParams* mode, uint8_t* p, size_t& len);
@@ -181,10 +191,16 @@ class Scanner {
   Kind asItStands(const ModeParams* mode, uint8_t* p, size_t& len, size_t& pl);
   Kind quotedHeader(const uint8_t* p, size_t len);
   bool tryHeader(const uint8_t* p, size_t len);
+  // Joined pieces converted back to CP932 in the first form that makes
+  // them a header or a record (joinedRecoding_ tells which); wait: a form
+  // gave too few characters for a line yet.
+  Kind classifyRecoded(const ModeParams* mode, const uint8_t* p, size_t len, bool& wait);
+
   bool tryRecord(const ModeParams& m, const uint8_t* p, size_t len);
   // The same for a line in the reader's buffer of the mode's length (or
   // longer), decoded where it stands, into rec_: no copies of it.
-  bool recordInBuffer(const ModeParams& m, const uint8_t* p) {
+  // (inline: it is the step of every record of a clean text)
+  [[gnu::always_inline]] bool recordInBuffer(const ModeParams& m, const uint8_t* p) {
     if (dec_.mode() != &m) dec_ = LineDecoder(m);
     if (!dec_(p, rec_, recPiece_)) return false;
     recNumber_ = rec_[0];
@@ -194,6 +210,12 @@ class Scanner {
   // [0] the line as HTML source, [1] the line converted back to CP932 (and
   // then as HTML source); p is null where that reading does not apply.
   void otherForms(const uint8_t* p, size_t len, Form f[2]);
+  // The recodings that may apply to src, in the order to try them.
+  void setRecodings(const uint8_t* src, size_t len);
+  // The next recoding of the line that applies, after f[1]'s; false when none is left.
+  bool nextRecoding(Form& f);
+  // One recoding of src into formBuf(slot) (and as HTML source into slot + 1).
+  bool recodeInto(Recoding r, const uint8_t* src, size_t len, unsigned slot, Form& f);
   uint8_t* formBuf(unsigned i);
   // A line was found whole (through a recoding, or none) or joined from
   // pieces: what it tells of the text's form.
@@ -206,7 +228,9 @@ class Scanner {
   void dropPieces() {
     asIs_.clear();
     recoded_.clear();
+    qpLine_.clear();
   }
+  bool anyPieces() const { return asIs_.count || recoded_.count || !qpLine_.empty(); }
   void noteTitle(const uint8_t* p, size_t len);
 
   static constexpr uint64_t kTick = 1 << 20;
@@ -240,9 +264,14 @@ class Scanner {
   // with characters beyond ASCII made a record. Until then pieces are
   // joined both as they stand and converted back.
   Recoding textForm_ = Recoding::None;
+  Recoding hint_ = Recoding::None;
   bool textFormKnown_ = false;
   bool joinedBeyondAscii_ = false;  // the last joined line
+  Recoding joinedRecoding_ = Recoding::None;  // how it was converted back
+  bool cutPieces_ = false;  // the text's pieces were cut inside characters: joined, then converted back
   Pieces asIs_, recoded_;
+  std::vector<uint8_t> qpLine_;  // a quoted-printable line so far, decoded, up to its soft break
+  Recodings pending_;
   std::vector<uint8_t> formBuf_;
 };
 

@@ -72,19 +72,18 @@ TEST_F(CallsForms, IshRestoresEveryForm) {
   }
 }
 
-// Katakana folded into full-width ones: in a jis8 text the header lines hold
-// them too (no ISH data), in a Shift-JIS text only the data lines do.
-TEST_F(CallsForms, KanaFoldedTextGivesTheUsualCodeAndNoFile) {
-  for (const auto& [c, code] : {std::pair{Coding::Jis8, ISH32_NOT_ARCHIVE_FILE},
-                                std::pair{Coding::ShiftJis, ISH32_CANNOT_CORRECT}}) {
-    SCOPED_TRACE(std::string(codingTitleWord(c)));
-    const Clean clean(c);
-    const std::string out = mkdirIn("out");
-    writeFile(path("folded.txt"), asString(test::joinLines(forms::kanaFolded(forms::recoded(clean.lines, "UTF-8")))));
-    EXPECT_EQ(Ish(0, (path("folded.txt") + " /f=" + out + " /q").c_str()), code);
-    EXPECT_TRUE(entriesOf(out).empty());
-    removeTree(out);
-  }
+// A text that no form gives back (Shift-JIS lines whose katakana were turned
+// into hiragana) ends with the usual code and leaves no file.
+TEST_F(CallsForms, ATextNoFormGivesBackEndsWithTheUsualCodeAndNoFile) {
+  const Clean clean(Coding::ShiftJis);
+  forms::Lines l = forms::kanaFolded(forms::recoded(clean.lines, "UTF-8"));
+  for (auto& s : l)
+    for (size_t at; (at = s.find("\xE3\x82\xA2")) != std::string::npos;) s.replace(at, 3, "\xE3\x81\x82");  // ア to あ
+  const std::string out = mkdirIn("out");
+  writeFile(path("folded.txt"), asString(test::joinLines(l)));
+  EXPECT_EQ(Ish(0, (path("folded.txt") + " /f=" + out + " /q").c_str()), ISH32_CANNOT_CORRECT);
+  EXPECT_TRUE(entriesOf(out).empty());
+  removeTree(out);
 }
 
 }  // namespace

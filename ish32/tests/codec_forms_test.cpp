@@ -5,6 +5,7 @@
 // a record whose CRC holds ever counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "codec_test_support.h"
@@ -297,6 +298,34 @@ TEST(Forms, HeaderInEitherCodingForEveryModeFromTheVectors) {
   }
 }
 
+// The shared vectors (the classic converter's own texts) as nkf, a mailer,
+// a Windows editor, a browser and a mail leave them: each byte for byte.
+TEST(Forms, TheVectorsInTheFormsTheyReachUsersIn) {
+  const std::vector<std::string> kForms = {"NkfUtf8", "NkfIso2022Jp", "NkfShiftJisFolded", "Nfkc",
+                                           "Utf16LeWithBom", "MojibakeWindows1252", "QuotedPrintableShiftJis"};
+  struct Vector {
+    const char* text;
+    const char* input;
+  };
+  for (const Vector v : {Vector{"text", "readme.txt"}, Vector{"rand64k", "rand64k.bin"}, Vector{"all256", "all256.bin"},
+                         Vector{"jname", "jname-sjis-name.txt"}})
+    for (const char* mode : {"jis7", "jis8", "sjis", "nkana"}) {
+      const Lines lines =
+          linesOf(readFile(vectorsDir() + "/encoded/" + v.text + "." + mode + ".msdos.ish"));
+      const Bytes input = readFile(vectorsDir() + "/inputs/" + v.input);
+      auto check = [&](const std::string& form, const Bytes& text) {
+        SCOPED_TRACE(std::string(v.text) + "." + mode + " " + form);
+        const auto files = decodeBytes(text);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].result.outcome, Outcome::Ok);
+        EXPECT_TRUE(files[0].data == input);
+      };
+      for (const Form& f : allForms())
+        if (std::find(kForms.begin(), kForms.end(), f.name) != kForms.end()) check(f.name, f.make(lines));
+      check("AttachedInBase64", forms::mailForms()[0].make(lines));
+    }
+}
+
 // A log that holds a converted text, an untouched one and one in EUC-JP:
 // each is read in its own form.
 TEST(Forms, ALogWithConvertedAndUntouchedTexts) {
@@ -316,23 +345,31 @@ TEST(Forms, ALogWithConvertedAndUntouchedTexts) {
   EXPECT_TRUE(files[3].data == d.data);
 }
 
-// Half-width katakana folded into full-width ones do not map back: the usual
-// failure, no file. A jis8 header holds katakana too, so there is no header;
-// non-kana texts hold none and are not touched.
-TEST(Forms, KanaFoldedIntoFullWidthIsNotRead) {
+// Half-width katakana folded one by one into full-width ones (a voiced mark
+// on its own), in a jis8 header too: each maps back to its byte. A text
+// whose lines hold full-width katakana that no fold makes (ヵ) stays unread.
+TEST(Forms, KanaFoldedIntoFullWidthIsRead) {
   for (Coding c : {Coding::Jis8, Coding::ShiftJis, Coding::NonKana}) {
     SCOPED_TRACE(codingName(c));
     Text t(c);
-    Result status;
-    const auto files = decodeBytes(joinLines(forms::kanaFolded(forms::recoded(t.lines, "UTF-8"))), &status);
-    if (c == Coding::Jis8) {
-      EXPECT_EQ(status.status, Status::NoIshData);
-      EXPECT_TRUE(files.empty());
-    } else {
-      ASSERT_EQ(files.size(), 1u);
-      EXPECT_EQ(files[0].result.good(), c == Coding::NonKana);
-    }
+    const auto files = decodeBytes(joinLines(forms::kanaFolded(forms::recoded(t.lines, "UTF-8"))));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].result.outcome, Outcome::Ok);
+    EXPECT_TRUE(files[0].data == t.data);
   }
+  Text t(Coding::ShiftJis);
+  Lines l = forms::kanaFolded(forms::recoded(t.lines, "UTF-8"));
+  size_t spoilt = 0;
+  for (size_t i = 4; i < l.size() && spoilt < 3; ++i)
+    if (const size_t at = l[i].find("\xE3\x82\xAB"); at != std::string::npos) {  // カ
+      l[i].replace(at, 3, "\xE3\x83\xB5");  // ヵ
+      ++spoilt;
+      i += 1;
+    }
+  ASSERT_EQ(spoilt, 3u);
+  const auto files = decodeBytes(joinLines(l));
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_FALSE(files[0].result.good());
 }
 
 // A long name in the opening title line survives the conversion.

@@ -24,7 +24,26 @@ TEST(LineForms, RecodesOnlyWhatMapsBackOneToOne) {
       {Recoding::Utf8, "ascii only", false, ""},                         // nothing to undo
       {Recoding::Utf8, "\xE4\xBA\x9C", false, ""},                       // 亜 (lead 88): no ISH line holds it
       {Recoding::Utf8, "\xE3\x81\x82", false, ""},                       // hiragana
-      {Recoding::Utf8, "\xE3\x82\xA2", false, ""},                       // full-width katakana
+      // folded katakana back to half-width: composed and separate voiced marks, NFKC's combining ones
+      {Recoding::Utf8, "\xE3\x82\xA2\xE3\x82\xAC\xE3\x83\x91", true, "\xB1\xB6\xDE\xCA\xDF"},     // アガパ
+      {Recoding::Utf8, "\xE3\x82\xAB\xE3\x82\x9B\xE3\x83\xB3\xE3\x82\x99", true, "\xB6\xDE\xDD\xDE"},  // カ゛ン゙
+      {Recoding::Utf8, "\xE3\x83\xB4\xE3\x83\xB7\xE3\x83\xBA", true, "\xB3\xDE\xDC\xDE\xA6\xDE"},    // ヴヷヺ
+      {Recoding::Utf8, "\xE3\x80\x82\xE3\x80\x8C\xE3\x80\x8D\xE3\x80\x81\xE3\x83\xBB\xE3\x83\xBC",
+       true, "\xA1\xA2\xA3\xA4\xA5\xB0"},                                                       // 。「」、・ー
+      {Recoding::Utf8, "\xE3\x83\xB5", false, ""},                     // ヵ: no half-width form
+      {Recoding::Utf8, "\xE3\x80\x8E", false, ""},                     // 『
+      {Recoding::EucJp, "\xA5\xA2\xA5\xAC\xA1\xBC\xA1\xAB", true, "\xB1\xB6\xDE\xB0\xDE"},       // アガー゛
+      {Recoding::Iso2022Jp, "\x1B$B%\"%,!<!+\x1B(B", true, "\xB1\xB6\xDE\xB0\xDE"},         // the same, the mailers' way
+      {Recoding::ShiftJis, "\x83\x41\x83\x4B\x83\x70\x81\x5B\x81\x4A\x83\x94", true,
+       "\xB1\xB6\xDE\xCA\xDF\xB0\xDE\xB3\xDE"},                                              // アガパー゛ヴ
+      {Recoding::ShiftJis, "\x89\x83\x41\x83\x41", true, "\x89\x83\x41\xB1"},  // a trail byte 83 is no katakana
+      {Recoding::ShiftJis, "\x89\x40\xB1z", false, ""},                // nothing folded
+      {Recoding::ShiftJis, "\x82\xA0", false, ""},                      // hiragana: no lead 81 or 83 kana
+      // windows-1252 and ISO-8859-1 read back to their bytes
+      {Recoding::Latin1, "\xC2\xB1\xC3\x9F\xE2\x80\xB0@", true, "\xB1\xDF\x89@"},      // ｱﾟ and 89 40 (‰@)
+      {Recoding::Latin1, "\xC2\x81\xC2\x8D\xC2\x9D\xE2\x82\xAC\xC5\xB8", true, "\x81\x8D\x9D\x80\x9F"},
+      {Recoding::Latin1, "\xE3\x82\xA2", false, ""},                    // beyond both
+      {Recoding::Latin1, "plain", false, ""},
       {Recoding::Utf8, "\xEF\xBD", false, ""},                           // cut short
       {Recoding::Utf8, "\xC0\xAF", false, ""},                           // overlong
       {Recoding::Utf8, "\xED\xA0\x80", false, ""},                       // a surrogate
@@ -50,6 +69,36 @@ TEST(LineForms, RecodesOnlyWhatMapsBackOneToOne) {
     const bool ok = recodeLine(c.r, reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size(), out, n);
     EXPECT_EQ(ok, c.ok);
     if (ok && c.ok) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(out), n), c.out);
+    }
+  }
+}
+
+TEST(LineForms, DecodesQuotedPrintable) {
+  struct Case {
+    std::string in;
+    bool changed, soft;
+    std::string out;
+  };
+  const Case kCases[] = {
+      {"a=3Db=B1=DE", true, false, "a=b\xB1\xDE"},
+      {"abc=", true, true, "abc"},            // a soft line break
+      {"a=3D=", true, true, "a="},
+      {"=1B$B%\"=1B(B", true, false, "\x1B$B%\"\x1B(B"},
+      {"a=3db", true, false, "a=b"},          // lower case, as some writers have it
+      {"a=G1b=", true, true, "a=G1b"},        // no hex: as it stands
+      {"a=4", false, false, ""},
+      {"plain", false, false, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.in);
+    uint8_t out[64];
+    size_t n = 0;
+    bool soft = !c.soft;
+    const bool changed = decodeQpLine(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size(), out, n, soft);
+    EXPECT_EQ(changed, c.changed);
+    if (changed && c.changed) {
+      EXPECT_EQ(soft, c.soft);
       EXPECT_EQ(std::string(reinterpret_cast<char*>(out), n), c.out);
     }
   }

@@ -1,10 +1,16 @@
-// The forms today's tools give an ISH text: converted from CP932, saved as
-// HTML source, quoted with names, indented with Unicode spaces, broken at a
-// column, its header lines coded the other way. Each works on the lines of a
-// text as the classic converter wrote them (CP932 bytes).
+// The forms today's tools give an ISH text: converted from CP932 (by iconv
+// and by nkf, half-width katakana folded or not), saved as HTML source,
+// quoted with names, indented with Unicode spaces, broken at a column, its
+// header lines coded the other way, in UTF-16, read as windows-1252, in
+// quoted-printable. Each works on the lines of a text as the classic
+// converter wrote them (CP932 bytes).
 #pragma once
 
 #include <iconv.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <functional>
 #include <string>
@@ -37,8 +43,8 @@ inline std::string iconvOf(const std::string& s, const char* from, const char* t
   return out;
 }
 
-inline Lines recoded(Lines l, const char* to) {
-  for (auto& s : l) s = iconvOf(s, "CP932", to);
+inline Lines recoded(Lines l, const char* to, const char* from = "CP932") {
+  for (auto& s : l) s = iconvOf(s, from, to);
   return l;
 }
 
@@ -146,6 +152,225 @@ inline Lines kanaFolded(Lines utf8) {
   return utf8;
 }
 
+// Bytes through a command of the system (nkf, python3), by a file.
+inline std::string throughCommand(const std::string& cmd, const std::string& input) {
+  const char* tmp = getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/ish32-forms-XXXXXX";
+  const int fd = mkstemp(name.data());
+  EXPECT_GE(fd, 0);
+  if (fd < 0) return {};
+  EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(fd);
+  FILE* f = popen((cmd + " < '" + name + "'").c_str(), "r");
+  std::string out;
+  char buf[65536];
+  for (size_t n; f && (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+  const int status = f ? pclose(f) : -1;
+  unlink(name.c_str());
+  EXPECT_EQ(status, 0) << cmd;
+  return out;
+}
+
+inline std::string joined(const Lines& l) {
+  std::string s;
+  for (const auto& x : l) s += x + "\n";
+  return s;
+}
+inline Lines split(const std::string& s) {
+  Lines out;
+  size_t at = 0;
+  for (size_t e; (e = s.find('\n', at)) != std::string::npos; at = e + 1) out.push_back(s.substr(at, e - at));
+  if (at < s.size()) out.push_back(s.substr(at));
+  return out;
+}
+
+// nkf on CP932 lines: "-w" UTF-8, "-j" ISO-2022-JP, "-e" EUC-JP, "-s -X"
+// Shift-JIS; half-width katakana folded unless "-x".
+inline Lines nkf(const Lines& l, const std::string& options) { return split(throughCommand("nkf -S " + options, joined(l))); }
+
+// Python's own library on the lines' bytes: `expr` of b (the bytes).
+inline std::string python(const std::string& expr, const std::string& input) {
+  return throughCommand("python3 -c 'import sys, re, unicodedata, quopri, base64; b = sys.stdin.buffer.read(); "
+                        "sys.stdout.buffer.write(" + expr + ")'",
+                        input);
+}
+
+// NFKC of UTF-8 lines: half-width katakana composed into full-width ones,
+// a lone voiced mark made a combining one.
+inline Lines nfkc(const Lines& utf8) {
+  return split(python("unicodedata.normalize(\"NFKC\", b.decode()).encode()", joined(utf8)));
+}
+
+// Every other line folded: a text pasted together from two sources.
+inline Lines everyOther(Lines plain, const Lines& folded) {
+  for (size_t i = 0; i < plain.size() && i < folded.size(); i += 2) plain[i] = folded[i];
+  return plain;
+}
+
+// Whole text in UTF-16 (a Windows editor's "Unicode", PowerShell 5's
+// redirection), with or without a byte-order mark.
+inline Bytes utf16(const Lines& cp932, bool bigEndian, bool bom, const std::string& end = "\r\n") {
+  std::string t;
+  for (const auto& x : cp932) t += x + end;
+  const std::string u = iconvOf(t, "CP932", bigEndian ? "UTF-16BE" : "UTF-16LE");
+  Bytes b;
+  if (bom) b = bigEndian ? Bytes{0xFE, 0xFF} : Bytes{0xFF, 0xFE};
+  b.insert(b.end(), u.begin(), u.end());
+  return b;
+}
+
+// Each byte read as windows-1252 (as browsers map it: 81 8D 8F 90 9D stay
+// U+0081 ...) or as ISO-8859-1, and saved as UTF-8.
+inline Lines mojibake(Lines l, bool windows1252) {
+  static const uint16_t k1252[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                     0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  for (auto& s : l) {
+    std::string o;
+    for (unsigned char c : s) {
+      const uint32_t cp = windows1252 && c >= 0x80 && c < 0xA0 ? k1252[c - 0x80] : c;
+      if (cp < 0x80) o += static_cast<char>(cp);
+      else if (cp < 0x800) o += {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
+      else o += {static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
+                 static_cast<char>(0x80 | (cp & 0x3F))};
+    }
+    s = o;
+  }
+  return l;
+}
+
+// Quoted-printable as Python's quopri writes a mail body: =XX, soft line
+// breaks at 76 characters.
+inline Lines quotedPrintable(const Lines& l) { return split(python("quopri.encodestring(b)", joined(l))); }
+
+// A Python program of the system's on `input` (as the bytes b), its output.
+inline std::string runPython(const std::string& code, const std::string& input) {
+  const char* tmp = getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/ish32-forms-XXXXXX.py";
+  const int fd = mkstemps(name.data(), 3);
+  EXPECT_GE(fd, 0);
+  if (fd < 0) return {};
+  const std::string script = "import sys\nb = sys.stdin.buffer.read()\n" + code;
+  EXPECT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(fd);
+  const std::string out = throughCommand("python3 '" + name + "'", input);
+  unlink(name.c_str());
+  return out;
+}
+
+// Mails made by Python's email package, the ISH text's bytes in b: the
+// subject and date every one of them carries, as the listing gives them.
+inline const std::string kMailSubject = "ファイルを送ります";
+inline const std::string kMailDate = "2024-05-06T07:30:00+09:00";
+inline std::string mailOf(const std::string& body, const std::string& text) {
+  return runPython(R"(from email.message import EmailMessage
+from email import policy
+import email.mime.message
+def mail(subject="ファイルを送ります"):
+    m = EmailMessage()
+    m["From"] = "hanako@example.jp"
+    m["To"] = "taro@example.jp"
+    m["Subject"] = subject
+    m["Date"] = "Mon, 06 May 2024 07:30:00 +0900"
+    return m
+)" + body,
+                   text);
+}
+
+struct MailForm {
+  std::string name;
+  std::function<Bytes(const Lines&)> make;
+  bool withoutKanaOnly = false;
+};
+
+inline Bytes bytesOfString(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+inline const std::vector<MailForm>& mailForms() {
+  static const std::vector<MailForm> f = {
+      {"AttachedInBase64",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(m = mail()
+m.set_content("添付します。\n")
+m.add_attachment(b, maintype="application", subtype="octet-stream", filename="f.ish")
+sys.stdout.buffer.write(m.as_bytes(policy=policy.SMTP))
+)", joined(l)));
+       }},
+      {"BodyInBase64ShiftJis",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(m = mail()
+m.set_content(b, maintype="text", subtype="plain", cte="base64", params={"charset": "Shift_JIS"})
+sys.stdout.buffer.write(m.as_bytes())
+)", joined(l)));
+       }},
+      {"BodyInBase64Utf8Folded",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(m = mail()
+m.set_content(b.decode(), cte="base64")
+sys.stdout.buffer.write(m.as_bytes())
+)", joined(nkf(l, "-w"))));
+       }},
+      {"BodyInQuotedPrintableUtf8Folded",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(m = mail()
+m.set_content(b.decode(), cte="quoted-printable")
+sys.stdout.buffer.write(m.as_bytes(policy=policy.SMTP))
+)", joined(nkf(l, "-w"))));
+       }},
+      {"BodyInIso2022Jp7bit",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(m = mail()
+m.set_content(b, maintype="text", subtype="plain", cte="7bit", params={"charset": "ISO-2022-JP"})
+sys.stdout.buffer.write(m.as_bytes())
+)", joined(nkf(l, "-j"))));
+       }},
+      {"AttachedTextInBase64EucJp",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(m = mail()
+m.set_content("添付します。\n")
+m.add_attachment(b, maintype="text", subtype="plain", cte="base64", params={"charset": "EUC-JP"}, filename="f.txt")
+sys.stdout.buffer.write(m.as_bytes())
+)", joined(nkf(l, "-e"))));
+       }},
+      {"AttachedInUuencode",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(import binascii
+m = mail()
+m.set_content("添付します。\n")
+uu = "begin 644 f.ish\n" + "".join(binascii.b2a_uu(b[i:i + 45]).decode() for i in range(0, len(b), 45)) + "`\nend\n"
+m.add_attachment(uu.encode(), maintype="application", subtype="octet-stream", cte="7bit", filename="f.ish")
+m.get_payload()[1].replace_header("Content-Transfer-Encoding", "x-uuencode")
+sys.stdout.buffer.write(m.as_bytes())
+)", joined(l)));
+       }},
+      {"ForwardedAsAttachment",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(inner = mail("元のメール")
+inner.set_content("添付します。\n")
+inner.add_attachment(b, maintype="application", subtype="octet-stream", filename="f.ish")
+m = mail()
+m.set_content("転送します。\n")
+m.add_attachment(inner)
+sys.stdout.buffer.write(m.as_bytes())
+)", joined(l)));
+       }},
+      {"MailboxOfTwoMails",
+       [](const Lines& l) {
+         return bytesOfString(mailOf(R"(first = mail("ごあいさつ")
+first.set_content("こんにちは。\n")
+m = mail()
+m.set_content("添付します。\n")
+m.add_attachment(b, maintype="application", subtype="octet-stream", filename="f.ish")
+out = b""
+for x in (first, m):
+    out += b"From hanako@example.jp Mon May  6 07:30:00 2024\n" + x.as_bytes() + b"\n"
+sys.stdout.buffer.write(out)
+)", joined(l)));
+       }},
+  };
+  return f;
+}
+
 // The three header lines (those that begin with '!' or '#') coded in the
 // other header coding: 63 bytes in jis7, 69 in jis8, the CRC made anew.
 inline Lines headerInOtherCoding(Lines l) {
@@ -231,6 +456,35 @@ inline const std::vector<Form>& allForms() {
       {"Utf8BrokenAt40", [](const Lines& l) { return lf(recoded(brokenAt(l, 40), "UTF-8")); }},
       {"EucJpBrokenAt20", [](const Lines& l) { return lf(recoded(brokenAt(l, 20), "EUC-JP")); }},
       {"Utf8QuotedAndBrokenAt36", [](const Lines& l) { return lf(prefixed(recoded(brokenAt(l, 36), "UTF-8"), "> ")); }},
+      // nkf's defaults fold half-width katakana; so do the mailers' ISO-2022-JP and NFKC
+      {"NkfUtf8", [](const Lines& l) { return lf(nkf(l, "-w")); }},
+      {"NkfUtf8KanaKept", [](const Lines& l) { return lf(nkf(l, "-w -x")); }},
+      {"NkfIso2022Jp", [](const Lines& l) { return crlf(nkf(l, "-j")); }},
+      {"NkfEucJp", [](const Lines& l) { return lf(nkf(l, "-e")); }},
+      {"NkfShiftJisFolded", [](const Lines& l) { return crlf(nkf(l, "-s -X")); }},
+      {"NkfUtf8WithBom", [](const Lines& l) { return crlf(nkf(l, "-w8")); }},
+      {"Nfkc", [](const Lines& l) { return lf(nfkc(recoded(l, "UTF-8"))); }},
+      {"Utf8SomeLinesFolded", [](const Lines& l) { return lf(everyOther(recoded(l, "UTF-8"), nkf(l, "-w"))); }},
+      {"NkfUtf8BrokenAt40", [](const Lines& l) { return lf(nkf(l, "-w -F40-0")); }},
+      {"NkfIso2022JpBrokenAt60", [](const Lines& l) { return lf(nkf(l, "-j -F60-0")); }},
+      {"Utf16LeWithBom", [](const Lines& l) { return utf16(l, false, true); }},
+      {"Utf16BeWithBom", [](const Lines& l) { return utf16(l, true, true, "\n"); }},
+      {"Utf16LeNoBom", [](const Lines& l) { return utf16(l, false, false); }},
+      {"Utf16BeNoBom", [](const Lines& l) { return utf16(l, true, false, "\n"); }},
+      {"Utf16LeFolded", [](const Lines& l) { return utf16(recoded(nkf(l, "-w"), "CP932", "UTF-8"), false, true); }},
+      {"MojibakeWindows1252", [](const Lines& l) { return lf(mojibake(l, true)); }},
+      {"MojibakeLatin1", [](const Lines& l) { return crlf(mojibake(l, false)); }},
+      {"QuotedPrintableShiftJis", [](const Lines& l) { return lf(quotedPrintable(l)); }},
+      {"QuotedPrintableUtf8", [](const Lines& l) { return crlf(quotedPrintable(recoded(l, "UTF-8"))); }},
+      {"QuotedPrintableUtf8Folded", [](const Lines& l) { return lf(quotedPrintable(nkf(l, "-w"))); }},
+      {"QuotedPrintableIso2022Jp", [](const Lines& l) { return lf(quotedPrintable(nkf(l, "-j"))); }},
+      {"QuotedPrintableLowerCase",
+       [](const Lines& l) {
+         return lf(split(python("re.sub(rb\"=([0-9A-F]{2})\", lambda m: m.group(0).lower(), quopri.encodestring(b))",
+                                joined(l))));
+       }},
+      // folded by a tool that counts bytes (fold -b): characters cut in two
+      {"NkfUtf8CutAt40Bytes", [](const Lines& l) { return lf(split(throughCommand("fold -b -w 40", joined(nkf(l, "-w"))))); }},
   };
   return f;
 }

@@ -48,7 +48,8 @@ Listing:
                             "source" and "files", each file with "name",
                             "header_name", "long_name", "size", "time",
                             "coding", "os", "volumes", "state" and
-                            "repaired_records"
+                            "repaired_records", and "mail" ("subject",
+                            "date") for a text that came in a mail
 
 Every job:
   -q, --quiet             no progress meter, no warnings (errors still show)
@@ -141,7 +142,9 @@ TEXT はそれぞれ別の処理になります。'-' は標準入力です。
       --format=FORMAT     text (既定) または json: 入力ごとに "source" と
                             "files"、ファイルごとに "name"、"header_name"、
                             "long_name"、"size"、"time"、"coding"、"os"、
-                            "volumes"、"state"、"repaired_records"
+                            "volumes"、"state"、"repaired_records"、
+                            メールで来たテキストには "mail" ("subject"、
+                            "date")
 
 共通:
   -q, --quiet             進み具合も警告も表示しない(エラーは表示)

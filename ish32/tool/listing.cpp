@@ -55,6 +55,15 @@ std::string tableLine(const ListedFile& f) {
   return head + f.name + "\n";
 }
 
+std::string mailLine(const ListedFile& f) {
+  std::string line = "mail: " + f.mailSubject;
+  if (!f.mailDate.empty()) line += (f.mailSubject.empty() ? "(" : " (") + f.mailDate + ")";
+  // one line, whatever the subject held
+  for (char& c : line)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  return line + "\n";
+}
+
 std::string isoTime(int64_t t) {
   struct tm tm{};
   const time_t tt = time_t(t);
@@ -111,7 +120,11 @@ std::string jsonSource(const std::string& source, const std::vector<ListedFile>&
     out += ", \"os\": " + jsonString(f.system);
     out += ", \"volumes\": " + std::to_string(f.volumes);
     out += ", \"state\": " + jsonString(stateWord(f.state));
-    out += ", \"repaired_records\": " + std::to_string(f.repairedRecords) + "}";
+    out += ", \"repaired_records\": " + std::to_string(f.repairedRecords);
+    if (!f.mailSubject.empty() || !f.mailDate.empty())
+      out += ", \"mail\": {\"subject\": " + str(f.mailSubject) +
+             ", \"date\": " + (f.mailDate.empty() ? std::string("null") : str(f.mailDate)) + "}";
+    out += "}";
   }
   out += files.empty() ? "]}" : "\n]}";
   return out;

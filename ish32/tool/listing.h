@@ -22,6 +22,8 @@ struct ListedFile {
   unsigned volumes = 1;
   int state = 0;  // ISH32_STATE_*
   unsigned repairedRecords = 0;
+  // the mail it came in: its Subject and Date; both empty outside a mail
+  std::string mailSubject, mailDate;
 };
 
 const char* stateWord(int state);  // "intact", "repairable", "damaged"
@@ -29,6 +31,8 @@ const char* stateWord(int state);  // "intact", "repairable", "damaged"
 // The column heads and one line per file, names last.
 std::string tableHead();
 std::string tableLine(const ListedFile& f);
+// The line above the files of one mail: "mail: SUBJECT (DATE)".
+std::string mailLine(const ListedFile& f);
 
 // One input's object of the JSON array: {"source": ..., "files": [...]},
 // with "error" when the input could not be listed. Strings are taken from

@@ -139,6 +139,10 @@ constexpr CodeEntry kCodes[] = {
                             "同じ名前のファイルが既にあります。回答どおり置き換えていません"}},
     {ISH32_NOT_SUPPORT, 2, {"files of 4 GiB or more cannot be made into ISH texts",
                             "4 GiB 以上のファイルはISHテキストにできません"}},
+    {ISH32_NO_MAIL_READER, 2, {"the input is a mail whose attachments need the mail reader (libish32-mail.so, "
+                               "GMime), which is not installed; only what the mail holds as plain text was read",
+                               "入力はメールで、その添付を読むにはメールの読み取りモジュール (libish32-mail.so、"
+                               "GMime) が要りますが、入っていません。メールにそのまま書かれた部分だけを読みました"}},
     {ISH32_CANNOT_CREATE, 2, {"the ISH file cannot be made", "ISHファイルを作成できません"}},
     {ISH32_CANNOT_OPEN_INPUT, 2, {"the input cannot be opened", "入力ファイルを開けません"}},
     {ISH32_CANCELLED, 2, {"stopped; nothing was changed", "中止しました。何も変更していません"}},

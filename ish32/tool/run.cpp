@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -442,6 +443,11 @@ int Runner::list(const Job& j) {
                                       f.volumes = e->volumes;
                                       f.state = e->state;
                                       f.repairedRecords = e->repaired_records;
+                                      // (a library of before the mail fields has none)
+                                      if (e->struct_size >= offsetof(IshFileEntry, mail_date) + sizeof e->mail_date) {
+                                        f.mailSubject = e->mail_subject;
+                                        f.mailDate = e->mail_date;
+                                      }
                                       static_cast<std::vector<ListedFile>*>(u)->push_back(std::move(f));
                                       return 1;
                                     },
@@ -455,7 +461,15 @@ int Runner::list(const Job& j) {
   } else if (code == ISH32_OK) {
     std::string out = plan_.jobs.size() > 1 ? (firstListing_ ? "" : "\n") + labelOf(j) + ":\n" : "";
     out += tableHead();
-    for (const ListedFile& f : files) out += tableLine(f);
+    const ListedFile* last = nullptr;
+    for (const ListedFile& f : files) {
+      // each mail's files under the mail
+      if ((!f.mailSubject.empty() || !f.mailDate.empty()) &&
+          (!last || last->mailSubject != f.mailSubject || last->mailDate != f.mailDate))
+        out += mailLine(f);
+      out += tableLine(f);
+      last = &f;
+    }
     std::fwrite(out.data(), 1, out.size(), stdout);
   }
   firstListing_ = false;

@@ -113,6 +113,46 @@ TEST_F(ProgramBatchTest, RunsThePassedFilesAndEndsWithoutItsWindow) {
     EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("data.ish"))));
 }
 
+// A saved mail on the command line: the Shift-JIS text attached to it (in
+// base64, as a mail program sends a file) comes back byte for byte.
+TEST_F(ProgramBatchTest, AMailPassedOnTheCommandLineRestoresItsAttachedText) {
+    QFile text(QStringLiteral(ISH_VECTORS_DIR "/encoded/text.sjis.msdos.ish"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(import sys
+from email.message import EmailMessage
+m = EmailMessage()
+m["From"] = "hanako@example.jp"
+m["Subject"] = "readme"
+m.set_content("添付します。\n")
+m.add_attachment(sys.stdin.buffer.read(), maintype="application", subtype="octet-stream", filename="readme.ish")
+sys.stdout.buffer.write(m.as_bytes())
+)")});
+    ASSERT_TRUE(python.waitForStarted(10000));
+    python.write(text.readAll());
+    python.closeWriteChannel();
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QByteArray mail = python.readAllStandardOutput();
+    ASSERT_FALSE(mail.isEmpty()) << python.readAllStandardError().toStdString();
+    const QString eml = work.filePath(QStringLiteral("mail.eml"));
+    writeFile(eml, mail);
+
+    QProcess app;
+    startProgram(app, {eml});
+    const QString question = waitForWindow(app, QStringLiteral("Tsumugi ドラッグファイルの処理"));
+    ASSERT_FALSE(question.isEmpty()) << "no plan question; seen: " << seen.join(QLatin1Char('|')).toStdString();
+    press(question, QStringLiteral("Return"));
+    const QString done = waitForWindow(app, QStringLiteral("Tsumugi 正常終了"));
+    ASSERT_FALSE(done.isEmpty()) << "no final message; seen: " << seen.join(QLatin1Char('|')).toStdString();
+    press(done, QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitCode(), 0);
+    QFile restored(work.filePath(QStringLiteral("readme.txt"))), input(QStringLiteral(ISH_VECTORS_DIR "/inputs/readme.txt"));
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    EXPECT_EQ(restored.readAll(), input.readAll());
+}
+
 TEST_F(ProgramBatchTest, APipeOnTheCommandLineIsNamedAtOnceAndNothingRuns) {
     const QString fifo = work.filePath(QStringLiteral("pipe.ish"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

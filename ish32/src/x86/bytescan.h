@@ -115,4 +115,21 @@ inline bool plainBytes(const uint8_t* p, size_t len, size_t reach) {
   return true;
 }
 
+// The first i >= from, i + dist < n, where p[i] and p[i + dist], upper case
+// made lower (| 20), are a and b; n if none: a vector of places at a time.
+inline size_t pairAt(const uint8_t* p, size_t n, size_t from, uint8_t a, uint8_t b, size_t dist) {
+  const __m128i va = _mm_set1_epi8(static_cast<char>(a)), vb = _mm_set1_epi8(static_cast<char>(b)),
+                lower = _mm_set1_epi8(0x20);
+  size_t i = from;
+  for (; i + dist + 16 <= n; i += 16) {
+    const __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lower);
+    const __m128i y = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + dist)), lower);
+    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(y, vb)))))
+      return i + static_cast<size_t>(__builtin_ctz(m));
+  }
+  for (; i + dist < n; ++i)
+    if ((p[i] | 0x20) == a && (p[i + dist] | 0x20) == b) return i;
+  return n;
+}
+
 }  // namespace ish32::bytescan
