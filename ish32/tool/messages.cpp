@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -32,7 +33,7 @@ constexpr MsgEntry kMessages[] = {
     {Msg::OnlyCreate, {"%1 is for creating only", "%1 は作成のときだけ指定できます"}},
     {Msg::OnlyRestore, {"%1 is for restoring (-x) only", "%1 は復元(-x)のときだけ指定できます"}},
     {Msg::OnlyList, {"%1 is for listing (-l) only", "%1 は一覧(-l)のときだけ指定できます"}},
-    {Msg::NotWithList, {"%1 does not go with --list", "%1 は --list と同時に指定できません"}},
+    {Msg::NotWith, {"%1 does not go with %2", "%1 は %2 と同時に指定できません"}},
     {Msg::NoInput, {"no input given", "入力が指定されていません"}},
     {Msg::StdinTwice, {"standard input ('-') can be given only once",
                        "標準入力('-')は一度しか指定できません"}},
@@ -42,8 +43,8 @@ constexpr MsgEntry kMessages[] = {
                              "--name は標準入力('-')から作成するときだけ指定できます"}},
     {Msg::NameWithSlash, {"--name '%1': a file name without '/' is wanted",
                           "--name '%1': '/' を含まないファイル名を指定してください"}},
-    {Msg::StdoutOnlyCreate, {"--output - (standard output) is for creating only",
-                             "--output - (標準出力)は作成のときだけ指定できます"}},
+    {Msg::StdoutOneText, {"--stdout restores the file of one text: give one input",
+                          "--stdout で復元するのは一つのテキストのファイルです。入力は一つだけ指定してください"}},
     {Msg::LineSwitchMixed, {"'%1' is a switch of the library's line form, which takes no options",
                             "'%1' はライブラリのコマンドライン形式のスイッチです。この形式にはオプションを付けられません"}},
     {Msg::EmptyArgument, {"an empty argument is no file name", "空の引数はファイル名になりません"}},
@@ -70,7 +71,27 @@ constexpr MsgEntry kMessages[] = {
     {Msg::Restored, {"restored into %1", "%1 に復元しました"}},
     {Msg::Appended, {"added to %1", "%1 に追加しました"}},
     {Msg::Running, {"library line: %1", "ライブラリのコマンドライン: %1"}},
-    {Msg::DamagedFile, {"%1: damaged beyond repair; not restored", "%1: 壊れていて修復できません。復元していません"}},
+    {Msg::DamagedFile, {"the file %1 is damaged beyond repair; not restored",
+                        "ファイル %1 は壊れていて修復できません。復元していません"}},
+    {Msg::FolderNeedsRecursive, {"(-r reads every file under it)", "(-r で中のファイルをすべて読みます)"}},
+    {Msg::AlreadyIsh, {"already an ISH text (.ish); not made into another",
+                       "既に ISH テキスト(.ish)なので、ISH テキストにしていません"}},
+    {Msg::MoreThanOneFile, {"holds more than one file; --stdout writes a single one (-p picks it)",
+                            "複数のファイルを含んでいます。--stdout で書き出せるのは一つだけです(-p で選べます)"}},
+    {Msg::StdoutSpoolFull, {"no space left in %1 to keep the restored file until it is proved right "
+                            "(TMPDIR names another folder)",
+                            "%1 に、正しいと確かめるまで復元したファイルを置く空きがありません"
+                            "(TMPDIR で別のフォルダを指定できます)"}},
+    {Msg::StdoutSpoolFailed, {"cannot keep the restored file in %1 until it is proved right: %2",
+                              "正しいと確かめるまで復元したファイルを %1 に置けません: %2"}},
+    {Msg::NotWritten, {"the ISH text cannot be written to it", "ISH テキストを書き込めません"}},
+    {Msg::StoppedPartOut, {"stopped; standard output holds only the start of the file",
+                           "中止しました。標準出力にはファイルの途中までしか書いていません"}},
+    {Msg::TestIntact, {"the file %1 is intact", "ファイル %1 は壊れていません"}},
+    {Msg::TestRepairable, {"the file %1 restores only by repair (records rebuilt: %2)",
+                           "ファイル %1 は修復すれば復元できます(再構成したレコード: %2)"}},
+    {Msg::TestDamaged, {"the file %1 is damaged beyond repair; it cannot be restored",
+                        "ファイル %1 は壊れていて修復できません。復元できません"}},
     {Msg::LeftExisting, {"%1: there already; left alone (see -f and --overwrite)",
                          "%1: 既にあります。そのままにしました(-f と --overwrite を参照)"}},
     {Msg::LeftNotOlder, {"%1: not older than the file in the text; left alone",
@@ -153,15 +174,16 @@ bool japanese(const char* locale) {
 
 }  // namespace
 
-Lang languageOf(const char* lcAll, const char* lcMessages, const char* lang) {
-  for (const char* v : {lcAll, lcMessages, lang})
-    if (v && *v) return japanese(v) ? Lang::Japanese : Lang::English;
-  return Lang::English;
+Lang languageOf(const char* loaded, const char* languageList) {
+  const std::string_view l = loaded ? loaded : "";
+  if (l.empty() || l == "C" || l == "POSIX") return Lang::English;
+  std::string_view first = languageList ? languageList : "";
+  first = first.substr(0, first.find(':'));
+  if (!first.empty()) return japanese(std::string(first).c_str()) ? Lang::Japanese : Lang::English;
+  return japanese(loaded) ? Lang::Japanese : Lang::English;
 }
 
-Lang languageFromEnvironment() {
-  return languageOf(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
-}
+Lang languageOfLoadedLocale() { return languageOf(std::setlocale(LC_MESSAGES, nullptr), std::getenv("LANGUAGE")); }
 
 std::string text(Msg m, Lang lang, const std::string& arg, const std::string& arg2) {
   std::string_view t;

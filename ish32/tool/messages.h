@@ -9,10 +9,13 @@ namespace ish32tool {
 
 enum class Lang { English, Japanese };
 
-// Japanese when the locale that names the messages (LC_ALL, LC_MESSAGES,
-// LANG, the first one set) is a Japanese one.
-Lang languageOf(const char* lcAll, const char* lcMessages, const char* lang);
-Lang languageFromEnvironment();
+// The language the system's own texts (strerror) come in, so that ours
+// agree: from the messages' locale that setlocale loaded (`loaded`, as
+// setlocale(LC_MESSAGES, nullptr) names it), and as gettext does, from the
+// first language of LANGUAGE under any locale but C and POSIX.
+Lang languageOf(const char* loaded, const char* languageList);
+// Of this process, once setlocale(LC_MESSAGES, "") has run.
+Lang languageOfLoadedLocale();
 
 enum class Msg {
   // usage errors
@@ -25,13 +28,13 @@ enum class Msg {
   OnlyCreate,        // arg: the option
   OnlyRestore,       // arg: the option
   OnlyList,          // arg: the option
-  NotWithList,       // arg: the option
+  NotWith,           // arg: the option, arg2: the mode's option
   NoInput,
   StdinTwice,
   StdinNeedsName,
   NameWithoutStdin,
   NameWithSlash,     // arg: the name
-  StdoutOnlyCreate,
+  StdoutOneText,
   LineSwitchMixed,   // arg: the word
   EmptyArgument,
   TryHelp,
@@ -51,6 +54,16 @@ enum class Msg {
   Appended,            // arg: the file
   Running,             // arg: the line
   DamagedFile,         // arg: the name in the text
+  FolderNeedsRecursive,  // put after the system's "Is a directory"
+  AlreadyIsh,          // create -r: a .ish file found
+  MoreThanOneFile,     // --stdout, a text of several files
+  StdoutSpoolFull,     // arg: the folder
+  StdoutSpoolFailed,   // arg: the folder, arg2: the reason
+  NotWritten,
+  StoppedPartOut,      // stopped while the file went to standard output
+  TestIntact,          // arg: the name in the text
+  TestRepairable,      // arg: the name in the text, arg2: records rebuilt
+  TestDamaged,         // arg: the name in the text
   // what became of one file (arg: its path; arg2: strerror where there is one)
   LeftExisting,
   LeftNotOlder,
