@@ -1,5 +1,9 @@
 #include "messages.h"
 
+#include <libintl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -167,23 +171,40 @@ constexpr CodeEntry kCodes[] = {
 
 const char* pick(const Words& w, Lang lang) { return lang == Lang::Japanese ? w.ja : w.en; }
 
-bool japanese(const char* locale) {
-  std::string_view l = locale ? locale : "";
-  return l.starts_with("ja") && (l.size() == 2 || l[2] == '_' || l[2] == '.' || l[2] == '@');
-}
-
 }  // namespace
 
-Lang languageOf(const char* loaded, const char* languageList) {
+Lang languageOf(const char* loaded, const char* languageList,
+                const std::function<bool(const std::string&)>& hasCatalog) {
   const std::string_view l = loaded ? loaded : "";
   if (l.empty() || l == "C" || l == "POSIX") return Lang::English;
-  std::string_view first = languageList ? languageList : "";
-  first = first.substr(0, first.find(':'));
-  if (!first.empty()) return japanese(std::string(first).c_str()) ? Lang::Japanese : Lang::English;
-  return japanese(loaded) ? Lang::Japanese : Lang::English;
+  std::string_view list = languageList && *languageList ? languageList : l;
+  while (!list.empty()) {
+    const std::string entry(list.substr(0, list.find(':')));
+    list.remove_prefix(std::min(list.size(), entry.size() + 1));
+    if (entry == "C" || entry == "POSIX") return Lang::English;
+    if (entry.empty()) continue;
+    // language[_territory][.codeset][@modifier], most particular first
+    const size_t end = entry.find_first_of("_.@");
+    const std::string language = entry.substr(0, end);
+    const size_t at = entry.find('@');
+    const std::string modifier = at == std::string::npos ? "" : entry.substr(at);
+    const std::string noModifier = entry.substr(0, at);
+    const std::string territory = noModifier.substr(0, noModifier.find('.'));
+    for (const std::string& c : {entry, noModifier, territory + modifier, territory, language + modifier, language})
+      if (hasCatalog(c)) return language == "ja" ? Lang::Japanese : Lang::English;
+  }
+  return Lang::English;
 }
 
-Lang languageOfLoadedLocale() { return languageOf(std::setlocale(LC_MESSAGES, nullptr), std::getenv("LANGUAGE")); }
+Lang languageOfLoadedLocale() {
+  // where the C library's own catalog lives (libc.mo)
+  const char* dir = bindtextdomain("libc", nullptr);
+  const std::string base = dir ? dir : "/usr/share/locale";
+  return languageOf(std::setlocale(LC_MESSAGES, nullptr), std::getenv("LANGUAGE"), [&](const std::string& name) {
+    struct stat st{};
+    return stat((base + "/" + name + "/LC_MESSAGES/libc.mo").c_str(), &st) == 0;
+  });
+}
 
 std::string text(Msg m, Lang lang, const std::string& arg, const std::string& arg2) {
   std::string_view t;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ish32tool {
@@ -10,10 +11,14 @@ namespace ish32tool {
 enum class Lang { English, Japanese };
 
 // The language the system's own texts (strerror) come in, so that ours
-// agree: from the messages' locale that setlocale loaded (`loaded`, as
-// setlocale(LC_MESSAGES, nullptr) names it), and as gettext does, from the
-// first language of LANGUAGE under any locale but C and POSIX.
-Lang languageOf(const char* loaded, const char* languageList);
+// agree, found as gettext finds their catalog: none under the C and POSIX
+// locales; else the first of the languages of LANGUAGE (when set), or the
+// messages' locale that setlocale loaded (`loaded`, as
+// setlocale(LC_MESSAGES, nullptr) names it), that the system has a catalog
+// of its texts for (`hasCatalog`, asked of "ja_JP.UTF-8", "ja_JP", "ja"...).
+// Japanese when that is Japanese.
+Lang languageOf(const char* loaded, const char* languageList,
+                const std::function<bool(const std::string&)>& hasCatalog);
 // Of this process, once setlocale(LC_MESSAGES, "") has run.
 Lang languageOfLoadedLocale();
 

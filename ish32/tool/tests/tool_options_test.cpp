@@ -314,7 +314,10 @@ TEST(ToolTexts, EveryMessageInBothLanguagesAndNoBareConstantNames) {
   EXPECT_EQ(exitStatusOf(int16_t(0x8021)), 2);
 }
 
-TEST(ToolTexts, TheLanguageIsThatOfTheLoadedMessageLocale) {
+TEST(ToolTexts, TheLanguageIsThatOfTheSystemsOwnTexts) {
+  // the catalogs of the system's texts there are, as on Debian with libc-l10n
+  const std::set<std::string> catalogs = {"ja", "en_GB", "fr", "pt_BR"};
+  const auto has = [&](const std::string& name) { return catalogs.count(name) > 0; };
   struct Case {
     const char* loaded;    // as setlocale(LC_MESSAGES, nullptr) names it
     const char* language;  // LANGUAGE
@@ -323,22 +326,28 @@ TEST(ToolTexts, TheLanguageIsThatOfTheLoadedMessageLocale) {
   const Case kCases[] = {
       {"ja_JP.UTF-8", nullptr, Lang::Japanese},
       {"ja_JP.SJIS", "", Lang::Japanese},
+      {"ja_JP.eucJP@x", nullptr, Lang::Japanese},
       {"ja", nullptr, Lang::Japanese},
       {"jv_ID.UTF-8", nullptr, Lang::English},
       {"en_US.UTF-8", nullptr, Lang::English},
       // a locale that could not be loaded leaves C, whatever LANG said
       {"C", nullptr, Lang::English},
       {nullptr, nullptr, Lang::English},
-      // gettext puts LANGUAGE first, but not under C or POSIX
+      // LANGUAGE goes first, but not under C or POSIX; a language without a catalog is passed over
       {"C.UTF-8", "ja", Lang::Japanese},
       {"en_US.UTF-8", "ja_JP:en", Lang::Japanese},
-      {"ja_JP.UTF-8", "en:ja", Lang::English},
+      {"ja_JP.UTF-8", "en_GB:ja", Lang::English},
+      {"ja_JP.UTF-8", "en:ja", Lang::Japanese},
+      {"ja_JP.UTF-8", "de:fr:ja", Lang::English},
+      {"ja_JP.UTF-8", "C:ja", Lang::English},
       {"C", "ja", Lang::English},
       {"POSIX", "ja", Lang::English},
   };
   for (const Case& c : kCases)
-    EXPECT_EQ(languageOf(c.loaded, c.language), c.lang) << (c.loaded ? c.loaded : "null") << " / "
-                                                        << (c.language ? c.language : "null");
+    EXPECT_EQ(languageOf(c.loaded, c.language, has), c.lang)
+        << (c.loaded ? c.loaded : "null") << " / " << (c.language ? c.language : "null");
+  // without the Japanese catalog the system's texts are English, and so are ours
+  EXPECT_EQ(languageOf("ja_JP.UTF-8", nullptr, [](const std::string&) { return false; }), Lang::English);
 }
 
 TEST(ToolTexts, MeterLine) {
