@@ -608,10 +608,8 @@ int Runner::restoreToStdout(const Job& j) {
   const std::vector<std::string> placed = namesIn(spool.path);
   int status = 2;
   if (spool.tooMany || placed.size() + spool.notices.size() > 1) {
-    textFound_ = true;
     say(labelOf(j), text(Msg::MoreThanOneFile, lang_));
   } else if (!spool.notices.empty()) {
-    textFound_ = true;
     const Spool::Left& n = spool.notices.front();
     if (n.code == ISH32_CANNOT_CORRECT) {
       say(labelOf(j), withPath(text(Msg::DamagedFile, lang_, "\x01"), n.name), true);
@@ -625,7 +623,6 @@ int Runner::restoreToStdout(const Job& j) {
     // Not the whole input read, or nothing in it: nothing goes out.
     status = report(j, code == ISH32_OK ? ISH32_NOT_ARCHIVE_FILE : code);
   } else {
-    textFound_ = true;
     // Open, then gone from the folder: whatever ends us now leaves nothing behind.
     const int fd = open((spool.path + "/" + placed.front()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     const int err = fd < 0 ? errno : 0;

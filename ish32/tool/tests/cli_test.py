@@ -351,14 +351,14 @@ class Messages(Bilingual):
         cases = [
             # what, standard input, more environment, English, Japanese (after "ish32: (standard input): ")
             ("endless", "/dev/zero", dict(inject, TMPDIR=tmp, ISH32_ZEROS_AS_HOLES="1"),
-             "standard input holds 4 GiB or more; files of 4 GiB or more cannot be made into ISH texts",
-             "標準入力が 4 GiB 以上あります。4 GiB 以上のファイルはISHテキストにできません"),
+             "holds 4 GiB or more; files of 4 GiB or more cannot be made into ISH texts",
+             "4 GiB 以上あります。4 GiB 以上のファイルはISHテキストにできません"),
             ("its disk full", "/dev/urandom", dict(inject, TMPDIR=tmp, ISH32_FULL_AFTER="3000000"),
-             f"no space left in {tmp} to keep standard input for the job (TMPDIR names another folder)",
-             f"{tmp} に標準入力を一時保存する空きがありません(TMPDIR で別のフォルダを指定できます)"),
+             f"no space left in {tmp} to keep it for the job (TMPDIR names another folder)",
+             f"{tmp} に一時保存する空きがありません(TMPDIR で別のフォルダを指定できます)"),
             ("no such folder", "/dev/urandom", {"TMPDIR": self.path("none")},
-             f"cannot keep standard input in {self.path('none')} for the job: No such file or directory",
-             f"標準入力を {self.path('none')} に一時保存できません: そのようなファイルやディレクトリはありません"),
+             f"cannot be kept in {self.path('none')} for the job: No such file or directory",
+             f"{self.path('none')} に一時保存できません: そのようなファイルやディレクトリはありません"),
         ]
         for what, source, more, english, japanese in cases:
             for lang, want, name in (("en", english, "(standard input)"), ("ja", japanese, "(標準入力)")):
