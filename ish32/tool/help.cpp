@@ -64,8 +64,8 @@ Every job:
   -r, --recursive         a folder stands for every regular file under it,
                             in the order of their paths (byte by byte); no
                             link under it is followed; a file there that
-                            holds no ISH text is passed over, and so is, when
-                            creating, a .ish file (with a warning)
+                            holds no ISH text is passed over by -x, -t and
+                            -l, a .ish file by a create (with a warning)
   -q, --quiet             no progress meter, no warnings (errors still show)
   -v, --verbose           tell the library line and what each job did
       --progress          show the progress meter from the start of a job
@@ -83,9 +83,10 @@ that is a terminal and a job runs for more than half a second. Standard
 output carries only data: an ISH text (-o -), a restored file (-x -o -) or a
 listing.
 
-Ctrl+C stops the job at hand cleanly: it leaves no partial output and no
-temporary file, and existing files stay as they were (a second Ctrl+C ends
-at once). The command then ends as interrupted (130 in the shell).
+Ctrl+C stops the job at hand cleanly: it leaves no partial output file and
+no temporary file, and existing files stay as they were (a second Ctrl+C
+ends at once); what went to standard output stays there. The command then
+ends as interrupted (130 in the shell).
 
 Creating from standard input needs --name; restoring and listing read it as
 it comes, so a pipe works:
@@ -184,8 +185,8 @@ TEXT はそれぞれ別の処理になります。'-' は標準入力です。-r
 共通:
   -r, --recursive         フォルダはその下の通常のファイルすべてを表します
                             (パスのバイト順。下にあるリンクはたどりません)。
-                            ISH テキストを含まないファイルはとばします。
-                            作成のときは .ish ファイルも(警告して)とばします
+                            -x、-t、-l は ISH テキストを含まないファイルを、
+                            作成は .ish ファイルを(警告して)とばします
   -q, --quiet             進み具合も警告も表示しない(エラーは表示)
   -v, --verbose           ライブラリのコマンドラインと処理結果を表示
       --progress          処理の初めから進み具合を表示
@@ -200,9 +201,10 @@ TEXT はそれぞれ別の処理になります。'-' は標準入力です。-r
 超えるとき標準エラーに表示します。標準出力にはデータ(-o - の ISH
 テキスト、-x -o - の復元したファイル、一覧)だけを書きます。
 
-Ctrl+C で処理をきれいに止めます。途中までの出力も一時ファイルも残さず、
-既存のファイルは元のままです(もう一度 Ctrl+C ですぐ終了)。そのあと
-中断として終了します(シェルでは 130)。
+Ctrl+C で処理をきれいに止めます。途中までの出力ファイルも一時ファイルも
+残さず、既存のファイルは元のままです(もう一度 Ctrl+C ですぐ終了)。標準
+出力に書いたものはそのまま残ります。そのあと中断として終了します(シェル
+では 130)。
 
 標準入力から作成するには --name が必要です。復元と一覧は標準入力を
 届いた順に読むので、パイプが使えます:
