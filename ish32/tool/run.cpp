@@ -669,8 +669,14 @@ int Runner::sendOut(int fd, const Job& j) {
 int Runner::walk(const Job& top) {
   const FolderWalk w = filesUnder(top.input);
   int worst = 0;
+  const bool json = plan_.mode == Mode::List && plan_.format == Format::Json;
   for (const FolderWalk::Problem& p : w.problems) {
     say(p.path, std::strerror(p.error), true);
+    if (json) {
+      std::printf("%s%s", firstListing_ ? "" : ",\n",
+                  jsonSource(p.path, {}, std::strerror(p.error), terminalCharset()).c_str());
+      firstListing_ = false;
+    }
     worst = 2;
   }
   const bool create = plan_.mode == Mode::Create;
@@ -689,7 +695,7 @@ int Runner::walk(const Job& top) {
   }
   if (!create && !textFound_ && !gStop) {
     say(top.input, resultText(ISH32_NOT_ARCHIVE_FILE, lang_));
-    if (plan_.mode == Mode::List && plan_.format == Format::Json) {
+    if (json) {
       std::printf("%s%s", firstListing_ ? "" : ",\n",
                   jsonSource(top.input, {}, resultText(ISH32_NOT_ARCHIVE_FILE, lang_), terminalCharset()).c_str());
       firstListing_ = false;

@@ -693,6 +693,12 @@ class Recursive(Bilingual):
             r = subprocess.run([tool, "-t", "-r", "t"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                cwd=self.dir, env=env, preexec_fn=other, timeout=60)
             self.assertEqual((r.returncode, r.stderr.decode()), (2, f"ish32: t/locked: {why}\n" + repaired("t/a/x.txt")[i]))
+        r = subprocess.run([tool, "-l", "-r", "--format=json", "t"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           cwd=self.dir, env=env, preexec_fn=other, timeout=60)
+        self.assertEqual(r.returncode, 2)
+        doc = json.loads(r.stdout)
+        self.assertEqual([s["source"] for s in doc], ["t/locked", "t/B.ish", "t/a.ish", "t/a/x.txt", "t/sub/deeper/pair.ish"])
+        self.assertEqual(doc[0], {"source": "t/locked", "error": "許可がありません", "files": []})
 
 
 class Meter(ToolTest):
