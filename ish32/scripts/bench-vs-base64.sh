@@ -93,7 +93,7 @@ b64_dec() { base64 -d "$work/input.b64" > "$work/back.b64"; }
 b64_enc; b64_dec
 cmp -s "$in" "$work/back.b64" || { echo "base64 round trip failed" >&2; exit 1; }
 
-echo "tool:    $tool ($("$tool" --version))"
+echo "tool:    $tool ($("$tool" --version | paste -sd, - | sed "s/,/, /g"))"
 echo "input:   $size_mib MiB of random bytes in $tmp; median of $pairs interleaved pairs"
 echo "ratio:   median of the pairs' ish32 / peer wall times (min-max of the pairs)"
 echo

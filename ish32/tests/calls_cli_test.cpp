@@ -74,7 +74,7 @@ TEST_F(CallsCli, ExitStatusFollowsTheResult) {
       {{path("my notes.txt") + " /n /m /s7"}, 1, "my notes.ish: there already; left alone"},
       {{path("plain.txt"), "/a"}, 2, "plain.txt: no ISH text found"},
       {{path("my notes.txt"), "/n", "/q"}, 64, "the library line cannot be read"},
-      {{path("d5.txt /a")}, 2, "d5.txt: rand64k.bin: damaged beyond repair; not restored"},
+      {{path("d5.txt /a")}, 2, "d5.txt: the file rand64k.bin is damaged beyond repair; not restored"},
       {{path("my notes.ish"), "/f=" + mkdirIn("out"), "/a"}, 0, ""},
       {{}, 64, "no input given"},
   };
@@ -94,7 +94,8 @@ TEST_F(CallsCli, ExitStatusFollowsTheResult) {
 TEST_F(CallsCli, ListHelpAndVersion) {
   ToolRun v = runTool({"--version"}, dir_);
   EXPECT_EQ(v.status, 0);
-  EXPECT_EQ(v.out, "ish32 0.37\n");
+  EXPECT_TRUE(v.out.starts_with("ish32 ")) << v.out;
+  EXPECT_TRUE(v.out.ends_with("\nlibish32 0.37\n")) << v.out;
   ToolRun h = runTool({"--help"}, dir_);
   EXPECT_EQ(h.status, 0);
   EXPECT_NE(h.out.find("--list"), std::string::npos);

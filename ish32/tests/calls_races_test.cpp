@@ -75,7 +75,8 @@ TEST_F(CallsRaces, AnotherProcessInTheWayIsJudgedByTheRule) {
     env.push_back("LC_ALL=C");
     const ChildEnd end = runToolWith(args, env, dir_);
     EXPECT_EQ(end.exitStatus, c.status);
-    EXPECT_EQ(end.err, *c.err ? "ish32: " + input + ": " + target + ": " + c.err + "\n" : "");
+    // told of the file it is about alone
+    EXPECT_EQ(end.err, *c.err ? "ish32: " + target + ": " + c.err + "\n" : "");
     EXPECT_EQ(readFile(target), c.after ? std::string(c.after) : made);
     for (const std::string& n : entriesOf(out_)) EXPECT_FALSE(isOurs(n)) << n;
     EXPECT_EQ(entriesOf(out_), std::set<std::string>{c.name});

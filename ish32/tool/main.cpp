@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   // A file size limit makes a write fail, told as a full disk, rather than
   // ending us without a word.
   signal(SIGXFSZ, SIG_IGN);
-  const Lang lang = languageFromEnvironment();
+  // The language of the system's own texts (strerror), which ours go with.
+  const Lang lang = languageOfLoadedLocale();
 
   Surroundings where;
   where.stdinIsTerminal = isatty(STDIN_FILENO);
@@ -48,8 +49,9 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
   if (plan.version) {
+    // The tool is the program's, of its version; the library tells its own.
     const int v = IshGetVersion();
-    std::printf("ish32 %d.%02d\n", v / 100, v % 100);
+    std::printf("%s\nlibish32 %d.%02d\n", ISH32_TOOL_VERSION_LINE, v / 100, v % 100);
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
   installStopHandlers();

@@ -1,5 +1,10 @@
 #include "messages.h"
 
+#include <libintl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -32,7 +37,7 @@ constexpr MsgEntry kMessages[] = {
     {Msg::OnlyCreate, {"%1 is for creating only", "%1 は作成のときだけ指定できます"}},
     {Msg::OnlyRestore, {"%1 is for restoring (-x) only", "%1 は復元(-x)のときだけ指定できます"}},
     {Msg::OnlyList, {"%1 is for listing (-l) only", "%1 は一覧(-l)のときだけ指定できます"}},
-    {Msg::NotWithList, {"%1 does not go with --list", "%1 は --list と同時に指定できません"}},
+    {Msg::NotWith, {"%1 does not go with %2", "%1 は %2 と同時に指定できません"}},
     {Msg::NoInput, {"no input given", "入力が指定されていません"}},
     {Msg::StdinTwice, {"standard input ('-') can be given only once",
                        "標準入力('-')は一度しか指定できません"}},
@@ -42,8 +47,8 @@ constexpr MsgEntry kMessages[] = {
                              "--name は標準入力('-')から作成するときだけ指定できます"}},
     {Msg::NameWithSlash, {"--name '%1': a file name without '/' is wanted",
                           "--name '%1': '/' を含まないファイル名を指定してください"}},
-    {Msg::StdoutOnlyCreate, {"--output - (standard output) is for creating only",
-                             "--output - (標準出力)は作成のときだけ指定できます"}},
+    {Msg::StdoutOneText, {"--stdout restores the file of one text: give one input",
+                          "--stdout で復元するのは一つのテキストのファイルです。入力は一つだけ指定してください"}},
     {Msg::LineSwitchMixed, {"'%1' is a switch of the library's line form, which takes no options",
                             "'%1' はライブラリのコマンドライン形式のスイッチです。この形式にはオプションを付けられません"}},
     {Msg::EmptyArgument, {"an empty argument is no file name", "空の引数はファイル名になりません"}},
@@ -56,12 +61,11 @@ constexpr MsgEntry kMessages[] = {
                       "名前を変えるか、別の形で指定してください"}},
     {Msg::StdinName, {"(standard input)", "(標準入力)"}},
     {Msg::StdoutName, {"(standard output)", "(標準出力)"}},
-    {Msg::StdinSpoolFailed, {"cannot keep standard input in %1 for the job: %2",
-                             "標準入力を %1 に一時保存できません: %2"}},
-    {Msg::StdinSpoolFull, {"no space left in %1 to keep standard input for the job (TMPDIR names another folder)",
-                           "%1 に標準入力を一時保存する空きがありません(TMPDIR で別のフォルダを指定できます)"}},
-    {Msg::StdinTooLarge, {"standard input holds 4 GiB or more; files of 4 GiB or more cannot be made into ISH texts",
-                          "標準入力が 4 GiB 以上あります。4 GiB 以上のファイルはISHテキストにできません"}},
+    {Msg::StdinSpoolFailed, {"cannot be kept in %1 for the job: %2", "%1 に一時保存できません: %2"}},
+    {Msg::StdinSpoolFull, {"no space left in %1 to keep it for the job (TMPDIR names another folder)",
+                           "%1 に一時保存する空きがありません(TMPDIR で別のフォルダを指定できます)"}},
+    {Msg::StdinTooLarge, {"holds 4 GiB or more; files of 4 GiB or more cannot be made into ISH texts",
+                          "4 GiB 以上あります。4 GiB 以上のファイルはISHテキストにできません"}},
     {Msg::StdoutFailed, {"cannot write to standard output: %1", "標準出力に書き込めません: %1"}},
     {Msg::Stopped, {"stopped; nothing was changed", "中止しました。何も変更していません"}},
     {Msg::StoppedTooLate, {"stopped only once the job was done; what it made stays",
@@ -70,7 +74,27 @@ constexpr MsgEntry kMessages[] = {
     {Msg::Restored, {"restored into %1", "%1 に復元しました"}},
     {Msg::Appended, {"added to %1", "%1 に追加しました"}},
     {Msg::Running, {"library line: %1", "ライブラリのコマンドライン: %1"}},
-    {Msg::DamagedFile, {"%1: damaged beyond repair; not restored", "%1: 壊れていて修復できません。復元していません"}},
+    {Msg::DamagedFile, {"the file %1 is damaged beyond repair; not restored",
+                        "ファイル %1 は壊れていて修復できません。復元していません"}},
+    {Msg::FolderNeedsRecursive, {"(-r reads every file under it)", "(-r で中のファイルをすべて読みます)"}},
+    {Msg::AlreadyIsh, {"already an ISH text (.ish); not made into another",
+                       "既に ISH テキスト(.ish)なので、ISH テキストにしていません"}},
+    {Msg::MoreThanOneFile, {"holds more than one file; --stdout writes a single one (-p picks it)",
+                            "複数のファイルを含んでいます。--stdout で書き出せるのは一つだけです(-p で選べます)"}},
+    {Msg::StdoutSpoolFull, {"no space left in %1 to keep the restored file until it is proved right "
+                            "(TMPDIR names another folder)",
+                            "%1 に、正しいと確かめるまで復元したファイルを置く空きがありません"
+                            "(TMPDIR で別のフォルダを指定できます)"}},
+    {Msg::StdoutSpoolFailed, {"cannot keep the restored file in %1 until it is proved right: %2",
+                              "正しいと確かめるまで復元したファイルを %1 に置けません: %2"}},
+    {Msg::NotWritten, {"the ISH text cannot be written to it", "ISH テキストを書き込めません"}},
+    {Msg::StoppedPartOut, {"stopped; standard output holds only the start of the file",
+                           "中止しました。標準出力にはファイルの途中までしか書いていません"}},
+    {Msg::TestIntact, {"the file %1 is intact", "ファイル %1 は壊れていません"}},
+    {Msg::TestRepairable, {"the file %1 restores only by repair (records rebuilt: %2)",
+                           "ファイル %1 は修復すれば復元できます(再構成したレコード: %2)"}},
+    {Msg::TestDamaged, {"the file %1 is damaged beyond repair; it cannot be restored",
+                        "ファイル %1 は壊れていて修復できません。復元できません"}},
     {Msg::LeftExisting, {"%1: there already; left alone (see -f and --overwrite)",
                          "%1: 既にあります。そのままにしました(-f と --overwrite を参照)"}},
     {Msg::LeftNotOlder, {"%1: not older than the file in the text; left alone",
@@ -150,21 +174,39 @@ constexpr CodeEntry kCodes[] = {
 
 const char* pick(const Words& w, Lang lang) { return lang == Lang::Japanese ? w.ja : w.en; }
 
-bool japanese(const char* locale) {
-  std::string_view l = locale ? locale : "";
-  return l.starts_with("ja") && (l.size() == 2 || l[2] == '_' || l[2] == '.' || l[2] == '@');
-}
-
 }  // namespace
 
-Lang languageOf(const char* lcAll, const char* lcMessages, const char* lang) {
-  for (const char* v : {lcAll, lcMessages, lang})
-    if (v && *v) return japanese(v) ? Lang::Japanese : Lang::English;
+Lang languageOf(const char* loaded, const char* languageList,
+                const std::function<bool(const std::string&)>& hasCatalog) {
+  const std::string_view l = loaded ? loaded : "";
+  if (l.empty() || l == "C" || l == "POSIX") return Lang::English;
+  std::string_view list = languageList && *languageList ? languageList : l;
+  while (!list.empty()) {
+    const std::string entry(list.substr(0, list.find(':')));
+    list.remove_prefix(std::min(list.size(), entry.size() + 1));
+    if (entry == "C" || entry == "POSIX") return Lang::English;
+    if (entry.empty()) continue;
+    // language[_territory][.codeset][@modifier], most particular first
+    const size_t end = entry.find_first_of("_.@");
+    const std::string language = entry.substr(0, end);
+    const size_t at = entry.find('@');
+    const std::string modifier = at == std::string::npos ? "" : entry.substr(at);
+    const std::string noModifier = entry.substr(0, at);
+    const std::string territory = noModifier.substr(0, noModifier.find('.'));
+    for (const std::string& c : {entry, noModifier, territory + modifier, territory, language + modifier, language})
+      if (hasCatalog(c)) return language == "ja" ? Lang::Japanese : Lang::English;
+  }
   return Lang::English;
 }
 
-Lang languageFromEnvironment() {
-  return languageOf(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+Lang languageOfLoadedLocale() {
+  // where the C library's own catalog lives (libc.mo)
+  const char* dir = bindtextdomain("libc", nullptr);
+  const std::string base = dir ? dir : "/usr/share/locale";
+  return languageOf(std::setlocale(LC_MESSAGES, nullptr), std::getenv("LANGUAGE"), [&](const std::string& name) {
+    struct stat st{};
+    return stat((base + "/" + name + "/LC_MESSAGES/libc.mo").c_str(), &st) == 0;
+  });
 }
 
 std::string text(Msg m, Lang lang, const std::string& arg, const std::string& arg2) {

@@ -3,16 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ish32tool {
 
 enum class Lang { English, Japanese };
 
-// Japanese when the locale that names the messages (LC_ALL, LC_MESSAGES,
-// LANG, the first one set) is a Japanese one.
-Lang languageOf(const char* lcAll, const char* lcMessages, const char* lang);
-Lang languageFromEnvironment();
+// The language the system's own texts (strerror) come in, so that ours
+// agree, found as gettext finds their catalog: none under the C and POSIX
+// locales; else the first of the languages of LANGUAGE (when set), or the
+// messages' locale that setlocale loaded (`loaded`, as
+// setlocale(LC_MESSAGES, nullptr) names it), that the system has a catalog
+// of its texts for (`hasCatalog`, asked of "ja_JP.UTF-8", "ja_JP", "ja"...).
+// Japanese when that is Japanese.
+Lang languageOf(const char* loaded, const char* languageList,
+                const std::function<bool(const std::string&)>& hasCatalog);
+// Of this process, once setlocale(LC_MESSAGES, "") has run.
+Lang languageOfLoadedLocale();
 
 enum class Msg {
   // usage errors
@@ -25,13 +33,13 @@ enum class Msg {
   OnlyCreate,        // arg: the option
   OnlyRestore,       // arg: the option
   OnlyList,          // arg: the option
-  NotWithList,       // arg: the option
+  NotWith,           // arg: the option, arg2: the mode's option
   NoInput,
   StdinTwice,
   StdinNeedsName,
   NameWithoutStdin,
   NameWithSlash,     // arg: the name
-  StdoutOnlyCreate,
+  StdoutOneText,
   LineSwitchMixed,   // arg: the word
   EmptyArgument,
   TryHelp,
@@ -51,6 +59,16 @@ enum class Msg {
   Appended,            // arg: the file
   Running,             // arg: the line
   DamagedFile,         // arg: the name in the text
+  FolderNeedsRecursive,  // put after the system's "Is a directory"
+  AlreadyIsh,          // create -r: a .ish file found
+  MoreThanOneFile,     // --stdout, a text of several files
+  StdoutSpoolFull,     // arg: the folder
+  StdoutSpoolFailed,   // arg: the folder, arg2: the reason
+  NotWritten,
+  StoppedPartOut,      // stopped while the file went to standard output
+  TestIntact,          // arg: the name in the text
+  TestRepairable,      // arg: the name in the text, arg2: records rebuilt
+  TestDamaged,         // arg: the name in the text
   // what became of one file (arg: its path; arg2: strerror where there is one)
   LeftExisting,
   LeftNotOlder,

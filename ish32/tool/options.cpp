@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <cstring>
+#include <set>
 
 #include "cmdline.h"
 
@@ -11,16 +12,16 @@ namespace ish32tool {
 namespace {
 
 enum LongOnly {
-  kOs = 1000, kOverwrite, kFormat, kName, kProgress, kNoProgress, kFailFast, kCreate,
+  kOs = 1000, kOverwrite, kFormat, kName, kProgress, kNoProgress, kFailFast, kCreate, kTitleLines, kStdout,
 };
 
-constexpr char kShort[] = ":o:c:t:ea:fxdp:lqvhV";
+constexpr char kShort[] = ":o:c:ea:fxdp:ltrqvhV";
 
 const struct option kLong[] = {
     {"output", required_argument, nullptr, 'o'},
     {"coding", required_argument, nullptr, 'c'},
     {"os", required_argument, nullptr, kOs},
-    {"title-lines", required_argument, nullptr, 't'},
+    {"title-lines", required_argument, nullptr, kTitleLines},
     {"escape", no_argument, nullptr, 'e'},
     {"append", required_argument, nullptr, 'a'},
     {"force", no_argument, nullptr, 'f'},
@@ -30,6 +31,9 @@ const struct option kLong[] = {
     {"overwrite", required_argument, nullptr, kOverwrite},
     {"pattern", required_argument, nullptr, 'p'},
     {"list", no_argument, nullptr, 'l'},
+    {"test", no_argument, nullptr, 't'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"stdout", no_argument, nullptr, kStdout},
     {"format", required_argument, nullptr, kFormat},
     {"name", required_argument, nullptr, kName},
     {"quiet", no_argument, nullptr, 'q'},
@@ -64,7 +68,7 @@ const char* choose(const Choice* begin, const Choice* end, const std::string& wo
 
 // What the user asked for, before it becomes jobs.
 struct Asked {
-  bool create = false, extract = false, list = false;
+  bool create = false, extract = false, list = false, test = false, stdoutOpt = false;
   std::optional<std::string> output;
   std::string coding = "/s7", os = "/m";
   std::optional<std::string> codingOpt, osOpt, titleOpt, escapeOpt, appendOpt, nameOpt, overwriteOpt, formatOpt;
@@ -170,12 +174,15 @@ Parsed parseArguments(const std::vector<std::string>& args, const Surroundings& 
   Parsed p;
   Plan& plan = p.plan;
   Asked a;
+  // Option arguments that are words of their own: a "--" among them ends nothing.
+  std::set<const char*> taken;
   opterr = 0;
   optind = 0;  // a fresh scan on every call
   for (;;) {
     int longIndex = -1;
     const int c = getopt_long(int(argv.size() - 1), argv.data(), kShort, kLong, &longIndex);
     if (c == -1) break;
+    if (optarg) taken.insert(optarg);
     const std::string arg = optarg ? optarg : "";
     switch (c) {
       case 'o': a.output = arg; break;
@@ -189,7 +196,7 @@ Parsed parseArguments(const std::vector<std::string>& args, const Surroundings& 
         a.os = choose(std::begin(kSystems), std::end(kSystems), arg);
         a.osOpt = "--os";
         break;
-      case 't': {
+      case kTitleLines: {
         if (arg.empty() || arg.size() > 9 || arg.find_first_not_of("0123456789") != std::string::npos)
           return usage(Msg::BadCount, arg);
         a.title = unsigned(std::stoul(arg));
@@ -211,6 +218,9 @@ Parsed parseArguments(const std::vector<std::string>& args, const Surroundings& 
         break;
       case 'p': a.patterns.push_back(arg); break;
       case 'l': a.list = true; break;
+      case 't': a.test = true; break;
+      case 'r': plan.recursive = true; break;
+      case kStdout: a.stdoutOpt = true; break;
       case kFormat:
         if (arg == "text") plan.format = Format::Text;
         else if (arg == "json") plan.format = Format::Json;
@@ -247,37 +257,60 @@ Parsed parseArguments(const std::vector<std::string>& args, const Surroundings& 
     }
   }
   if (plan.help || plan.version) return p;
-  for (size_t i = size_t(optind); i + 1 < argv.size(); ++i) a.inputs.push_back(argv[i]);
+  // The words after the "--" that ended the options are names, whatever they look like.
+  size_t endOfOptions = copy.size();
+  for (size_t k = 1; k < copy.size() && endOfOptions == copy.size(); ++k)
+    if (copy[k] == "--" && !taken.count(copy[k].data())) endOfOptions = k;
+  std::vector<bool> afterEnd;
+  for (size_t i = size_t(optind); i + 1 < argv.size(); ++i) {
+    a.inputs.push_back(argv[i]);
+    size_t k = 0;
+    while (k < copy.size() && copy[k].data() != argv[i]) ++k;
+    afterEnd.push_back(k > endOfOptions && k < copy.size());
+  }
 
   // One job at a time, and only the options that belong to it.
-  if (a.extract && a.list) return usage(Msg::Together, "--extract", "--list");
-  if (a.create && (a.extract || a.list)) return usage(Msg::Together, "--create", a.list ? "--list" : "--extract");
-  plan.mode = a.list ? Mode::List : a.extract ? Mode::Restore : Mode::Create;
+  const char* asked[] = {a.create ? "--create" : nullptr, a.extract ? "--extract" : nullptr,
+                         a.list ? "--list" : nullptr, a.test ? "--test" : nullptr};
+  std::vector<const char*> modes;
+  for (const char* m : asked)
+    if (m) modes.push_back(m);
+  if (modes.size() > 1) return usage(Msg::Together, modes[0], modes[1]);
+  plan.mode = a.list ? Mode::List : a.test ? Mode::Test : a.extract ? Mode::Restore : Mode::Create;
   const bool create = plan.mode == Mode::Create;
+  const bool reads = plan.mode == Mode::List || plan.mode == Mode::Test;  // writes nothing
+  const char* modeOpt = plan.mode == Mode::List ? "--list" : "--test";
   if (!create) {
     for (const auto* o : {&a.codingOpt, &a.osOpt, &a.titleOpt, &a.escapeOpt})
       if (*o) return usage(Msg::OnlyCreate, **o);
     if (a.appendOpt) return usage(Msg::OnlyCreate, "--append");
     if (a.nameOpt) return usage(Msg::OnlyCreate, "--name");
-    if (plan.force && plan.mode == Mode::List) return usage(Msg::NotWithList, "--force");
+    if (plan.force && reads) return usage(Msg::NotWith, "--force", modeOpt);
   }
   if (plan.mode != Mode::Restore) {
     if (a.overwriteOpt) return usage(Msg::OnlyRestore, "--overwrite");
     if (!a.patterns.empty()) return usage(Msg::OnlyRestore, "--pattern");
   }
   if (plan.mode != Mode::List && a.formatOpt) return usage(Msg::OnlyList, "--format");
-  if (plan.mode == Mode::List && a.output) return usage(Msg::NotWithList, "--output");
-  if (a.appendOpt && a.output) return usage(Msg::Together, "--append", "--output");
-  const bool toStdout = a.output && *a.output == "-";
-  if (toStdout && !create) return usage(Msg::StdoutOnlyCreate);
+  if (reads && a.output) return usage(Msg::NotWith, "--output", modeOpt);
+  if (reads && a.stdoutOpt) return usage(Msg::NotWith, "--stdout", modeOpt);
+  if (a.appendOpt && (a.output || a.stdoutOpt)) return usage(Msg::Together, "--append", a.output ? "--output" : "--stdout");
+  if (a.stdoutOpt && a.output && *a.output != "-") return usage(Msg::Together, "--stdout", "--output");
+  plan.toStdout = a.stdoutOpt || (a.output && *a.output == "-");
+  if (plan.toStdout && plan.mode == Mode::Restore) {
+    // What goes out is proved right first, one file of one text.
+    if (plan.recursive) return usage(Msg::Together, "--stdout", "--recursive");
+    if (a.inputs.size() > 1) return usage(Msg::StdoutOneText);
+  }
 
   if (a.inputs.empty()) return usage(Msg::NoInput);
   bool stdinSeen = false;
-  for (const std::string& in : a.inputs) {
+  for (size_t i = 0; i < a.inputs.size(); ++i) {
+    const std::string& in = a.inputs[i];
     if (in.empty()) return usage(Msg::EmptyArgument);
     if (in == "-" && stdinSeen) return usage(Msg::StdinTwice);
     stdinSeen = stdinSeen || in == "-";
-    if (isLineSwitch(in)) return usage(Msg::LineSwitchMixed, in);
+    if (isLineSwitch(in) && !afterEnd[i]) return usage(Msg::LineSwitchMixed, in);
   }
   for (const std::string& pat : a.patterns)
     if (pat.empty()) return usage(Msg::EmptyArgument);
@@ -294,36 +327,47 @@ Parsed parseArguments(const std::vector<std::string>& args, const Surroundings& 
     if (!a.overwriteOpt && !plan.force) plan.overwrite = where.stdinIsTerminal ? Overwrite::Ask : Overwrite::Never;
   }
 
-  std::string switches;
+  LineParts& lp = plan.parts;
   if (create) {
-    switches = std::string(a.escape ? " /e" : " /n") + " /t" + std::to_string(a.title) + " " + a.os + " " +
-               a.coding;
+    lp.switches = std::string(a.escape ? " /e" : " /n") + " /t" + std::to_string(a.title) + " " + a.os + " " +
+                  a.coding;
   } else if (plan.mode == Mode::Restore) {
-    switches = plan.overwrite == Overwrite::Newer    ? " /r"
-               : plan.overwrite == Overwrite::Always ? " /a"
-                                                     : " /q";
+    lp.switches = plan.overwrite == Overwrite::Newer    ? " /r"
+                  : plan.overwrite == Overwrite::Always ? " /a"
+                                                        : " /q";
   }
-  for (const std::string& in : a.inputs) {
-    Job j;
-    j.input = in;
-    j.fromStdin = in == "-";
-    j.toStdout = toStdout;
-    if (plan.mode != Mode::List) {
-      // Creating: beside the input (like gzip); restoring: into the
-      // current folder (like tar and unzip), unless -o says otherwise.
-      std::optional<std::string> folder = toStdout ? std::nullopt : a.output;
-      if (!folder && plan.mode == Mode::Restore) folder = ".";
-      const std::string named = j.fromStdin && a.nameOpt ? *a.nameOpt : in;
-      // A line that would not read back is told when its job runs, so
-      // that the other inputs still go.
-      std::optional<std::string> line = lineFor(named, folder, switches, a.appendOpt, a.patterns);
-      j.unpassable = !line;
-      j.line = line.value_or("");
-      if (!toStdout && !a.appendOpt) j.outputFolder = folder.value_or(folderOf(named));
-    }
-    plan.jobs.push_back(std::move(j));
-  }
+  // Creating: beside the input (like gzip); restoring: into the current
+  // folder (like tar and unzip), unless -o says otherwise.
+  if (!plan.toStdout) lp.folder = a.output;
+  if (!lp.folder && plan.mode == Mode::Restore && !plan.toStdout) lp.folder = ".";
+  lp.append = a.appendOpt;
+  lp.patterns = a.patterns;
+  lp.name = a.nameOpt;
+  for (const std::string& in : a.inputs) plan.jobs.push_back(makeJob(plan, in));
   return p;
+}
+
+Job makeJob(const Plan& plan, const std::string& input) {
+  Job j;
+  j.input = input;
+  j.fromStdin = input == "-";
+  j.toStdout = plan.toStdout;
+  const bool create = plan.mode == Mode::Create;
+  if (create || (plan.mode == Mode::Restore && !plan.toStdout)) {
+    const LineParts& lp = plan.parts;
+    const std::string named = j.fromStdin && lp.name ? *lp.name : input;
+    // A line that would not read back is told when its job runs, so
+    // that the other inputs still go.
+    std::optional<std::string> line = lineFor(named, lp.folder, lp.switches, lp.append, lp.patterns);
+    j.unpassable = !line;
+    j.line = line.value_or("");
+    if (!plan.toStdout && !lp.append) j.outputFolder = lp.folder.value_or(folderOf(named));
+  }
+  return j;
+}
+
+std::optional<std::string> restoreLine(const Plan& plan, const Job& j, const std::string& folder) {
+  return lineFor(j.input, folder, " /q", std::nullopt, plan.parts.patterns);
 }
 
 }  // namespace ish32tool

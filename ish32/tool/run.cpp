@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "ish32.h"
 #include "listing.h"
 #include "meter.h"
+#include "walk.h"
 
 namespace ish32tool {
 
@@ -102,9 +104,19 @@ class Runner {
   // temporary file. -1 when that fails (told) or was stopped.
   int regularStdin(const Job& j, bool& stopped);
 
+  // The jobs of the files under a folder given with -r.
+  int walk(const Job& top);
+  int one(const Job& j);
   int createOrRestore(const Job& j);
   int runJob(const Job& j);
+  // The files of the job's texts, as the library tells them.
+  int16_t listFiles(const Job& j, std::vector<ListedFile>& files);
   int list(const Job& j);
+  int test(const Job& j);
+  // -x --stdout: the one file restored into a folder of our own, and only
+  // once it is in place (its CRC checked good) copied to standard output.
+  int restoreToStdout(const Job& j);
+  int sendOut(int fd, const Job& j);
   // The status of a library result, told.
   int report(const Job& j, int16_t code);
   // A file the library did not put in place, told as it happens.
@@ -124,7 +136,46 @@ class Runner {
   bool firstListing_ = true;
   const Job* job_ = nullptr;    // the job that runs
   std::set<int16_t> toldCodes_;  // of its files, told one by one
+  bool textFound_ = false;       // a job of a folder's walk met an ISH text
+
+  // The folder a restore to standard output goes into first.
+  struct Spool {
+    std::string path;
+    struct Left {
+      int16_t code;
+      int error;
+      std::string name;
+    };
+    std::vector<Left> notices;  // files it did not take
+    bool tooMany = false;       // the call was stopped at a second file
+    // Files met so far: taken, and not.
+    size_t files() const;
+  };
+  Spool* spool_ = nullptr;
 };
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.push_back(e->d_name);
+    closedir(d);
+  }
+  return out;
+}
+
+// What is left in a spool folder goes, and the folder with it.
+void removeSpool(const std::string& folder) {
+  for (const std::string& n : namesIn(folder)) unlink((folder + "/" + n).c_str());
+  rmdir(folder.c_str());
+}
+
+size_t Runner::Spool::files() const { return namesIn(path).size() + notices.size(); }
+
+std::string tempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
 
 std::string Runner::inputProblem(const std::string& path) const {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -133,7 +184,11 @@ std::string Runner::inputProblem(const std::string& path) const {
   const int err = fstat(fd, &st) == 0 ? 0 : errno;
   close(fd);
   if (err) return std::strerror(err);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (S_ISDIR(st.st_mode)) {
+    std::string why = std::strerror(EISDIR);
+    if (!plan_.lineForm) why += " " + forTerminal(text(Msg::FolderNeedsRecursive, lang_));
+    return why;
+  }
   if (!S_ISREG(st.st_mode)) return forTerminal(text(Msg::NotRegular, lang_));
   return {};
 }
@@ -190,8 +245,7 @@ int Runner::regularStdin(const Job& j, bool& stopped) {
   if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) return STDIN_FILENO;
   // The size goes into the header before the data: the input is kept
   // first, where nothing of it can outlive us.
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = tmp && *tmp ? tmp : "/tmp";
+  const std::string dir = tempFolder();
   int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
     std::string templ = dir + "/ish32-stdin-XXXXXX";
@@ -291,27 +345,37 @@ int Runner::ask(const char* question, void* user) {
 }
 
 int Runner::progress(uint64_t done, uint64_t total, void* user) {
-  static_cast<Runner*>(user)->meter_.update(done, total);
-  return gStop ? 0 : 1;
+  auto& self = *static_cast<Runner*>(user);
+  self.meter_.update(done, total);
+  if (self.spool_ && !self.spool_->tooMany && self.spool_->files() > 1) self.spool_->tooMany = true;
+  return gStop || (self.spool_ && self.spool_->tooMany) ? 0 : 1;
 }
 
 void Runner::notice(const IshNotice* n, void* user) {
   auto& self = *static_cast<Runner*>(user);
   if (!self.job_ || !n || !n->path) return;
+  std::string path = n->path;
+  const std::string name = path.substr(path.rfind('/') + 1);
+  if (self.spool_) {
+    // told once the call is over, about the text: the spool's paths are ours
+    self.spool_->notices.push_back({n->code, n->error, name});
+    return;
+  }
   self.toldCodes_.insert(n->code);
   if (self.plan_.quiet && exitStatusOf(n->code) < 2) return;
-  // A damaged file by the name in the text, as a listing shows it.
-  std::string path = n->path;
-  if (n->code == ISH32_CANNOT_CORRECT) path.erase(0, path.rfind('/') + 1);
   const std::string why = n->error ? std::strerror(n->error) : "";
-  self.say(self.labelOf(*self.job_),
-           withPath(noticeText(n->code, n->error != 0, n->folder != 0, self.lang_), path, why), true);
+  const std::string what = noticeText(n->code, n->error != 0, n->folder != 0, self.lang_);
+  // A damaged file is one of the text's, by the name in it, as a listing
+  // shows it; any other is the file where it was to be put.
+  if (n->code == ISH32_CANNOT_CORRECT) self.say(self.labelOf(*self.job_), withPath(what, name), true);
+  else self.say("", withPath(what, path, why), true);
 }
 
 int Runner::report(const Job& j, int16_t code) {
   const int status = exitStatusOf(code);
   if (code == ISH32_OK) {
-    if (plan_.verbose && !plan_.lineForm && plan_.mode != Mode::List) {
+    textFound_ = true;
+    if (plan_.verbose && !plan_.lineForm && (plan_.mode == Mode::Create || plan_.mode == Mode::Restore)) {
       if (plan_.mode == Mode::Restore) {
         say(labelOf(j), text(Msg::Restored, lang_, j.outputFolder));
       } else if (j.toStdout) {
@@ -331,9 +395,19 @@ int Runner::report(const Job& j, int16_t code) {
     say(labelOf(j), text(Msg::Stopped, lang_));
     return status;
   }
+  // a file of a folder's walk that holds no ISH text is no text to read
+  if (j.found && code == ISH32_NOT_ARCHIVE_FILE) return 0;
+  textFound_ = true;
   if (status == 1 && plan_.quiet) return status;
   // told already, file by file
   if (toldCodes_.count(code)) return status;
+  // What writing the ISH text out failed at is standard output.
+  if (j.toStdout && plan_.mode == Mode::Create &&
+      (code == ISH32_DISK_FULL || code == ISH32_READ_ONLY || code == ISH32_DIRECTORY || code == ISH32_CANNOT_CREATE)) {
+    say(forTerminal(text(Msg::StdoutName, lang_)),
+        code == ISH32_DISK_FULL ? resultText(code, lang_) : text(Msg::NotWritten, lang_));
+    return status;
+  }
   // The line form names the line it could not read.
   say(code == ISH32_COMMAND_NAME ? j.line : labelOf(j), resultText(code, lang_));
   return status;
@@ -417,18 +491,7 @@ int Runner::runJob(const Job& j) {
   return status;
 }
 
-int Runner::list(const Job& j) {
-  if (!j.fromStdin) {
-    if (std::string why = inputProblem(j.input); !why.empty()) {
-      say(labelOf(j), why, true);
-      if (plan_.format == Format::Json) {
-        std::printf("%s%s", firstListing_ ? "" : ",\n", jsonSource(j.input, {}, why, terminalCharset()).c_str());
-        firstListing_ = false;
-      }
-      return 2;
-    }
-  }
-  std::vector<ListedFile> files;
+int16_t Runner::listFiles(const Job& j, std::vector<ListedFile>& files) {
   meter_.begin(labelOf(j));
   const int16_t code = IshListFiles(j.fromStdin ? nullptr : j.input.c_str(), j.fromStdin ? STDIN_FILENO : -1,
                                     [](const IshFileEntry* e, void* u) {
@@ -453,13 +516,38 @@ int Runner::list(const Job& j) {
                                     },
                                     &files);
   meter_.end();
+  return code;
+}
+
+// 0 when every file is intact, 1 when some must be repaired, 2 when one cannot be restored.
+int statusOfStates(const std::vector<ListedFile>& files) {
+  int worst = 0;
+  for (const ListedFile& f : files)
+    worst = std::max(worst, f.state == ISH32_STATE_DAMAGED ? 2 : f.state == ISH32_STATE_REPAIRABLE ? 1 : 0);
+  return worst;
+}
+
+int Runner::list(const Job& j) {
+  if (!j.fromStdin) {
+    if (std::string why = inputProblem(j.input); !why.empty()) {
+      say(labelOf(j), why, true);
+      if (plan_.format == Format::Json) {
+        std::printf("%s%s", firstListing_ ? "" : ",\n", jsonSource(j.input, {}, why, terminalCharset()).c_str());
+        firstListing_ = false;
+      }
+      return 2;
+    }
+  }
+  std::vector<ListedFile> files;
+  const int16_t code = listFiles(j, files);
+  if (j.found && code == ISH32_NOT_ARCHIVE_FILE) return 0;
   const std::string source = j.fromStdin ? "-" : j.input;
   if (plan_.format == Format::Json) {
     std::optional<std::string> error;
     if (code != ISH32_OK) error = resultText(code, lang_);
     std::printf("%s%s", firstListing_ ? "" : ",\n", jsonSource(source, files, error, terminalCharset()).c_str());
   } else if (code == ISH32_OK) {
-    std::string out = plan_.jobs.size() > 1 ? (firstListing_ ? "" : "\n") + labelOf(j) + ":\n" : "";
+    std::string out = plan_.jobs.size() > 1 || j.found ? (firstListing_ ? "" : "\n") + labelOf(j) + ":\n" : "";
     out += tableHead();
     const ListedFile* last = nullptr;
     for (const ListedFile& f : files) {
@@ -474,7 +562,171 @@ int Runner::list(const Job& j) {
   }
   firstListing_ = false;
   std::fflush(stdout);
-  return report(j, code);
+  return std::max(report(j, code), statusOfStates(files));
+}
+
+int Runner::test(const Job& j) {
+  if (!j.fromStdin) {
+    if (std::string why = inputProblem(j.input); !why.empty()) {
+      say(labelOf(j), why, true);
+      return 2;
+    }
+  }
+  std::vector<ListedFile> files;
+  const int16_t code = listFiles(j, files);
+  if (j.found && code == ISH32_NOT_ARCHIVE_FILE) return 0;
+  for (const ListedFile& f : files) {
+    if (f.state == ISH32_STATE_DAMAGED) {
+      say(labelOf(j), withPath(text(Msg::TestDamaged, lang_, "\x01"), f.name), true);
+    } else if (f.state == ISH32_STATE_REPAIRABLE && !plan_.quiet) {
+      say(labelOf(j),
+          withPath(text(Msg::TestRepairable, lang_, "\x01", std::to_string(f.repairedRecords)), f.name), true);
+    } else if (f.state == ISH32_STATE_INTACT && plan_.verbose) {
+      say(labelOf(j), withPath(text(Msg::TestIntact, lang_, "\x01"), f.name), true);
+    }
+  }
+  return std::max(report(j, code), statusOfStates(files));
+}
+
+int Runner::restoreToStdout(const Job& j) {
+  if (!j.fromStdin) {
+    if (std::string why = inputProblem(j.input); !why.empty()) {
+      say(labelOf(j), why, true);
+      return 2;
+    }
+  }
+  const std::string dir = tempFolder();
+  Spool spool;
+  spool.path = dir + "/ish32-stdout-XXXXXX";
+  if (!mkdtemp(spool.path.data())) {
+    say(labelOf(j), withPath(text(Msg::StdoutSpoolFailed, lang_, "\x01", "\x02"), dir, std::strerror(errno)), true);
+    return 2;
+  }
+  const std::optional<std::string> line = restoreLine(plan_, j, spool.path);
+  if (!line) {
+    removeSpool(spool.path);
+    say(labelOf(j), text(Msg::NotInLine, lang_));
+    return 2;
+  }
+  if (plan_.verbose) say("", text(Msg::Running, lang_, *line));
+  // Nothing there to replace, no one to ask.
+  IshSetQuestionCallback(nullptr, nullptr);
+  meter_.begin(labelOf(j));
+  job_ = &j;
+  spool_ = &spool;
+  toldCodes_.clear();
+  const int16_t code = j.fromStdin ? IshStreams(STDIN_FILENO, -1, line->c_str()) : Ish(0, line->c_str());
+  meter_.end();
+  job_ = nullptr;
+  spool_ = nullptr;
+  const std::vector<std::string> placed = namesIn(spool.path);
+  int status = 2;
+  if (spool.tooMany || placed.size() + spool.notices.size() > 1) {
+    say(labelOf(j), text(Msg::MoreThanOneFile, lang_));
+  } else if (!spool.notices.empty()) {
+    const Spool::Left& n = spool.notices.front();
+    if (n.code == ISH32_CANNOT_CORRECT) {
+      say(labelOf(j), withPath(text(Msg::DamagedFile, lang_, "\x01"), n.name), true);
+    } else if (n.code == ISH32_DISK_FULL) {
+      say(labelOf(j), withPath(text(Msg::StdoutSpoolFull, lang_, "\x01"), dir), true);
+    } else {
+      const std::string why = n.error ? std::strerror(n.error) : forTerminal(resultText(n.code, lang_));
+      say(labelOf(j), withPath(text(Msg::StdoutSpoolFailed, lang_, "\x01", "\x02"), dir, why), true);
+    }
+  } else if (code != ISH32_OK || placed.empty()) {
+    // Not the whole input read, or nothing in it: nothing goes out.
+    status = report(j, code == ISH32_OK ? ISH32_NOT_ARCHIVE_FILE : code);
+  } else {
+    // Open, then gone from the folder: whatever ends us now leaves nothing behind.
+    const int fd = open((spool.path + "/" + placed.front()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = fd < 0 ? errno : 0;
+    removeSpool(spool.path);
+    if (fd < 0) {
+      say(labelOf(j), withPath(text(Msg::StdoutSpoolFailed, lang_, "\x01", "\x02"), dir, std::strerror(err)), true);
+      return 2;
+    }
+    status = sendOut(fd, j);
+    close(fd);
+  }
+  removeSpool(spool.path);
+  return status;
+}
+
+int Runner::sendOut(int fd, const Job& j) {
+  std::vector<char> buf(1 << 20);
+  bool any = false;
+  for (;;) {
+    if (gStop) {
+      say(labelOf(j), any ? text(Msg::StoppedPartOut, lang_) : text(Msg::Stopped, lang_));
+      return 2;
+    }
+    const ssize_t n = read(fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      say(labelOf(j), std::strerror(errno), true);
+      return 2;
+    }
+    if (n == 0) return 0;
+    for (ssize_t at = 0; at < n;) {
+      const ssize_t w = write(STDOUT_FILENO, buf.data() + at, size_t(n - at));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        say(forTerminal(text(Msg::StdoutName, lang_)), std::strerror(errno), true);
+        return 2;
+      }
+      at += w;
+      any = true;
+    }
+  }
+}
+
+int Runner::walk(const Job& top) {
+  const FolderWalk w = filesUnder(top.input);
+  int worst = 0;
+  const bool json = plan_.mode == Mode::List && plan_.format == Format::Json;
+  for (const FolderWalk::Problem& p : w.problems) {
+    say(p.path, std::strerror(p.error), true);
+    if (json) {
+      std::printf("%s%s", firstListing_ ? "" : ",\n",
+                  jsonSource(p.path, {}, std::strerror(p.error), terminalCharset()).c_str());
+      firstListing_ = false;
+    }
+    worst = 2;
+  }
+  const bool create = plan_.mode == Mode::Create;
+  textFound_ = false;
+  for (const std::string& f : w.files) {
+    if (gStop || (plan_.failFast && worst >= 2)) break;
+    // The text made of a file beside it is no file to make another of.
+    if (create && f.ends_with(".ish")) {
+      if (!plan_.quiet) say(f, text(Msg::AlreadyIsh, lang_));
+      worst = std::max(worst, 1);
+      continue;
+    }
+    Job j = makeJob(plan_, f);
+    j.found = true;
+    worst = std::max(worst, one(j));
+  }
+  if (!create && !textFound_ && !gStop) {
+    say(top.input, resultText(ISH32_NOT_ARCHIVE_FILE, lang_));
+    if (json) {
+      std::printf("%s%s", firstListing_ ? "" : ",\n",
+                  jsonSource(top.input, {}, resultText(ISH32_NOT_ARCHIVE_FILE, lang_), terminalCharset()).c_str());
+      firstListing_ = false;
+    }
+    worst = 2;
+  }
+  return worst;
+}
+
+int Runner::one(const Job& j) {
+  switch (plan_.mode) {
+    case Mode::List: return list(j);
+    case Mode::Test: return test(j);
+    case Mode::Restore: return j.toStdout ? restoreToStdout(j) : createOrRestore(j);
+    case Mode::Create: break;
+  }
+  return createOrRestore(j);
 }
 
 int Runner::run() {
@@ -485,7 +737,9 @@ int Runner::run() {
   if (json) std::printf("[\n");
   for (const Job& j : plan_.jobs) {
     if (gStop) break;
-    const int status = plan_.mode == Mode::List ? list(j) : createOrRestore(j);
+    struct stat st{};
+    const bool folder = plan_.recursive && !j.fromStdin && stat(j.input.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const int status = folder ? walk(j) : one(j);
     worst = std::max(worst, status);
     if (plan_.failFast && status >= 2) break;
   }

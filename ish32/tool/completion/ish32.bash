@@ -18,10 +18,20 @@ _ish32() {
         cur=${cur#*=}
     else
         case $prev in
-            -o|--output|-c|--coding|--os|-t|--title-lines|-a|--append|--overwrite|-p|--pattern|--format|--name)
+            -o|--output|-c|--coding|--os|--title-lines|-a|--append|--overwrite|-p|--pattern|--format|--name)
                 option=$prev ;;
         esac
     fi
+
+    # After "--" every word is a name.
+    local i
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        if [[ ${COMP_WORDS[i]} == -- ]]; then
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return
+        fi
+    done
 
     COMPREPLY=()
     case $option in
@@ -39,15 +49,15 @@ _ish32() {
         -a|--append)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur")); return ;;
-        -t|--title-lines|-p|--pattern|--name)
+        --title-lines|-p|--pattern|--name)
             return ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--output= --coding= --os= --title-lines= --escape --append= --force
-            --create --extract --decode --overwrite= --pattern= --list --format= --name= --quiet
-            --verbose --progress --no-progress --fail-fast --help --version
-            -o -c -t -e -a -f -x -d -p -l -q -v -h -V" -- "$cur"))
+        COMPREPLY=($(compgen -W "--output= --stdout --coding= --os= --title-lines= --escape --append=
+            --force --create --extract --decode --overwrite= --pattern= --test --list --format= --name=
+            --recursive --quiet --verbose --progress --no-progress --fail-fast --help --version
+            -o -c -e -a -f -x -d -p -t -l -r -q -v -h -V" -- "$cur"))
         # an option that takes a value: no blank after its "="
         [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
         return

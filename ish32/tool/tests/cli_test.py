@@ -21,6 +21,7 @@ import time
 import unittest
 
 TOOL = os.environ.get("ISH32_TOOL", "ish32")
+VERSION_LINE = os.environ.get("ISH32_VERSION_LINE", "")
 VECTORS = os.environ.get("ISH32_VECTORS", "")
 COMPLETION = os.environ.get("ISH32_COMPLETION", "")
 KILLPOINT = os.environ.get("ISH32_KILLPOINT", "")
@@ -95,7 +96,7 @@ class Pipes(ToolTest):
         text = (b"From: someone\r\n\r\n" + vector("encoded/pair.jis7.unix.ish") +
                 vector("damaged/D1-one-line-deleted.txt") + vector("encoded/jname.sjis.unix.ish"))
         listed = self.run_tool(["-l", "-"], stdin=text)
-        self.assertEqual(listed.returncode, 0, listed.stderr)
+        self.assertEqual(listed.returncode, 1, listed.stderr)  # one file restores only by repair
         names = [line[70:] for line in listed.stdout.decode().splitlines()[1:]]
         self.assertEqual(names, ["abc.txt", "one.bin", "rand64k.bin", "日本語.txt"])
         self.assertIn(" repairable ", listed.stdout.decode())
@@ -125,7 +126,8 @@ def make_japanese_locale(where, source="ja_JP"):
         return None
 
 
-class Messages(ToolTest):
+class Bilingual(ToolTest):
+    """Runs in English and, under a ja_JP.UTF-8 of our own, in Japanese; runs as another user."""
     @classmethod
     def setUpClass(cls):
         cls.locales = tempfile.mkdtemp(prefix="ish32-locale-")
@@ -159,6 +161,16 @@ class Messages(ToolTest):
             os.chmod(d, 0o755)
         return os.path.join(bin_dir, os.path.basename(TOOL))
 
+    def as_another_user(self):
+        """The command to run and what to run it as, so that a folder or file without write
+        permission holds: root writes everywhere, so then as nobody."""
+        if os.geteuid() != 0:
+            return TOOL, None
+        return self.copy_of_the_tool(), lambda: (os.setgid(65534), os.setuid(65534))
+
+
+class Messages(Bilingual):
+
     def test_each_failure_names_the_file_and_the_reason(self):
         self.put("big.bin", noise(65536, 7))
         self.put("secret.txt", b"x")
@@ -176,17 +188,19 @@ class Messages(ToolTest):
             # args, status, English, Japanese, run as
             (["memo.txt"], 2, "ish32: memo.txt: No such file or directory\n",
              "ish32: memo.txt: そのようなファイルやディレクトリはありません\n", None),
-            (["-x", "folder"], 2, "ish32: folder: Is a directory\n", "ish32: folder: ディレクトリです\n", None),
+            (["-x", "folder"], 2, "ish32: folder: Is a directory (-r reads every file under it)\n",
+             "ish32: folder: ディレクトリです (-r で中のファイルをすべて読みます)\n", None),
             (["secret.txt"], 2, "ish32: secret.txt: Permission denied\n", "ish32: secret.txt: 許可がありません\n",
              as_other),
             (["--bogus", "x"], 64, "ish32: unknown option '--bogus'\nTry 'ish32 --help' for more information.\n",
              "ish32: 不明なオプションです: '--bogus'\n詳しくは 'ish32 --help' を見てください。\n", None),
             (["-x", "plain.txt"], 2, "ish32: plain.txt: no ISH text found\n",
              "ish32: plain.txt: ISHテキストが見つかりません\n", None),
-            (["big.bin"], 2, "ish32: big.bin: ./big.ish: no space left on the disk (or the file size limit reached)\n",
-             "ish32: big.bin: ./big.ish: ディスクの空きがありません(またはファイルサイズの上限に達しました)\n", full_disk),
-            (["-t"], 64, "ish32: option '-t' needs an argument\nTry 'ish32 --help' for more information.\n",
-             "ish32: オプション '-t' には引数が必要です\n詳しくは 'ish32 --help' を見てください。\n", None),
+            (["big.bin"], 2, "ish32: ./big.ish: no space left on the disk (or the file size limit reached)\n",
+             "ish32: ./big.ish: ディスクの空きがありません(またはファイルサイズの上限に達しました)\n", full_disk),
+            (["--title-lines"], 64,
+             "ish32: option '--title-lines' needs an argument\nTry 'ish32 --help' for more information.\n",
+             "ish32: オプション '--title-lines' には引数が必要です\n詳しくは 'ish32 --help' を見てください。\n", None),
         ]
         before = self.entries()
         for args, status, english, japanese, preexec in cases:
@@ -204,6 +218,26 @@ class Messages(ToolTest):
                     # nothing half made is left behind
                     self.assertEqual(self.entries(), before)
 
+    def test_the_language_is_that_of_the_locale_loaded(self):
+        os.mkdir(self.path("folder"))
+        os.mkdir(self.path("no-locales"))
+        english = "ish32: folder: Is a directory (-r reads every file under it)\n"
+        japanese = "ish32: folder: ディレクトリです (-r で中のファイルをすべて読みます)\n"
+        for more, want in [
+            ({"LANG": "ja_JP.UTF-8", "LOCPATH": self.locpath}, japanese),
+            # asked for, but not installed: C is loaded, and the system's texts are English
+            ({"LANG": "ja_JP.UTF-8", "LOCPATH": self.path("no-locales")}, english),
+            ({"LANG": "en_US.UTF-8", "LC_MESSAGES": "ja_JP.UTF-8", "LOCPATH": self.path("no-locales")}, english),
+            # LANGUAGE goes first, as gettext takes it, under any locale but C
+            ({"LANG": "C.UTF-8", "LANGUAGE": "ja"}, japanese),
+            ({"LANG": "ja_JP.UTF-8", "LOCPATH": self.locpath, "LANGUAGE": "C:ja"}, english),
+            ({"LANG": "C", "LANGUAGE": "ja"}, english),
+            ({"LC_ALL": "C", "LANG": "ja_JP.UTF-8", "LOCPATH": self.locpath}, english),
+        ]:
+            with self.subTest(more=more):
+                r = self.run_tool(["-x", "folder"], env=dict(self.env, **more))
+                self.assertEqual((r.returncode, r.stderr.decode()), (2, want))
+
     def test_warnings_and_the_worst_status_of_several_jobs(self):
         self.put("a.txt", b"a")
         self.put("b.txt", b"b")
@@ -211,7 +245,7 @@ class Messages(ToolTest):
         again = self.run_tool(["a.txt", "b.txt"], env=self.env_for("en"))
         self.assertEqual(again.returncode, 1)
         self.assertEqual(again.stderr.decode(),
-                         "ish32: a.txt: ./a.ish: there already; left alone (see -f and --overwrite)\n")
+                         "ish32: ./a.ish: there already; left alone (see -f and --overwrite)\n")
         self.assertTrue(os.path.exists(self.path("b.ish")))
         self.assertEqual(self.run_tool(["-q", "a.txt"]).stderr, b"")
         self.assertEqual(self.run_tool(["-f", "a.txt"]).returncode, 0)
@@ -224,19 +258,12 @@ class Messages(ToolTest):
         r = self.run_tool(["--fail-fast", "missing.txt", "b.txt"])
         self.assertEqual(r.returncode, 2)
         self.assertFalse(os.path.exists(self.path("b.ish")))
-        # a damaged file is named
+        # a damaged file is named, once
         self.put("d5.txt", vector("damaged/D5-three-lines-one-block.txt"))
         r = self.run_tool(["-x", "-o", "out", "d5.txt"], env=self.env_for("en"))
         self.assertEqual(r.returncode, 2)
-        self.assertIn("ish32: d5.txt: rand64k.bin: damaged beyond repair; not restored\n", r.stderr.decode())
+        self.assertEqual(r.stderr.decode(), "ish32: d5.txt: the file rand64k.bin is damaged beyond repair; not restored\n")
         self.assertFalse(os.path.exists(self.path("out")))  # made for it, and nothing came
-
-    def as_another_user(self):
-        """The command to run and what to run it as, so that a folder or file without write
-        permission holds: root writes everywhere, so then as nobody."""
-        if os.geteuid() != 0:
-            return TOOL, None
-        return self.copy_of_the_tool(), lambda: (os.setgid(65534), os.setuid(65534))
 
     def test_each_file_not_put_in_place_is_named_with_its_cause(self):
         self.put("abc.ish", vector("encoded/abc.jis7.unix.ish"))  # abc.txt of 2024-05-06
@@ -265,31 +292,31 @@ class Messages(ToolTest):
         cases = [
             # what, args, set up, run as another user, status, English, Japanese
             ("never", ["-x", "-o", "out", "abc.ish"], existing, False, 1,
-             "ish32: abc.ish: out/abc.txt: there already; left alone (see -f and --overwrite)\n",
-             "ish32: abc.ish: out/abc.txt: 既にあります。そのままにしました(-f と --overwrite を参照)\n"),
+             "ish32: out/abc.txt: there already; left alone (see -f and --overwrite)\n",
+             "ish32: out/abc.txt: 既にあります。そのままにしました(-f と --overwrite を参照)\n"),
             ("newer, the file there as new", ["-x", "--overwrite=newer", "-o", "out", "abc.ish"], existing, False, 1,
-             "ish32: abc.ish: out/abc.txt: not older than the file in the text; left alone\n",
-             "ish32: abc.ish: out/abc.txt: テキストのファイルより古くないので、そのままにしました\n"),
+             "ish32: out/abc.txt: not older than the file in the text; left alone\n",
+             "ish32: out/abc.txt: テキストのファイルより古くないので、そのままにしました\n"),
             ("newer, the file there older", ["-x", "--overwrite=newer", "-o", "out", "abc.ish"],
              lambda: existing(text_time - 1), False, 0, "", ""),
             ("a read-only file", ["-x", "-f", "-o", "out", "abc.ish"], lambda: existing(mode=0o444), False, 2,
-             "ish32: abc.ish: out/abc.txt: read-only; not replaced\n",
-             "ish32: abc.ish: out/abc.txt: 読み取り専用なので置き換えていません\n"),
+             "ish32: out/abc.txt: read-only; not replaced\n",
+             "ish32: out/abc.txt: 読み取り専用なので置き換えていません\n"),
             ("a read-only folder", ["-x", "-o", "out", "abc.ish"], read_only_folder, True, 2,
-             "ish32: abc.ish: out/abc.txt: cannot be made: its folder is read-only\n",
-             "ish32: abc.ish: out/abc.txt: 作成できません。フォルダが読み取り専用です\n"),
+             "ish32: out/abc.txt: cannot be made: its folder is read-only\n",
+             "ish32: out/abc.txt: 作成できません。フォルダが読み取り専用です\n"),
             ("a folder of that name", ["-x", "-f", "-o", "out", "abc.ish"], folder_at_the_name, False, 2,
-             "ish32: abc.ish: out/abc.txt: cannot be made: Is a directory\n",
-             "ish32: abc.ish: out/abc.txt: 作成できません: ディレクトリです\n"),
+             "ish32: out/abc.txt: cannot be made: Is a directory\n",
+             "ish32: out/abc.txt: 作成できません: ディレクトリです\n"),
             ("damaged", ["-x", "-o", "out", "d5.txt"], lambda: os.mkdir(self.path("out")), False, 2,
-             "ish32: d5.txt: rand64k.bin: damaged beyond repair; not restored\n",
-             "ish32: d5.txt: rand64k.bin: 壊れていて修復できません。復元していません\n"),
+             "ish32: d5.txt: the file rand64k.bin is damaged beyond repair; not restored\n",
+             "ish32: d5.txt: ファイル rand64k.bin は壊れていて修復できません。復元していません\n"),
             ("create, a read-only text", ["-f", "a.txt"], read_only_text, False, 2,
-             "ish32: a.txt: ./a.ish: read-only; not replaced\n",
-             "ish32: a.txt: ./a.ish: 読み取り専用なので置き換えていません\n"),
+             "ish32: ./a.ish: read-only; not replaced\n",
+             "ish32: ./a.ish: 読み取り専用なので置き換えていません\n"),
             ("create, a read-only folder", ["-o", "out", "a.txt"], read_only_folder, True, 2,
-             "ish32: a.txt: out/a.ish: cannot be made: its folder is read-only\n",
-             "ish32: a.txt: out/a.ish: 作成できません。フォルダが読み取り専用です\n"),
+             "ish32: out/a.ish: cannot be made: its folder is read-only\n",
+             "ish32: out/a.ish: 作成できません。フォルダが読み取り専用です\n"),
         ]
         for what, args, set_up, as_other, status, english, japanese in cases:
             for lang, want in (("en", english), ("ja", japanese)):
@@ -324,14 +351,14 @@ class Messages(ToolTest):
         cases = [
             # what, standard input, more environment, English, Japanese (after "ish32: (standard input): ")
             ("endless", "/dev/zero", dict(inject, TMPDIR=tmp, ISH32_ZEROS_AS_HOLES="1"),
-             "standard input holds 4 GiB or more; files of 4 GiB or more cannot be made into ISH texts",
-             "標準入力が 4 GiB 以上あります。4 GiB 以上のファイルはISHテキストにできません"),
+             "holds 4 GiB or more; files of 4 GiB or more cannot be made into ISH texts",
+             "4 GiB 以上あります。4 GiB 以上のファイルはISHテキストにできません"),
             ("its disk full", "/dev/urandom", dict(inject, TMPDIR=tmp, ISH32_FULL_AFTER="3000000"),
-             f"no space left in {tmp} to keep standard input for the job (TMPDIR names another folder)",
-             f"{tmp} に標準入力を一時保存する空きがありません(TMPDIR で別のフォルダを指定できます)"),
+             f"no space left in {tmp} to keep it for the job (TMPDIR names another folder)",
+             f"{tmp} に一時保存する空きがありません(TMPDIR で別のフォルダを指定できます)"),
             ("no such folder", "/dev/urandom", {"TMPDIR": self.path("none")},
-             f"cannot keep standard input in {self.path('none')} for the job: No such file or directory",
-             f"標準入力を {self.path('none')} に一時保存できません: そのようなファイルやディレクトリはありません"),
+             f"cannot be kept in {self.path('none')} for the job: No such file or directory",
+             f"{self.path('none')} に一時保存できません: そのようなファイルやディレクトリはありません"),
         ]
         for what, source, more, english, japanese in cases:
             for lang, want, name in (("en", english, "(standard input)"), ("ja", japanese, "(標準入力)")):
@@ -371,7 +398,9 @@ class Messages(ToolTest):
             self.assertEqual(r.returncode, 0)
             self.assertIn(word, r.stdout.decode())
             self.assertEqual(r.stderr, b"")
-        self.assertEqual(self.run_tool(["-V"]).stdout, b"ish32 0.37\n")
+        # the program's version and the library's, each named
+        self.assertTrue(VERSION_LINE.startswith("ish32 "), "ISH32_VERSION_LINE names the tool's version")
+        self.assertEqual(self.run_tool(["-V"]).stdout.decode(), VERSION_LINE + "\nlibish32 0.37\n")
 
 
 class Listing(ToolTest):
@@ -380,7 +409,7 @@ class Listing(ToolTest):
                  self.put("with blanks.ish", vector("damaged/D1-one-line-deleted.txt"))]
         self.put("plain.txt", b"nothing\n")
         text = self.run_tool(["-l"] + texts)
-        self.assertEqual(text.returncode, 0, text.stderr)
+        self.assertEqual(text.returncode, 1, text.stderr)  # one file restores only by repair
         lines = text.stdout.decode().splitlines()
         at = lines[1].index("Name")
         text_names = [l[at:] for l in lines if l and not l.endswith(":") and not l.lstrip().startswith("Size")]
@@ -402,6 +431,274 @@ class Listing(ToolTest):
         self.assertEqual(json.loads(mv.stdout)[0]["files"][0]["volumes"], 4)
         piped = self.run_tool(["-l", "--format=json", "-"], stdin=vector("encoded/pair.jis7.unix.ish"))
         self.assertEqual([f["name"] for f in json.loads(piped.stdout)[0]["files"]], ["abc.txt", "one.bin"])
+
+
+
+def repaired(text, name="rand64k.bin", records=1):
+    return (f"ish32: {text}: the file {name} restores only by repair (records rebuilt: {records})\n",
+            f"ish32: {text}: ファイル {name} は修復すれば復元できます(再構成したレコード: {records})\n")
+
+
+def unrestorable(text, name="rand64k.bin"):
+    return (f"ish32: {text}: the file {name} is damaged beyond repair; it cannot be restored\n",
+            f"ish32: {text}: ファイル {name} は壊れていて修復できません。復元できません\n")
+
+
+def no_text(path):
+    return f"ish32: {path}: no ISH text found\n", f"ish32: {path}: ISHテキストが見つかりません\n"
+
+
+class Testing(Bilingual):
+    """-t and -l: each file's CRC checked, nothing written, the status of the worst file."""
+
+    def test_the_worst_file_decides_and_nothing_is_written(self):
+        intact = vector("encoded/pair.jis7.unix.ish")
+        self.put("pair.ish", intact)
+        self.put("d1.txt", vector("damaged/D1-one-line-deleted.txt"))
+        self.put("d5.txt", vector("damaged/D5-three-lines-one-block.txt"))
+        self.put("mail.txt", intact + vector("damaged/D5-three-lines-one-block.txt") +
+                 vector("damaged/D1-one-line-deleted.txt"))
+        self.put("plain.txt", b"no ISH here\n")
+        for v in range(1, 3):  # half a set of volumes
+            self.put(f"half.i0{v}", vector(f"encoded/rand64k.jis7.msdos.mv400.i0{v}"))
+        mv = os.path.join(VECTORS, "encoded/rand64k.jis7.msdos.mv400.i01")
+        cases = [
+            # inputs, status, what -t tells (English, Japanese); -l tells only what is not a listing
+            (["pair.ish"], 0, ("", ""), ("", "")),
+            ([mv], 0, ("", ""), ("", "")),
+            (["d1.txt"], 1, repaired("d1.txt"), ("", "")),
+            (["pair.ish", "d1.txt"], 1, repaired("d1.txt"), ("", "")),
+            (["d5.txt"], 2, unrestorable("d5.txt"), ("", "")),
+            (["half.i01"], 2, unrestorable("half.i01"), ("", "")),
+            (["mail.txt"], 2, tuple(a + b for a, b in zip(unrestorable("mail.txt"), repaired("mail.txt"))), ("", "")),
+            (["plain.txt", "pair.ish"], 2, no_text("plain.txt"), no_text("plain.txt")),
+        ]
+        stamps = lambda: {n: os.stat(self.path(n)).st_mtime_ns for n in self.entries() if n != "run"}
+        before = stamps()
+        for inputs, status, told, listed in cases:
+            for lang, i in (("en", 0), ("ja", 1)):
+                with self.subTest(inputs=inputs, lang=lang):
+                    t = self.run_tool(["-t"] + inputs, env=self.env_for(lang))
+                    self.assertEqual((t.returncode, t.stderr.decode(), t.stdout), (status, told[i], b""))
+                    lst = self.run_tool(["-l"] + inputs, env=self.env_for(lang))
+                    self.assertEqual((lst.returncode, lst.stderr.decode()), (status, listed[i]))
+                    j = self.run_tool(["-l", "--format=json"] + inputs, env=self.env_for(lang))
+                    self.assertEqual(j.returncode, status)
+        # standard input; -q keeps the warning back but not the status; -v tells each file
+        r = self.run_tool(["-t", "-"], stdin=self.read("d1.txt"))
+        self.assertEqual((r.returncode, r.stderr.decode()), (1, repaired("(standard input)")[0]))
+        r = self.run_tool(["-t", "-q", "d1.txt", "d5.txt"])
+        self.assertEqual((r.returncode, r.stderr.decode()), (2, unrestorable("d5.txt")[0]))
+        r = self.run_tool(["-t", "-v", "pair.ish"], env=self.env_for("ja"))
+        self.assertEqual((r.returncode, r.stderr.decode()),
+                         (0, "ish32: pair.ish: ファイル abc.txt は壊れていません\n"
+                             "ish32: pair.ish: ファイル one.bin は壊れていません\n"))
+        # nothing made, nothing touched
+        self.assertEqual(stamps(), before)
+
+
+class Stdout(Bilingual):
+    """-x -o - (--stdout): the bytes of the one file, and only once it is proved right."""
+
+    def setUp(self):
+        super().setUp()
+        os.mkdir(self.path("tmp"))
+        self.env["TMPDIR"] = self.path("tmp")
+
+    def restore(self, args, stdin=b"", lang="en", more=None, stdout=subprocess.PIPE):
+        return subprocess.run([TOOL, "-x"] + args, input=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                              env=dict(self.env_for(lang), **(more or {})), cwd=self.dir, timeout=60)
+
+    def test_the_one_file_goes_out_once_it_is_proved_right(self):
+        rand = vector("inputs/rand64k.bin")
+        self.put("abc.ish", vector("encoded/abc.jis7.unix.ish"))
+        self.put("pair.ish", vector("encoded/pair.jis7.unix.ish"))
+        self.put("d1.txt", vector("damaged/D1-one-line-deleted.txt"))
+        mv = os.path.join(VECTORS, "encoded/rand64k.jis7.msdos.mv400.i01")
+        for args, stdin, want in [
+            (["-o", "-", "abc.ish"], b"", b"abc"),
+            (["--stdout", "d1.txt"], b"", rand),  # repaired on the way
+            (["--stdout", "-"], vector("damaged/D1-one-line-deleted.txt"), rand),
+            (["-o", "-", mv], b"", rand),
+            (["-o", "-", "-p", "one.bin", "pair.ish"], b"", vector("inputs/one.bin")),
+        ]:
+            with self.subTest(args=args):
+                r = self.restore(args, stdin)
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertEqual(r.stdout, want)
+                # nothing restored anywhere, nothing kept
+                self.assertEqual(self.entries(), ["abc.ish", "d1.txt", "pair.ish", "run", "tmp"])
+                self.assertEqual(self.entries("tmp"), [])
+
+    def test_nothing_goes_out_that_is_not_the_one_whole_file(self):
+        self.put("pair.ish", vector("encoded/pair.jis7.unix.ish"))
+        self.put("d5.txt", vector("damaged/D5-three-lines-one-block.txt"))
+        self.put("both.txt", vector("encoded/abc.jis7.unix.ish") + vector("damaged/D5-three-lines-one-block.txt"))
+        self.put("plain.txt", b"no ISH here\n")
+        tmp = self.path("tmp")
+        several = ("holds more than one file; --stdout writes a single one (-p picks it)",
+                   "複数のファイルを含んでいます。--stdout で書き出せるのは一つだけです(-p で選べます)")
+        inject = {"LD_PRELOAD": KILLPOINT,
+                  "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
+        cases = [
+            # args, more environment, status, English, Japanese
+            (["pair.ish"], {}, 2, "ish32: pair.ish: " + several[0], "ish32: pair.ish: " + several[1]),
+            (["both.txt"], {}, 2, "ish32: both.txt: " + several[0], "ish32: both.txt: " + several[1]),
+            (["d5.txt"], {}, 2, "ish32: d5.txt: the file rand64k.bin is damaged beyond repair; not restored",
+             "ish32: d5.txt: ファイル rand64k.bin は壊れていて修復できません。復元していません"),
+            (["plain.txt"], {}, 2, no_text("plain.txt")[0][:-1], no_text("plain.txt")[1][:-1]),
+            (["-p", "*.lzh", "pair.ish"], {}, 1, "ish32: pair.ish: no file in the text matches the patterns",
+             "ish32: pair.ish: パターンに合うファイルがテキストにありません"),
+            (["d5.txt", "pair.ish"], {}, 64,
+             "ish32: --stdout restores the file of one text: give one input\n"
+             "Try 'ish32 --help' for more information.",
+             "ish32: --stdout で復元するのは一つのテキストのファイルです。入力は一つだけ指定してください\n"
+             "詳しくは 'ish32 --help' を見てください。"),
+            (["-p", "abc.txt", "pair.ish"], dict(inject, ISH32_FULL_AFTER="1"), 2,
+             f"ish32: pair.ish: no space left in {tmp} to keep the restored file until it is proved right "
+             "(TMPDIR names another folder)",
+             f"ish32: pair.ish: {tmp} に、正しいと確かめるまで復元したファイルを置く空きがありません"
+             "(TMPDIR で別のフォルダを指定できます)"),
+            (["pair.ish"], {"TMPDIR": self.path("none")}, 2,
+             f"ish32: pair.ish: cannot keep the restored file in {self.path('none')} until it is proved right: "
+             "No such file or directory",
+             f"ish32: pair.ish: 正しいと確かめるまで復元したファイルを {self.path('none')} に置けません: "
+             "そのようなファイルやディレクトリはありません"),
+        ]
+        for args, more, status, english, japanese in cases:
+            for lang, want in (("en", english), ("ja", japanese)):
+                with self.subTest(args=args, more=more, lang=lang):
+                    r = self.restore(["-o", "-"] + args, lang=lang, more=more)
+                    self.assertEqual((r.returncode, r.stderr.decode(), r.stdout), (status, want + "\n", b""))
+                    self.assertEqual(self.entries("tmp"), [])
+                    self.assertEqual(self.entries(), ["both.txt", "d5.txt", "pair.ish", "plain.txt", "run", "tmp"])
+
+    def test_a_second_file_stops_the_restore_as_it_comes(self):
+        # Two files, then more lines and an input that never ends: refused at the second file.
+        p = subprocess.Popen([TOOL, "-x", "-o", "-", "-"], cwd=self.dir, env=self.env, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            p.stdin.write(vector("encoded/pair.jis7.unix.ish") + (b"x" * 70 + b"\n") * 40_000)
+            p.stdin.flush()
+        except BrokenPipeError:
+            pass
+        try:
+            status = p.wait(timeout=30)
+        finally:
+            p.kill()
+            out, err = p.communicate()
+        self.assertEqual(status, 2)
+        self.assertEqual(err.decode(), "ish32: (standard input): holds more than one file; "
+                                       "--stdout writes a single one (-p picks it)\n")
+        self.assertEqual((out, self.entries("tmp")), (b"", []))
+
+    def test_standard_output_is_named_when_it_fails(self):
+        self.put("abc.ish", vector("encoded/abc.jis7.unix.ish"))
+        self.put("a.bin", b"a")
+        for args, english, japanese in [
+            (["-x", "-o", "-", "abc.ish"], "No space left on device", "デバイスに空き領域がありません"),
+            (["-o", "-", "a.bin"], "no space left on the disk (or the file size limit reached)",
+             "ディスクの空きがありません(またはファイルサイズの上限に達しました)"),
+        ]:
+            for lang, want, name in (("en", english, "(standard output)"), ("ja", japanese, "(標準出力)")):
+                with self.subTest(args=args, lang=lang):
+                    with open("/dev/full", "wb") as full:
+                        r = subprocess.run([TOOL] + args, stdout=full, stderr=subprocess.PIPE, cwd=self.dir,
+                                           env=self.env_for(lang), timeout=60)
+                    self.assertEqual((r.returncode, r.stderr.decode()), (2, f"ish32: {name}: {want}\n"))
+                    self.assertEqual(self.entries("tmp"), [])
+
+    def test_ctrl_c_before_the_file_is_out(self):
+        self.assertTrue(KILLPOINT, "ISH32_KILLPOINT names the fault injector")
+        env = dict(self.env, LD_PRELOAD=KILLPOINT, ISH32_SIGNAL_AFTER="write",
+                   ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+        self.put("d1.txt", vector("damaged/D1-one-line-deleted.txt"))
+        r = subprocess.run([TOOL, "-x", "-o", "-", "d1.txt"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           cwd=self.dir, env=env, timeout=60)
+        self.assertEqual(r.returncode, -signal.SIGINT)
+        self.assertEqual((r.stdout, r.stderr.decode()), (b"", "ish32: d1.txt: stopped; nothing was changed\n"))
+        self.assertEqual(self.entries("tmp"), [])
+
+
+class Recursive(Bilingual):
+    """-r: every regular file under a folder, in the order of their paths, no link followed."""
+
+    def make_tree(self):
+        outside = self.path("outside")
+        os.makedirs(outside)
+        self.put("outside/far.ish", vector("encoded/one.jis7.unix.ish"))
+        for folder in ("t/a", "t/sub/deeper", "t/empty"):
+            os.makedirs(self.path(folder))
+        self.put("t/a.ish", vector("encoded/text.jis7.unix.ish"))   # before t/a/ byte by byte ('.' < '/')
+        self.put("t/a/x.txt", vector("damaged/D1-one-line-deleted.txt"))
+        self.put("t/B.ish", vector("encoded/jname.sjis.unix.ish"))  # before t/a.ish ('B' < 'a')
+        self.put("t/sub/deeper/pair.ish", vector("encoded/pair.jis7.unix.ish"))
+        self.put("t/sub/notes.txt", b"no ISH here\n")
+        os.symlink(outside, self.path("t/link-to-folder"))
+        os.symlink(self.path("outside/far.ish"), self.path("t/link-to-text.ish"))
+        os.mkfifo(self.path("t/fifo"))
+
+    def test_restore_test_and_list_every_text_under_a_folder(self):
+        self.make_tree()
+        order = ["t/B.ish", "t/a.ish", "t/a/x.txt", "t/sub/deeper/pair.ish"]
+        r = self.run_tool(["-l", "-r", "t"])
+        self.assertEqual(r.returncode, 1, r.stderr)  # t/a/x.txt restores only by repair
+        self.assertEqual(r.stderr, b"")
+        self.assertEqual([line[:-1] for line in r.stdout.decode().splitlines() if line.endswith(":")], order)
+        j = json.loads(self.run_tool(["-l", "-r", "--format=json", "t"]).stdout)
+        self.assertEqual([s["source"] for s in j], order)
+        for lang, i in (("en", 0), ("ja", 1)):
+            t = self.run_tool(["-t", "-r", "t/"], env=self.env_for(lang))
+            self.assertEqual((t.returncode, t.stderr.decode()), (1, repaired("t/a/x.txt")[i]))
+        r = self.run_tool(["-x", "-r", "-o", "out", "t"])
+        self.assertEqual((r.returncode, r.stderr), (0, b""))  # one.bin of the far text would meet pair's
+        self.assertEqual(self.entries("out"), sorted(["readme.txt", "abc.txt", "one.bin", "rand64k.bin", "日本語.txt"]))
+        # a folder with no text at all is told; a folder not asked to be read, too
+        for args, status, texts in [
+            (["-t", "-r", "t/empty"], 2, no_text("t/empty")),
+            (["-x", "-r", "-o", "none", "t/sub/notes.txt"], 2, no_text("t/sub/notes.txt")),
+            (["-t", "t/sub"], 2, ("ish32: t/sub: Is a directory (-r reads every file under it)\n",
+                                  "ish32: t/sub: ディレクトリです (-r で中のファイルをすべて読みます)\n")),
+        ]:
+            for lang, i in (("en", 0), ("ja", 1)):
+                with self.subTest(args=args, lang=lang):
+                    r = self.run_tool(args, env=self.env_for(lang))
+                    self.assertEqual((r.returncode, r.stderr.decode()), (status, texts[i]))
+        self.assertFalse(os.path.exists(self.path("none")))
+
+    def test_create_makes_a_text_beside_each_file(self):
+        self.make_tree()
+        r = self.run_tool(["-r", "t"])
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.decode(), "".join(f"ish32: {p}: already an ISH text (.ish); not made into another\n"
+                                                    for p in ["t/B.ish", "t/a.ish", "t/sub/deeper/pair.ish"]))
+        self.assertEqual(self.entries("t/a"), ["x.ish", "x.txt"])
+        self.assertEqual(self.entries("t/sub"), ["deeper", "notes.ish", "notes.txt"])
+        self.assertEqual(self.entries("outside"), ["far.ish"])  # no link followed
+        self.assertFalse(os.path.exists(self.path("t/fifo.ish")))
+        # the texts of all of them on standard output, in order
+        r = self.run_tool(["-r", "-q", "-o", "-", "t"])
+        self.assertEqual((r.returncode, r.stderr), (1, b""))
+        heads = [line.split()[1] for line in r.stdout.decode().splitlines() if line.startswith("<<< ")]
+        self.assertEqual(heads, ["x.txt", "notes.txt"])
+
+    def test_a_folder_that_cannot_be_read_is_told_and_the_rest_goes_on(self):
+        self.make_tree()
+        tool, other = self.as_another_user()
+        os.makedirs(self.path("t/locked"))
+        os.chmod(self.path("t/locked"), 0)
+        for lang, i, why in (("en", 0, "Permission denied"), ("ja", 1, "許可がありません")):
+            env = self.env_for(lang)
+            env.pop("XDG_RUNTIME_DIR", None)
+            r = subprocess.run([tool, "-t", "-r", "t"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               cwd=self.dir, env=env, preexec_fn=other, timeout=60)
+            self.assertEqual((r.returncode, r.stderr.decode()), (2, f"ish32: t/locked: {why}\n" + repaired("t/a/x.txt")[i]))
+        r = subprocess.run([tool, "-l", "-r", "--format=json", "t"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           cwd=self.dir, env=env, preexec_fn=other, timeout=60)
+        self.assertEqual(r.returncode, 2)
+        doc = json.loads(r.stdout)
+        self.assertEqual([s["source"] for s in doc], ["t/locked", "t/B.ish", "t/a.ish", "t/a/x.txt", "t/sub/deeper/pair.ish"])
+        self.assertEqual(doc[0], {"source": "t/locked", "error": "許可がありません", "files": []})
 
 
 class Meter(ToolTest):
@@ -530,7 +827,7 @@ class Stop(ToolTest):
         self.assertEqual(self.entries("tmp"), [])
 
 
-class Questions(ToolTest):
+class Questions(Bilingual):
     def converse(self, args, answer, env=None):
         """Runs the command on a terminal (standard input and error); answers
         its question; gives (status, what it showed)."""
@@ -572,7 +869,7 @@ class Questions(ToolTest):
         self.assertTrue(self.read("memo.ish").startswith(b"<<< memo.txt"))
         # restoring over a file: both times are told, in the user's language
         self.put("memo.txt", b"older words")
-        status, shown = self.converse(["-x", "memo.ish"], b"y\n", env=dict(self.env, LANG="ja_JP.UTF-8"))
+        status, shown = self.converse(["-x", "memo.ish"], b"y\n", env=self.env_for("ja"))
         self.assertEqual(status, 0, shown)
         self.assertIn("」を置き換えますか(既存のファイル / テキストのファイル: ".encode(), shown)
         self.assertEqual(self.read("memo.txt"), b"new words")
@@ -598,6 +895,18 @@ class LineForm(ToolTest):
         self.assertEqual(r.stderr, b"ish32: notes.txt /n /q: the library line cannot be read (see --help)\n")
 
 
+    def test_a_double_dash_ends_the_line_form(self):
+        self.put("a.bin", b"a")
+        env = dict(self.env, LANG="C")
+        # without it, "/tmp" is a switch of the line form: a count of title lines that is no number
+        r = self.run_tool(["a.bin", "/tmp"], env=env)
+        self.assertEqual((r.returncode, r.stderr), (64, b"ish32: a.bin /tmp: the library line cannot be read (see --help)\n"))
+        self.assertFalse(os.path.exists(self.path("a.ish")))
+        r = self.run_tool(["--", "a.bin", "/tmp"], env=env)
+        self.assertEqual((r.returncode, r.stderr), (2, b"ish32: /tmp: Is a directory (-r reads every file under it)\n"))
+        self.assertTrue(self.read("a.ish").startswith(b"<<< a.bin"))
+
+
 class Completion(ToolTest):
     def complete(self, *words):
         script = (f"source '{COMPLETION}'; COMP_WORDS=({' '.join(repr(w) for w in words)}); "
@@ -618,6 +927,12 @@ class Completion(ToolTest):
         self.assertEqual(self.complete("ish32", "--overwrite", "="), ["never", "newer", "always", "ask"])
         self.assertEqual(self.complete("ish32", "-x", "ma"), ["mail.txt"])
         self.assertEqual(self.complete("ish32", "-o", "o"), ["outdir"])
+        self.assertEqual(self.complete("ish32", "--rec"), ["--recursive"])
+        self.assertEqual(self.complete("ish32", "--st"), ["--stdout"])
+        self.assertEqual(self.complete("ish32", "--te"), ["--test"])
+        # after "--" a word that begins with "-" is a name
+        self.put("-odd.ish", b"")
+        self.assertEqual(self.complete("ish32", "-t", "--", "-o"), ["-odd.ish"])
 
 
 if __name__ == "__main__":

@@ -45,7 +45,7 @@ TEST(ToolOptions, ArgumentsBecomeLibraryLines) {
       // create: beside the input, every option once
       {{"notes.txt"}, Mode::Create, {"notes.txt" + d}},
       {{"a.txt", "dir/b c.txt"}, Mode::Create, {"a.txt" + d, "dir/b c.txt" + d}},
-      {{"-o", "out dir", "-c", "sjis", "--os", "unix", "-t", "0", "-e", "My File.lzh"},
+      {{"-o", "out dir", "-c", "sjis", "--os", "unix", "--title-lines", "0", "-e", "My File.lzh"},
        Mode::Create,
        {"My File.lzh /f=out dir /e /t0 /u /ss"}},
       {{"--output=o", "--coding=jis8", "--os=cpm", "--title-lines=7", "--escape", "x"},
@@ -60,8 +60,11 @@ TEST(ToolOptions, ArgumentsBecomeLibraryLines) {
        {"x.bin" + d + " /YA all texts.ish", "y.bin" + d + " /YA all texts.ish"}},
       {{"--append", "/tmp/all.ish", "/home/u/a b"}, Mode::Create, {"/home/u/a b" + d + " /YA /tmp/all.ish"}},
       {{"-f", "--create", "x"}, Mode::Create, {"x" + d}},
-      // after "--" a name may begin with "-"
+      // after "--" a name may begin with "-", or look like a switch of the line form
       {{"--", "-odd.txt", "--list"}, Mode::Create, {"-odd.txt" + d, "--list" + d}},
+      {{"--", "a.bin", "/tmp"}, Mode::Create, {"a.bin" + d, "/tmp" + d}},
+      {{"-f", "a.bin", "--", "/n", "--"}, Mode::Create, {"a.bin" + d, "/n" + d, "--" + d}},
+      {{"-r", "--stdout", "dir"}, Mode::Create, {"dir" + d}},
       {{"-o", "-", "x"}, Mode::Create, {"x" + d}},
       {{"--name", "x.bin", "-"}, Mode::Create, {"x.bin" + d}},
       {{"--name=x.bin", "-o", "out", "-"}, Mode::Create, {"x.bin /f=out" + d}},
@@ -78,10 +81,17 @@ TEST(ToolOptions, ArgumentsBecomeLibraryLines) {
       {{"-xf", "m"}, Mode::Restore, {"m /f=. /a"}},
       {{"-x", "-f", "--overwrite=newer", "m"}, Mode::Restore, {"m /f=. /r"}},
       {{"-x", "-o", "o", "-", "-v"}, Mode::Restore, {"- /f=o /q"}},
+      {{"-rx", "dir"}, Mode::Restore, {"dir /f=. /q"}},
+      // to standard output: the line is made once the folder it goes into first is
+      {{"-x", "-o", "-", "m"}, Mode::Restore, {""}},
+      {{"-x", "--stdout", "-"}, Mode::Restore, {""}},
       // listing: inputs only
       {{"-l", "a.ish", "-"}, Mode::List, {"", ""}},
       {{"--list", "--format=json", "a.ish"}, Mode::List, {""}},
       {{"-l", "--format", "text", "a.ish"}, Mode::List, {""}},
+      // testing: inputs only
+      {{"-t", "a.ish", "-"}, Mode::Test, {"", ""}},
+      {{"--test", "-r", "-v", "dir"}, Mode::Test, {""}},
       // the library's own line form passes through
       {{"mail.log /f=out /a"}, Mode::Restore, {"mail.log /f=out /a"}},
       {{"notes.txt", "/n", "/m", "/s7"}, Mode::Create, {"notes.txt /n /m /s7"}},
@@ -196,25 +206,36 @@ TEST(ToolOptions, UsageErrors) {
       {{"--quiet=1", "x"}, Msg::NoArgumentWanted, "--quiet"},
       {{"-c", "utf8", "x"}, Msg::BadValue, "utf8"},
       {{"--os=beos", "x"}, Msg::BadValue, "beos"},
-      {{"-t", "x5", "x"}, Msg::BadCount, "x5"},
-      {{"-t", "-1", "x"}, Msg::BadCount, "-1"},
-      {{"-t", "", "x"}, Msg::BadCount, ""},
+      {{"--title-lines", "x5", "x"}, Msg::BadCount, "x5"},
+      {{"--title-lines=-1", "x"}, Msg::BadCount, "-1"},
+      {{"--title-lines", "", "x"}, Msg::BadCount, ""},
       {{"-x", "--overwrite=maybe", "m"}, Msg::BadValue, "maybe"},
       {{"-l", "--format=xml", "m"}, Msg::BadValue, "xml"},
       {{"-x", "-l", "m"}, Msg::Together, "--extract"},
       {{"--create", "-x", "m"}, Msg::Together, "--create"},
+      {{"-l", "-t", "m"}, Msg::Together, "--list"},
+      {{"-t", "-x", "m"}, Msg::Together, "--extract"},
       {{"-a", "all.ish", "-o", "d", "x"}, Msg::Together, "--append"},
       {{"-x", "-c", "sjis", "m"}, Msg::OnlyCreate, "--coding"},
       {{"-x", "-e", "m"}, Msg::OnlyCreate, "--escape"},
-      {{"-l", "-t", "3", "m"}, Msg::OnlyCreate, "--title-lines"},
+      {{"-l", "--title-lines", "3", "m"}, Msg::OnlyCreate, "--title-lines"},
+      {{"-t", "-c", "sjis", "m"}, Msg::OnlyCreate, "--coding"},
       {{"-l", "--os", "unix", "m"}, Msg::OnlyCreate, "--os"},
       {{"-x", "-a", "f", "m"}, Msg::OnlyCreate, "--append"},
       {{"-x", "--name", "n", "-"}, Msg::OnlyCreate, "--name"},
       {{"-p", "*.txt", "x"}, Msg::OnlyRestore, "--pattern"},
       {{"--overwrite=never", "x"}, Msg::OnlyRestore, "--overwrite"},
       {{"--format=json", "x"}, Msg::OnlyList, "--format"},
-      {{"-l", "-o", "d", "m"}, Msg::NotWithList, "--output"},
-      {{"-l", "-f", "m"}, Msg::NotWithList, "--force"},
+      {{"-t", "--format=json", "x"}, Msg::OnlyList, "--format"},
+      {{"-t", "-p", "*.txt", "m"}, Msg::OnlyRestore, "--pattern"},
+      {{"-l", "-o", "d", "m"}, Msg::NotWith, "--output"},
+      {{"-l", "-f", "m"}, Msg::NotWith, "--force"},
+      {{"-l", "--stdout", "m"}, Msg::NotWith, "--stdout"},
+      {{"-t", "-o", "-", "m"}, Msg::NotWith, "--output"},
+      {{"-t", "-f", "m"}, Msg::NotWith, "--force"},
+      {{"--stdout", "-o", "d", "x"}, Msg::Together, "--stdout"},
+      {{"-a", "all.ish", "--stdout", "x"}, Msg::Together, "--append"},
+      {{"-x", "--stdout", "-r", "d"}, Msg::Together, "--stdout"},
       {{}, Msg::NoInput, ""},
       {{"-v"}, Msg::NoInput, ""},
       {{"--name", "x", "-", "-"}, Msg::StdinTwice, ""},
@@ -222,8 +243,12 @@ TEST(ToolOptions, UsageErrors) {
       {{"--name", "x", "a.txt"}, Msg::NameWithoutStdin, ""},
       {{"--name", "d/x", "-"}, Msg::NameWithSlash, "d/x"},
       {{"--name", "..", "-"}, Msg::NameWithSlash, ".."},
-      {{"-x", "-o", "-", "m"}, Msg::StdoutOnlyCreate, ""},
+      {{"-x", "-o", "-", "m", "n"}, Msg::StdoutOneText, ""},
       {{"-v", "notes.txt", "/n"}, Msg::LineSwitchMixed, "/n"},
+      {{"-v", "a.bin", "/tmp"}, Msg::LineSwitchMixed, "/tmp"},
+      // a "--" that is an option's argument ends nothing
+      {{"-o", "--", "x", "/n"}, Msg::LineSwitchMixed, "/n"},
+      {{"-x", "--pattern", "--", "m", "/q"}, Msg::LineSwitchMixed, "/q"},
       {{""}, Msg::EmptyArgument, ""},
       {{"-o", "", "x"}, Msg::EmptyArgument, ""},
   };
@@ -254,7 +279,7 @@ TEST(ToolTexts, HelpAndCompletionKnowEveryOption) {
         EXPECT_NE(completion.find("--" + o), std::string::npos) << o;
       }
     }
-    for (const char* s : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  64 ", "'mail.log /f=out /a'", "notes.txt /n /m /s7",
+    for (const char* s : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  64 ", "\n  130 ", "'mail.log /f=out /a'", "notes.txt /n /m /s7",
                           "-o - - < x.bin | ish32 -x -o out -"})
       EXPECT_NE(help.find(s), std::string::npos) << s;
   }
@@ -289,14 +314,40 @@ TEST(ToolTexts, EveryMessageInBothLanguagesAndNoBareConstantNames) {
   EXPECT_EQ(exitStatusOf(int16_t(0x8021)), 2);
 }
 
-TEST(ToolTexts, TheLanguageFollowsTheMessageLocale) {
-  EXPECT_EQ(languageOf(nullptr, nullptr, "ja_JP.UTF-8"), Lang::Japanese);
-  EXPECT_EQ(languageOf(nullptr, nullptr, "ja_JP.SJIS"), Lang::Japanese);
-  EXPECT_EQ(languageOf(nullptr, nullptr, "ja"), Lang::Japanese);
-  EXPECT_EQ(languageOf("C", nullptr, "ja_JP.UTF-8"), Lang::English);
-  EXPECT_EQ(languageOf("", "ja_JP.eucJP", "en_US.UTF-8"), Lang::Japanese);
-  EXPECT_EQ(languageOf(nullptr, nullptr, nullptr), Lang::English);
-  EXPECT_EQ(languageOf(nullptr, nullptr, "jv_ID"), Lang::English);
+TEST(ToolTexts, TheLanguageIsThatOfTheSystemsOwnTexts) {
+  // the catalogs of the system's texts there are, as on Debian with libc-l10n
+  const std::set<std::string> catalogs = {"ja", "en_GB", "fr", "pt_BR"};
+  const auto has = [&](const std::string& name) { return catalogs.count(name) > 0; };
+  struct Case {
+    const char* loaded;    // as setlocale(LC_MESSAGES, nullptr) names it
+    const char* language;  // LANGUAGE
+    Lang lang;
+  };
+  const Case kCases[] = {
+      {"ja_JP.UTF-8", nullptr, Lang::Japanese},
+      {"ja_JP.SJIS", "", Lang::Japanese},
+      {"ja_JP.eucJP@x", nullptr, Lang::Japanese},
+      {"ja", nullptr, Lang::Japanese},
+      {"jv_ID.UTF-8", nullptr, Lang::English},
+      {"en_US.UTF-8", nullptr, Lang::English},
+      // a locale that could not be loaded leaves C, whatever LANG said
+      {"C", nullptr, Lang::English},
+      {nullptr, nullptr, Lang::English},
+      // LANGUAGE goes first, but not under C or POSIX; a language without a catalog is passed over
+      {"C.UTF-8", "ja", Lang::Japanese},
+      {"en_US.UTF-8", "ja_JP:en", Lang::Japanese},
+      {"ja_JP.UTF-8", "en_GB:ja", Lang::English},
+      {"ja_JP.UTF-8", "en:ja", Lang::Japanese},
+      {"ja_JP.UTF-8", "de:fr:ja", Lang::English},
+      {"ja_JP.UTF-8", "C:ja", Lang::English},
+      {"C", "ja", Lang::English},
+      {"POSIX", "ja", Lang::English},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(languageOf(c.loaded, c.language, has), c.lang)
+        << (c.loaded ? c.loaded : "null") << " / " << (c.language ? c.language : "null");
+  // without the Japanese catalog the system's texts are English, and so are ours
+  EXPECT_EQ(languageOf("ja_JP.UTF-8", nullptr, [](const std::string&) { return false; }), Lang::English);
 }
 
 TEST(ToolTexts, MeterLine) {
