@@ -3,9 +3,11 @@
 // policy for an existing file says, and taken back if the call is stopped.
 // Whole files wait in a batch that goes on disk together before any of
 // them is named.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -43,7 +45,12 @@ void note(int16_t& kept, int16_t code) {
 class RestoreHandler : public DecodeHandler {
  public:
   RestoreHandler(const Command& cmd, const Callbacks& cb, std::string folder, std::string charset)
-      : cmd_(cmd), cb_(cb), folder_(std::move(folder)), charset_(std::move(charset)), mode_(defaultFileMode()) {}
+      : cmd_(cmd),
+        cb_(cb),
+        folder_(std::move(folder)),
+        charset_(std::move(charset)),
+        mode_(defaultFileMode()),
+        batchFiles_(batchFilesAllowed()) {}
 
   bool begin(const FileInfo& info) override {
     std::string name = safeFileName(info.localName(), charset_);
@@ -117,7 +124,7 @@ class RestoreHandler : public DecodeHandler {
     if (batch_.empty()) batchSince_ = std::chrono::steady_clock::now();
     batchBytes_ += file->bytes;
     batch_.push_back(std::move(file));
-    if (batch_.size() >= kBatchFiles || batchBytes_ >= kBatchBytes || batchIsOld()) placeBatch();
+    if (batch_.size() >= batchFiles_ || batchBytes_ >= kBatchBytes || batchIsOld()) placeBatch();
   }
 
   bool progress(uint64_t done, uint64_t total) override {
@@ -157,6 +164,15 @@ class RestoreHandler : public DecodeHandler {
   static constexpr size_t kBatchFiles = 128;  // their descriptors stay open
   static constexpr uint64_t kBatchBytes = uint64_t{64} << 20;
   static constexpr auto kBatchAge = std::chrono::seconds(1);
+
+  // A quarter of the descriptors the process may open, at most, so that the
+  // host keeps plenty; a file whose descriptor is refused all the same
+  // places the batch first.
+  static size_t batchFilesAllowed() {
+    struct rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return kBatchFiles;
+    return std::clamp<size_t>(static_cast<size_t>(rl.rlim_cur / 4), 1, kBatchFiles);
+  }
 
   bool batchIsOld() const {
     return !batch_.empty() && std::chrono::steady_clock::now() - batchSince_ >= kBatchAge;
@@ -272,6 +288,7 @@ class RestoreHandler : public DecodeHandler {
   std::string folder_;
   std::string charset_;
   const mode_t mode_;  // of every file placed
+  const size_t batchFiles_;
   std::unique_ptr<Pending> current_;  // the file being written
   std::vector<std::unique_ptr<Pending>> batch_;  // whole, in the text's order
   uint64_t batchBytes_ = 0;

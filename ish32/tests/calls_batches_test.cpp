@@ -3,6 +3,9 @@
 // stops the call (a kill at any step, a full disk, a failed flush, a stop
 // through the callback), a file under its real name is whole, and none of
 // a batch is named before the batch is on disk.
+#include <fcntl.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -67,7 +70,7 @@ class CallsBatches : public CallsTest {
       SCOPED_TRACE(names_[i]);
       const std::string target = out_ + "/" + names_[i];
       if (i < fresh) {
-        EXPECT_EQ(readFile(target), bytes_[i]);
+        EXPECT_TRUE(readFile(target) == bytes_[i]) << "not the file of the text";
         ++seen;
       } else if (!old.empty()) {
         EXPECT_EQ(readFile(target), old);
@@ -239,7 +242,7 @@ TEST_F(CallsBatches, AFailurePartWayThroughABatchNamesOnlyWholeFiles) {
       SCOPED_TRACE(names_[i]);
       if (c.named[i]) {
         want.insert(names_[i]);
-        EXPECT_EQ(readFile(out_ + "/" + names_[i]), bytes_[i]);
+        EXPECT_TRUE(readFile(out_ + "/" + names_[i]) == bytes_[i]) << "not the file of the text";
       } else {
         // each file not put in place is named with its cause
         EXPECT_NE(end.err.find(names_[i] + ": "), std::string::npos) << end.err;
@@ -247,6 +250,30 @@ TEST_F(CallsBatches, AFailurePartWayThroughABatchNamesOnlyWholeFiles) {
     }
     EXPECT_EQ(entriesOf(out_), want);  // no temporary file either
   }
+}
+
+TEST_F(CallsBatches, AHostWithFewDescriptorsLeftRestoresEveryFile) {
+  makeLog(40, 2000);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // a few descriptors free, fewer than a batch would hold
+    struct rlimit rl{};
+    getrlimit(RLIMIT_NOFILE, &rl);
+    rl.rlim_cur = 64;
+    if (setrlimit(RLIMIT_NOFILE, &rl) != 0) _exit(99);
+    std::vector<int> held;
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+    for (int i = 0; i < 6; ++i) {
+      close(held.back());
+      held.pop_back();
+    }
+    _exit(Ish(0, (log_ + " /f=" + out_).c_str()) == ISH32_OK ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expectWholeFiles(40);
 }
 
 TEST_F(CallsBatches, AStopAfterABatchWasNamedPutsTheFolderBack) {

@@ -62,7 +62,7 @@ TEST_F(CallsThreads, OneThreadForcedMakesNoThreadAtAll) {
     const ChildEnd restore = runToolWith({"-x", "-f", "-o", back, text + "/big.ish"}, env, dir_);
     ASSERT_EQ(restore.exitStatus, 0) << restore.err;
     EXPECT_EQ(threadsIn(readFile(trace)) > 0, c.made) << "restore";
-    EXPECT_EQ(readFile(back + "/big.bin"), bytes);
+    EXPECT_TRUE(readFile(back + "/big.bin") == bytes) << "not restored as it was";
   }
 }
 
