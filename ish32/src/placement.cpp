@@ -300,6 +300,14 @@ int TempFile::setAttributes(mode_t mode, std::optional<time_t> mtime) {
   return 0;
 }
 
+bool TempFile::identity(dev_t& dev, ino_t& ino) const {
+  struct stat st{};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  dev = st.st_dev;
+  ino = st.st_ino;
+  return true;
+}
+
 int TempFile::commit(const std::string& target, bool replace, mode_t mode,
                      std::optional<time_t> mtime, bool sync, const std::function<bool()>& goOn) {
   if (int err = setAttributes(mode, mtime); err != 0) return err;

@@ -87,6 +87,8 @@ class TempFile {
   // again. 0 or an errno value.
   int setAttributes(mode_t mode, std::optional<time_t> mtime);
   int name(const std::string& target, bool replace);
+  // Its device and inode (before it is named: naming closes it); false when unknown.
+  bool identity(dev_t& dev, ino_t& ino) const;
   void discard();
 
  private:

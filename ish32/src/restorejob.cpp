@@ -245,17 +245,21 @@ class RestoreHandler : public DecodeHandler {
   bool place(Pending& file) {
     for (int attempt = 0; attempt < 16; ++attempt) {
       // A call that may be stopped keeps the old file until it ends, so
-      // that a stop can bring it back.
-      if (file.replace && cb_.progress) {
+      // that a stop can bring it back; and what it placed, to take it away.
+      const bool undoable = cb_.progress != nullptr;
+      if (file.replace && undoable) {
         if (int err = rollback_.keepAside(file.target); err != 0) {
           file.temp.discard();
           leave(file, placingCode(err, folder_, Job::Restore), err, err == EACCES || err == EROFS);
           return false;
         }
       }
+      dev_t dev = 0;
+      ino_t ino = 0;
+      if (undoable) file.temp.identity(dev, ino);
       const int err = file.temp.name(file.target, file.replace);
       if (err == 0) {
-        rollback_.placed(file.target);
+        if (undoable) rollback_.placed(file.target, dev, ino);
         return true;
       }
       if (err == EEXIST && !file.replace) {
