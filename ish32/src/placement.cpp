@@ -366,44 +366,44 @@ int TempFile::name(const std::string& target, bool replace) {
 
 namespace {
 
-// How a file system puts what is written on disk.
-enum class Flushing {
-  None,      // there is no disk
-  Whole,     // syncfs() flushes every file and tells a failed write
-  EachFile,  // only a flush of each file is known to
-};
-
-Flushing flushingOf(int fd) {
-  struct statfs fs{};
-  if (fstatfs(fd, &fs) != 0) return Flushing::EachFile;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x01021994:  // tmpfs
-    case 0x858458F6:  // ramfs
-      return Flushing::None;
-    case 0xEF53:      // ext2, ext3, ext4
-    case 0x58465342:  // XFS
-    case 0x9123683E:  // Btrfs
-    case 0xF2F52010:  // F2FS
-      return Flushing::Whole;
-    default:
-      return Flushing::EachFile;
-  }
-}
-
 // Fewer than this many files are flushed one by one.
 constexpr size_t kWholeFrom = 4;
 
 }  // namespace
 
-void flushTogether(const std::vector<TempFile*>& files, std::vector<int>& errs) {
+FlushGroup::Kind FlushGroup::kindFor(int fd) {
+  if (kind_ != Kind::Unknown) return kind_;
+  struct statfs fs{};
+  if (fstatfs(fd, &fs) != 0) return Kind::EachFile;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+      return kind_ = Kind::NoDisk;
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0xF2F52010:  // F2FS
+      return kind_ = Kind::Whole;
+    default:
+      return kind_ = Kind::EachFile;
+  }
+}
+
+void FlushGroup::started(const TempFile& file) {
+  // syncfs() writes everything at once faster than writes begun file by file
+  if (kindFor(file.fd()) == Kind::EachFile) sync_file_range(file.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void FlushGroup::flush(const std::vector<TempFile*>& files, std::vector<int>& errs) {
   errs.assign(files.size(), 0);
   if (files.empty()) return;
-  Flushing how = flushingOf(files.front()->fd());
-  if (how == Flushing::None) return;
-  if (how == Flushing::Whole && files.size() >= kWholeFrom) {
-    // Failed writes since the first file was opened are told to its
-    // descriptor; then each file's own. A file system that fails as a whole
-    // fails every file, as no file can be shown good.
+  const Kind kind = kindFor(files.front()->fd());
+  if (kind == Kind::NoDisk) return;
+  if (kind == Kind::Whole && files.size() >= kWholeFrom) {
+    // syncfs() writes and waits for every file of the file system, named
+    // or not; a failed write since the first file was opened is told to its
+    // descriptor, then each file's own to each. A file system that fails
+    // as a whole fails every file, as no file can be shown good.
     if (syncfs(files.front()->fd()) != 0) {
       errs.assign(files.size(), errno);
       return;

@@ -81,7 +81,7 @@ class TempFile {
              std::optional<time_t> mtime, bool sync, const std::function<bool()>& goOn = {});
 
   // The steps of commit() one by one, for files put on disk together
-  // (flushTogether) before each is named: its mode and mtime; then the
+  // (FlushGroup) before each is named: its mode and mtime; then the
   // name, which flushes nothing (the caller has put the file on disk
   // before, and flushes the folder after). A name that failed may be tried
   // again. 0 or an errno value.
@@ -99,15 +99,26 @@ class TempFile {
   bool locked_ = false;  // taken once the file has one of our names, even for a moment
 };
 
-// Puts the data of `files` (made in one folder, written whole, with their
-// attributes set) on disk together, before any of them gets its name: on a
-// file system whose syncfs() flushes everything and tells a failed write
-// (ext4, XFS, Btrfs, F2FS), one syncfs() for them all and then each file's
-// own write errors read; on tmpfs nothing (there is no disk); for a few
-// files, and on other file systems, a flush of each (syncfs() would wait
-// for every other writer's files too). errs gets 0 or the errno of each
-// file, in their order.
-void flushTogether(const std::vector<TempFile*>& files, std::vector<int>& errs);
+// Files of one folder, written whole with their attributes set, put on
+// disk together before any of them gets its name: on a file system whose
+// syncfs() flushes everything and tells a failed write (ext4, XFS, Btrfs,
+// F2FS), one syncfs() for them all and then each file's own write errors
+// read; on tmpfs nothing (there is no disk); for a few files, and on other
+// file systems, a flush of each, the writes of each started as it is done
+// (syncfs() would wait for every other writer's files too).
+class FlushGroup {
+ public:
+  // A file written whole: its writes start where the flush goes file by file.
+  void started(const TempFile& file);
+  // Puts the data of `files` on disk; errs gets 0 or the errno of each
+  // file, in their order.
+  void flush(const std::vector<TempFile*>& files, std::vector<int>& errs);
+
+ private:
+  enum class Kind { Unknown, NoDisk, Whole, EachFile };
+  Kind kindFor(int fd);
+  Kind kind_ = Kind::Unknown;  // of the folder's file system, once seen
+};
 
 // Flushes the folder's entries, so that new names survive a power loss.
 // 0, or EIO when a write failed (a file system that cannot flush a folder

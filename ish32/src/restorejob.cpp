@@ -121,6 +121,7 @@ class RestoreHandler : public DecodeHandler {
       leave(*file, placingCode(err, folder_, Job::Restore), err);
       return;
     }
+    flushes_.started(file->temp);
     if (batch_.empty()) batchSince_ = std::chrono::steady_clock::now();
     batchBytes_ += file->bytes;
     batch_.push_back(std::move(file));
@@ -219,7 +220,7 @@ class RestoreHandler : public DecodeHandler {
     files.reserve(batch_.size());
     for (const auto& p : batch_) files.push_back(&p->temp);
     std::vector<int> errs;
-    flushTogether(files, errs);
+    flushes_.flush(files, errs);
     std::vector<const Pending*> named;
     for (size_t i = 0; i < batch_.size(); ++i) {
       Pending& file = *batch_[i];
@@ -295,6 +296,7 @@ class RestoreHandler : public DecodeHandler {
   const size_t batchFiles_;
   std::unique_ptr<Pending> current_;  // the file being written
   std::vector<std::unique_ptr<Pending>> batch_;  // whole, in the text's order
+  FlushGroup flushes_;
   uint64_t batchBytes_ = 0;
   std::chrono::steady_clock::time_point batchSince_;
   bool swept_ = false;  // what killed calls left in the folder is gone

@@ -136,6 +136,8 @@ TEST_F(CallsBatches, EachBatchIsOnDiskBeforeAnyNameAndTheFolderAfter) {
   };
   std::vector<std::string> eightChecked{"syncfs"};
   for (const std::string& s : times(8, "sync_file_range")) eightChecked.push_back(s);
+  std::vector<std::string> eachStartedThenFlushed = times(8, "sync_file_range");
+  for (const std::string& s : times(8, "fsync")) eachStartedThenFlushed.push_back(s);
   std::vector<std::string> fullChecked{"syncfs"};
   for (const std::string& s : times(128, "sync_file_range")) fullChecked.push_back(s);
   const Case kCases[] = {
@@ -143,7 +145,8 @@ TEST_F(CallsBatches, EachBatchIsOnDiskBeforeAnyNameAndTheFolderAfter) {
       {"ext4, replacing", 8, "ext4", true, {{8, eightChecked}}},
       {"ext4, a few files: a flush of each", 3, "ext4", false, {{3, times(3, "fsync")}}},
       {"ext4, more than a batch holds", 130, "ext4", false, {{128, fullChecked}, {2, times(2, "fsync")}}},
-      {"a file system whose syncfs may not flush", 8, "fuse", false, {{8, times(8, "fsync")}}},
+      {"a file system whose syncfs may not flush: each file's writes started, then each flushed", 8, "fuse",
+       false, {{8, eachStartedThenFlushed}}},
       {"tmpfs: no disk to flush", 8, "tmpfs", false, {{8, {}}}},
   };
   for (const Case& c : kCases) {
