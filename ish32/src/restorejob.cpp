@@ -105,9 +105,9 @@ class RestoreHandler : public DecodeHandler {
 
   void end(const FileInfo&, const FileResult& result) override {
     std::unique_ptr<Pending> file = std::move(current_);
-    if (!result.good()) {
+    if (stopping_ || !result.good()) {
       file->temp.discard();
-      if (stopping_) return;  // cut short by the stop, not damaged
+      if (stopping_) return;  // cut short by the stop (whole or not, it goes), not damaged
       if (result.outcome == Outcome::WriteFailed) {
         const int err = result.sysErrno;
         leave(*file, placingCode(err, folder_, Job::Restore), err, err == ENOSPC || err == EDQUOT);

@@ -210,9 +210,10 @@ TEST_F(CallsLeftovers, TheFileIsOnDiskBeforeItsNameAndItsFolderAfter) {
     ASSERT_EQ(end.exitStatus, 0) << end.err;
     std::vector<std::string> calls;
     std::istringstream lines(readFile(trace));
-    // (a "link" is the old file kept aside, to take back a stopped replace)
+    // (a "link" is the old file kept aside, to take back a stopped replace;
+    // threads come when a run forces them for every input)
     for (std::string l; std::getline(lines, l);)
-      if (l != "link") calls.push_back(l);
+      if (l != "link" && l != "thread") calls.push_back(l);
     EXPECT_EQ(calls, c.calls);
   }
 }
