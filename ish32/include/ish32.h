@@ -76,12 +76,20 @@
 // and a file is renamed into place only after its CRC checked good.
 //
 // Files: a made or restored file is flushed to disk before it gets its name,
-// and its folder after, so that a success survives a power loss. Calls of
+// and its folder after, so that a success survives a power loss. A restore
+// puts its whole files on disk in batches (up to 128 files, 64 MiB or a
+// second's worth): a batch is flushed together (one syncfs() on a file
+// system whose syncfs flushes every file and tells a failed write: ext4,
+// XFS, Btrfs, F2FS; else a flush of each file; nothing on tmpfs), and only
+// then is any file of it named; the folder is flushed after each batch, so
+// before the call reports success. A file whose flush fails is not named;
+// the files named before it stay, whole. Calls of
 // several processes may put files of the same names into one folder at
 // once: a file another call puts there meanwhile is judged by this call's
 // rule for an existing file, as one there from the start would be. A call that
-// is killed leaves at most a hidden temporary file (".NAME.ish32-PID-..."),
-// which the next call that writes into that folder removes.
+// is killed leaves no file under a real name that is not whole, and at most
+// hidden temporary files (".NAME.ish32-PID-..."), which the next call that
+// writes into that folder removes.
 //
 // Inputs: an input, or the /YA file, that is not a regular file (a FIFO, a
 // device, a socket, a folder) is refused at once, before a byte is read:

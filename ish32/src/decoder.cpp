@@ -16,11 +16,17 @@
 #include "names.h"
 #include "placement.h"
 #include "scanner.h"
+#include "threads.h"
 
 namespace ish32 {
 
-Sink::Sink(DecodeHandler* handler, bool trackWhole) : h_(handler), trackWhole_(trackWhole) {
-  if (h_) buf_ = makePageBuffer(kPage + kSize);
+Sink::Sink(DecodeHandler* handler, bool trackWhole, uint64_t bytes)
+    : h_(handler),
+      trackWhole_(trackWhole),
+      // room for one byte more than a small file: its buffer never fills
+      size_(static_cast<size_t>(std::min<uint64_t>(kSize, (bytes + kPage) & ~uint64_t{kPage - 1}))) {
+  if (h_) buf_ = makePageBuffer(kPage + size_);
+  alone_ = size_ == kSize && forcedThreads() == 1;
 }
 
 void Sink::add(const uint8_t* p, size_t n) {
@@ -30,20 +36,25 @@ void Sink::add(const uint8_t* p, size_t n) {
   }
   if (!h_ || err_) return;
   while (n) {
-    const size_t k = std::min(n, kSize - len_);
+    const size_t k = std::min(n, size_ - len_);
     std::memcpy(buf_.get() + at_ + len_, p, k);
     len_ += k;
     p += k;
     n -= k;
-    if (len_ == kSize) handOver();
+    if (len_ == size_) handOver();
   }
 }
 
 // A file of more than a buffer is written on a thread of its own, from the
-// buffer that is not being filled.
+// buffer that is not being filled; with one thread forced, on this one.
 void Sink::handOver() {
+  if (alone_) {
+    if (!err_) err_ = h_->write(buf_.get() + at_, len_);
+    next();
+    return;
+  }
   if (!bg_) {
-    spare_ = makePageBuffer(kPage + kSize);
+    spare_ = makePageBuffer(kPage + size_);
     bg_.emplace([this](const uint8_t* p, size_t n) { return h_->write(p, n); });
   }
   if (!err_) {
@@ -445,7 +456,7 @@ class Run {
 
   void single(Scanner& sc, const Header& hdr, const uint8_t* hrec, const FileInfo& info) {
     const bool want = h_.begin(info);
-    Sink sink(want && !o_.listOnly ? &h_ : nullptr, false);
+    Sink sink(want && !o_.listOnly ? &h_ : nullptr, false, hdr.size);
     const FileResult r = runBody(sc, hdr, hrec, hdr.size, sink, true);
     if (want) h_.end(info, r);
   }
@@ -490,13 +501,13 @@ class Run {
     bool seen = false;
     for (const auto& k : done_) seen = seen || k == key;
     if (seen) {
-      Sink none(nullptr, false);
+      Sink none(nullptr, false, 0);
       runBody(sc, hdr, hrec, volumeSize(hdr, hdr.volume), none, true);
       return;
     }
     done_.push_back(key);
     const bool want = h_.begin(info);
-    Sink sink(want && !o_.listOnly ? &h_ : nullptr, true);
+    Sink sink(want && !o_.listOnly ? &h_ : nullptr, true, hdr.size);
     const unsigned count = info.volumeCount;
     FileResult total;
     if (!path_) {
@@ -513,7 +524,7 @@ class Run {
         total.outcome = r->outcome;
         total.sysErrno = r->sysErrno;
       }
-      Sink none(nullptr, false);
+      Sink none(nullptr, false, 0);
       runBody(sc, hdr, hrec, volumeSize(hdr, hdr.volume), none, true);
     }
     sink.flush();
@@ -534,7 +545,7 @@ class Run {
                            unsigned count) {
     FileResult total;
     if (first.volume != 1) {
-      Sink none(nullptr, false);
+      Sink none(nullptr, false, 0);
       runBody(sc, first, firstRec, volumeSize(first, first.volume), none, true);
       return {Outcome::Truncated, 0, 0};
     }

@@ -14,10 +14,13 @@
 
 namespace ish32 {
 
-// Where restored bytes go: the handler (through a large buffer) or nowhere.
+// Where restored bytes go: the handler (through a buffer of up to 1 MiB)
+// or nowhere.
 class Sink {
  public:
-  Sink(DecodeHandler* handler, bool trackWhole);
+  // bytes: the most that will be added (a small file takes a small buffer,
+  // which the heap hands out again and again without a page fault)
+  Sink(DecodeHandler* handler, bool trackWhole, uint64_t bytes);
   void add(const uint8_t* p, size_t n);
   // Everything added is written (or failed) when it returns.
   void flush();
@@ -28,9 +31,11 @@ class Sink {
  private:
   DecodeHandler* h_;
   bool trackWhole_;
-  static constexpr size_t kSize = 1 << 20;  // uninitialised: only what is written is touched
+  static constexpr size_t kSize = 1 << 20;  // the most; uninitialised: only what is written is touched
   void handOver();
   void next();
+  size_t size_;  // of each buffer, besides the page before it
+  bool alone_;   // a full buffer is written on this thread (one thread forced)
   PageBuffer buf_, spare_;
   size_t at_ = 0, len_ = 0;  // the bytes are buf_[at_ .. at_ + len_)
   uint64_t written_ = 0;

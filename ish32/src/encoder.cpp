@@ -57,13 +57,13 @@ namespace {
 
 // Output collected in a large buffer and handed to the writer in big pieces.
 // A text of more than two buffers is written on a thread of its own, from the
-// buffer that is not being filled.
+// buffer that is not being filled (unless one thread is forced).
 class OutBuffer {
  public:
   // size: the most the text will take (a small file needs no large buffer)
   OutBuffer(const Writer& w, uint64_t size)
       : w_(w), size_(static_cast<size_t>(std::min<uint64_t>(kSize, size))), buf_(makePageBuffer(kPage + size_)) {
-    if (size > 2 * kSize) {
+    if (size > 2 * kSize && forcedThreads() != 1) {
       spare_ = makePageBuffer(kPage + size_);
       bg_.emplace([this](const uint8_t* p, size_t n) { return w_(p, n); });
     }
@@ -122,7 +122,7 @@ class OutBuffer {
 // The file in chunks of a fixed size (the last one shorter), each with room
 // before it (for the rest of the chunk before) and after it (for the file's
 // CRC and the padding). A large file is read a chunk ahead, on a thread of
-// its own, while the chunk before is coded.
+// its own, while the chunk before is coded (unless one thread is forced).
 class ChunkReader {
  public:
   // chunk: a multiple of a page, so that every chunk lies where its file
@@ -131,7 +131,7 @@ class ChunkReader {
       : in_(in), left_(size), chunk_(chunk) {
     const size_t bufSize = kPage + chunk + after;
     buf_[0] = makePageBuffer(bufSize);
-    if (size > 2 * chunk) {
+    if (size > 2 * chunk && forcedThreads() != 1) {
       buf_[1] = makePageBuffer(bufSize);
       worker_.emplace();
       ask(0);

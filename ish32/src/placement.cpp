@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/statfs.h>
 #include <limits.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -208,7 +210,8 @@ bool lockedBySomeone(int dirFd, const char* name) {
   return locked;
 }
 
-// Flushes the folder's entries, so that a new name survives a power loss.
+}  // namespace
+
 int syncFolder(const std::string& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return 0;  // the file is in place; nothing more we can do
@@ -217,8 +220,6 @@ int syncFolder(const std::string& folder) {
   // file systems that cannot flush a folder say so; only a failed write counts
   return err == EIO ? EIO : 0;
 }
-
-}  // namespace
 
 void removeLeftovers(const std::string& folder) {
   DIR* d = opendir(folder.c_str());
@@ -249,8 +250,7 @@ bool TempFile::create(const std::string& folder, std::string_view forName, bool 
   if (fd >= 0) {
     fd_ = fd;
     forName_ = std::string(cutToBytes(forName, 200, "UTF-8"));
-    lockWhileOpen(fd_);
-    return true;
+    return true;  // no one else can see it: the lock waits for a name
   }
   if (procFd && unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
   std::string templ = joinPath(folder, tempName(forName, "XXXXXX"));
@@ -261,21 +261,32 @@ bool TempFile::create(const std::string& folder, std::string_view forName, bool 
   fd_ = fd;
   path_.assign(buf.data());
   lockWhileOpen(fd_);
+  locked_ = true;
   return true;
 }
 
 namespace {
 
-// Gives the unnamed file `fd` the name `target`; never replaces.
+// Gives the unnamed file `fd` the name `target`; never replaces. By the
+// descriptor itself where the kernel lets us (it saves a walk through
+// /proc), else by its /proc name.
 int linkUnnamed(int fd, const std::string& target) {
+  static std::atomic<bool> byFd{true};
+  const bool tried = byFd.load(std::memory_order_relaxed);
+  if (tried) {
+    if (linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    // ENOENT also when the kernel does not let us (or the folder is gone)
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return errno;
+  }
   std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+  if (tried) byFd.store(false, std::memory_order_relaxed);  // the /proc name works where the other does not
+  return 0;
 }
 
 }  // namespace
 
-int TempFile::commit(const std::string& target, bool replace, mode_t mode,
-                     std::optional<time_t> mtime, bool sync, const std::function<bool()>& goOn) {
+int TempFile::setAttributes(mode_t mode, std::optional<time_t> mtime) {
   if (fd_ < 0) return EBADF;
   if (fchmod(fd_, mode) != 0) return errno;
   if (mtime) {
@@ -286,10 +297,29 @@ int TempFile::commit(const std::string& target, bool replace, mode_t mode,
     ts[1].tv_nsec = 0;
     if (futimens(fd_, ts) != 0) return errno;
   }
+  return 0;
+}
+
+bool TempFile::identity(dev_t& dev, ino_t& ino) const {
+  struct stat st{};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  dev = st.st_dev;
+  ino = st.st_ino;
+  return true;
+}
+
+int TempFile::commit(const std::string& target, bool replace, mode_t mode,
+                     std::optional<time_t> mtime, bool sync, const std::function<bool()>& goOn) {
+  if (int err = setAttributes(mode, mtime); err != 0) return err;
   if (sync && fsync(fd_) != 0) return errno;
   // A flush can take long: a stop asked meanwhile still finds the target untouched.
   if (goOn && !goOn()) return ECANCELED;
+  if (int err = name(target, replace); err != 0) return err;
+  return sync ? syncFolder(folder_) : 0;
+}
 
+int TempFile::name(const std::string& target, bool replace) {
+  if (fd_ < 0) return EBADF;
   // The file stays open (and locked) until it has its name, so that no
   // other call takes it for a leftover meanwhile.
   int err = 0;
@@ -299,6 +329,10 @@ int TempFile::commit(const std::string& target, bool replace, mode_t mode,
     if (!replace) {
       err = linkUnnamed(fd_, target);
     } else {
+      if (!locked_) {
+        lockWhileOpen(fd_);
+        locked_ = true;
+      }
       for (int attempt = 0; attempt < 100; ++attempt) {
         std::string named = joinPath(folder_, tempName(forName_, std::to_string(attempt)));
         err = linkUnnamed(fd_, named);
@@ -326,8 +360,61 @@ int TempFile::commit(const std::string& target, bool replace, mode_t mode,
   if (err != 0) return err;
   const int closed = close(fd_) == 0 ? 0 : errno;
   fd_ = -1;
-  if (sync) err = syncFolder(folder_);
-  return err ? err : closed;
+  locked_ = false;
+  return closed;
+}
+
+namespace {
+
+// Fewer than this many files are flushed one by one.
+constexpr size_t kWholeFrom = 4;
+
+}  // namespace
+
+FlushGroup::Kind FlushGroup::kindFor(int fd) {
+  if (kind_ != Kind::Unknown) return kind_;
+  struct statfs fs{};
+  if (fstatfs(fd, &fs) != 0) return Kind::EachFile;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+      return kind_ = Kind::NoDisk;
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0xF2F52010:  // F2FS
+      return kind_ = Kind::Whole;
+    default:
+      return kind_ = Kind::EachFile;
+  }
+}
+
+void FlushGroup::started(const TempFile& file) {
+  // syncfs() writes everything at once faster than writes begun file by file
+  if (kindFor(file.fd()) == Kind::EachFile) sync_file_range(file.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void FlushGroup::flush(const std::vector<TempFile*>& files, std::vector<int>& errs) {
+  errs.assign(files.size(), 0);
+  if (files.empty()) return;
+  const Kind kind = kindFor(files.front()->fd());
+  if (kind == Kind::NoDisk) return;
+  if (kind == Kind::Whole && files.size() >= kWholeFrom) {
+    // syncfs() writes and waits for every file of the file system, named
+    // or not; a failed write since the first file was opened is told to its
+    // descriptor, then each file's own to each. A file system that fails
+    // as a whole fails every file, as no file can be shown good.
+    if (syncfs(files.front()->fd()) != 0) {
+      errs.assign(files.size(), errno);
+      return;
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+      if (sync_file_range(files[i]->fd(), 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+        errs[i] = errno;
+    return;
+  }
+  for (size_t i = 0; i < files.size(); ++i)
+    if (fsync(files[i]->fd()) != 0) errs[i] = errno;
 }
 
 void TempFile::discard() {
@@ -335,6 +422,7 @@ void TempFile::discard() {
   path_.clear();
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  locked_ = false;
 }
 
 int openRegularInput(const std::string& path, struct stat& st) {

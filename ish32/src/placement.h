@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ish32 {
 
@@ -54,8 +55,8 @@ void removeLeftovers(const std::string& folder);
 
 // A temporary file beside its target: unnamed where the file system allows
 // (nothing stays even when the process is killed), else one of our hidden
-// names, locked while it is open. Nothing of it stays unless commit()
-// succeeds; what a killed process left, the next call removes.
+// names, locked while it is open. Nothing of it stays unless it is named
+// (commit() or name()); what a killed process left, the next call removes.
 class TempFile {
  public:
   TempFile() = default;
@@ -78,6 +79,16 @@ class TempFile {
   // tried again. Returns 0 or an errno value.
   int commit(const std::string& target, bool replace, mode_t mode,
              std::optional<time_t> mtime, bool sync, const std::function<bool()>& goOn = {});
+
+  // The steps of commit() one by one, for files put on disk together
+  // (FlushGroup) before each is named: its mode and mtime; then the
+  // name, which flushes nothing (the caller has put the file on disk
+  // before, and flushes the folder after). A name that failed may be tried
+  // again. 0 or an errno value.
+  int setAttributes(mode_t mode, std::optional<time_t> mtime);
+  int name(const std::string& target, bool replace);
+  // Its device and inode (before it is named: naming closes it); false when unknown.
+  bool identity(dev_t& dev, ino_t& ino) const;
   void discard();
 
  private:
@@ -85,7 +96,34 @@ class TempFile {
   std::string path_;     // empty for an unnamed file
   std::string folder_;
   std::string forName_;
+  bool locked_ = false;  // taken once the file has one of our names, even for a moment
 };
+
+// Files of one folder, written whole with their attributes set, put on
+// disk together before any of them gets its name: on a file system whose
+// syncfs() flushes everything and tells a failed write (ext4, XFS, Btrfs,
+// F2FS), one syncfs() for them all and then each file's own write errors
+// read; on tmpfs nothing (there is no disk); for a few files, and on other
+// file systems, a flush of each, the writes of each started as it is done
+// (syncfs() would wait for every other writer's files too).
+class FlushGroup {
+ public:
+  // A file written whole: its writes start where the flush goes file by file.
+  void started(const TempFile& file);
+  // Puts the data of `files` on disk; errs gets 0 or the errno of each
+  // file, in their order.
+  void flush(const std::vector<TempFile*>& files, std::vector<int>& errs);
+
+ private:
+  enum class Kind { Unknown, NoDisk, Whole, EachFile };
+  Kind kindFor(int fd);
+  Kind kind_ = Kind::Unknown;  // of the folder's file system, once seen
+};
+
+// Flushes the folder's entries, so that new names survive a power loss.
+// 0, or EIO when a write failed (a file system that cannot flush a folder
+// is no failure).
+int syncFolder(const std::string& folder);
 
 // Copies srcFd from its start to dstFd: `limit` bytes at most (a file that
 // grows while it is read is not followed). 0 or an errno value.

@@ -1,14 +1,21 @@
 // The restore job: the files of a text put in place, each in a temporary
-// file renamed over its target only when whole, as the call's policy for an
-// existing file says, and taken back if the call is stopped.
+// file renamed over its target only when whole and on disk, as the call's
+// policy for an existing file says, and taken back if the call is stopped.
+// Whole files wait in a batch that goes on disk together before any of
+// them is named.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ansi.h"
 #include "iobuf.h"
@@ -38,7 +45,12 @@ void note(int16_t& kept, int16_t code) {
 class RestoreHandler : public DecodeHandler {
  public:
   RestoreHandler(const Command& cmd, const Callbacks& cb, std::string folder, std::string charset)
-      : cmd_(cmd), cb_(cb), folder_(std::move(folder)), charset_(std::move(charset)) {}
+      : cmd_(cmd),
+        cb_(cb),
+        folder_(std::move(folder)),
+        charset_(std::move(charset)),
+        mode_(defaultFileMode()),
+        batchFiles_(batchFilesAllowed()) {}
 
   bool begin(const FileInfo& info) override {
     std::string name = safeFileName(info.localName(), charset_);
@@ -48,148 +60,245 @@ class RestoreHandler : public DecodeHandler {
       if (!hit) return false;
     }
     ++matched_;
-    target_ = joinPath(folder_, name);
-    mtime_ = info.mtime();
-    replace_ = false;
+    auto file = std::make_unique<Pending>();
+    file->target = joinPath(folder_, name);
+    file->mtime = info.mtime();
+    // A file of the same name waiting in the batch is there first, as it
+    // would be without the batch.
+    for (const auto& p : batch_)
+      if (p->target == file->target) {
+        placeBatch();
+        break;
+      }
 
     struct stat st{};
-    if (lstat(target_.c_str(), &st) == 0) {
-      if (!mayReplace(st)) return false;
-      replace_ = true;
+    if (lstat(file->target.c_str(), &st) == 0) {
+      if (!mayReplace(*file, st)) return false;
+      file->replace = true;
     }
     if (!swept_) {
       removeLeftovers(folder_);
       swept_ = true;
     }
-    if (!temp_.create(folder_, name)) {
+    bool made = file->temp.create(folder_, name);
+    if (!made && (errno == EMFILE || errno == ENFILE) && !batch_.empty()) {
+      placeBatch();  // the batch holds descriptors this file needs
+      made = file->temp.create(folder_, name);
+    }
+    if (!made) {
       const int err = errno;
-      if (err == ENOSPC || err == EDQUOT) leave(ISH32_DISK_FULL, err, true);
-      else if (err == EROFS || err == EACCES || err == EPERM) leave(ISH32_READ_ONLY, err, true);
-      else if ((err == ENOENT || err == ENOTDIR) && !isFolder(folder_)) leave(ISH32_DIRECTORY, err, true);
-      else leave(ISH32_CANNOT_OPEN, err);
+      if (err == ENOSPC || err == EDQUOT) leave(*file, ISH32_DISK_FULL, err, true);
+      else if (err == EROFS || err == EACCES || err == EPERM) leave(*file, ISH32_READ_ONLY, err, true);
+      else if ((err == ENOENT || err == ENOTDIR) && !isFolder(folder_)) leave(*file, ISH32_DIRECTORY, err, true);
+      else leave(*file, ISH32_CANNOT_OPEN, err);
       return false;
     }
-    writer_ = fdWriter(temp_.fd());
+    writer_ = fdWriter(file->temp.fd());
+    current_ = std::move(file);
     return true;
   }
 
-  int write(const uint8_t* data, size_t n) override { return writer_(data, n); }
+  int write(const uint8_t* data, size_t n) override {
+    current_->bytes += n;
+    return writer_(data, n);
+  }
 
   void end(const FileInfo&, const FileResult& result) override {
-    if (!result.good()) {
-      temp_.discard();
-      if (stopping_) return;  // cut short by the stop, not damaged
+    std::unique_ptr<Pending> file = std::move(current_);
+    if (stopping_ || !result.good()) {
+      file->temp.discard();
+      if (stopping_) return;  // cut short by the stop (whole or not, it goes), not damaged
       if (result.outcome == Outcome::WriteFailed) {
         const int err = result.sysErrno;
-        leave(placingCode(err, folder_, Job::Restore), err, err == ENOSPC || err == EDQUOT);
+        leave(*file, placingCode(err, folder_, Job::Restore), err, err == ENOSPC || err == EDQUOT);
       } else {
-        leave(ISH32_CANNOT_CORRECT);
+        leave(*file, ISH32_CANNOT_CORRECT);
       }
       return;
     }
-    place();
+    if (int err = file->temp.setAttributes(mode_, file->mtime); err != 0) {
+      file->temp.discard();
+      leave(*file, placingCode(err, folder_, Job::Restore), err);
+      return;
+    }
+    flushes_.started(file->temp);
+    if (batch_.empty()) batchSince_ = std::chrono::steady_clock::now();
+    batchBytes_ += file->bytes;
+    batch_.push_back(std::move(file));
+    if (batch_.size() >= batchFiles_ || batchBytes_ >= kBatchBytes || batchIsOld()) placeBatch();
   }
 
   bool progress(uint64_t done, uint64_t total) override {
     stopping_ = stopping_ || !tell(cb_, done, total);
+    if (!stopping_ && batchIsOld()) placeBatch();
     return !stopping_;
   }
 
   // The call ends: stopped, everything goes back; else what was placed stays.
   void finish(bool stopped) {
-    temp_.discard();
-    if (stopped) rollback_.undo(); else rollback_.keep();
+    current_.reset();
+    if (stopped) {
+      batch_.clear();
+      rollback_.undo();
+    } else {
+      placeBatch();
+      rollback_.keep();
+    }
   }
 
   int16_t code() const { return code_; }
   unsigned matched() const { return matched_; }
 
  private:
-  // Whether the file there (st) may be replaced, as the call's rule says;
-  // when not, the reason is noted and told.
-  bool mayReplace(const struct stat& st) {
+  // A file of the text in a temporary file, and where it goes.
+  struct Pending {
+    TempFile temp;
+    std::string target;
+    std::optional<time_t> mtime;
+    bool replace = false;  // a file was there when it began
+    uint64_t bytes = 0;
+  };
+
+  // Whole files wait in a batch until this many, or this many bytes, or
+  // this long: each is named only once the batch is on disk, and a batch
+  // costs a flush or two where each file alone would cost two.
+  static constexpr size_t kBatchFiles = 128;  // their descriptors stay open
+  static constexpr uint64_t kBatchBytes = uint64_t{64} << 20;
+  static constexpr auto kBatchAge = std::chrono::seconds(1);
+
+  // A quarter of the descriptors the process may open, at most, so that the
+  // host keeps plenty; a file whose descriptor is refused all the same
+  // places the batch first.
+  static size_t batchFilesAllowed() {
+    struct rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return kBatchFiles;
+    return std::clamp<size_t>(static_cast<size_t>(rl.rlim_cur / 4), 1, kBatchFiles);
+  }
+
+  bool batchIsOld() const {
+    return !batch_.empty() && std::chrono::steady_clock::now() - batchSince_ >= kBatchAge;
+  }
+
+  // Whether the file there (st) may be replaced by `file`, as the call's
+  // rule says; when not, the reason is noted and told.
+  bool mayReplace(const Pending& file, const struct stat& st) {
     if (S_ISDIR(st.st_mode)) {
-      leave(ISH32_CANNOT_OPEN, EISDIR);
+      leave(file, ISH32_CANNOT_OPEN, EISDIR);
       return false;
     }
     // Only a newer file from the text replaces what is there.
-    if (cmd_.same == SamePolicy::Newer && (!mtime_ || *mtime_ <= st.st_mtime)) {
-      leave(ISH32_MORE_FRESH);
+    if (cmd_.same == SamePolicy::Newer && (!file.mtime || *file.mtime <= st.st_mtime)) {
+      leave(file, ISH32_MORE_FRESH);
       return false;
     }
     if (cmd_.same == SamePolicy::Ask && !cb_.question) {
-      leave(ISH32_ALREADY_EXIST);
+      leave(file, ISH32_ALREADY_EXIST);
       return false;
     }
-    if (S_ISREG(st.st_mode) && isReadOnly(target_, st)) {
+    if (S_ISREG(st.st_mode) && isReadOnly(file.target, st)) {
       // no file can be replaced in a folder we cannot write to, whatever its own mode
-      leave(ISH32_READ_ONLY, EACCES, access(folder_.c_str(), W_OK | X_OK) != 0);
+      leave(file, ISH32_READ_ONLY, EACCES, access(folder_.c_str(), W_OK | X_OK) != 0);
       return false;
     }
     if (cmd_.same == SamePolicy::Ask) {
-      std::string q = fromUtf8("「", charset_) + target_ +
+      std::string q = fromUtf8("「", charset_) + file.target +
                       fromUtf8("」は既に存在します。\n置き換えますか？\n\n既存のファイル: ", charset_) +
                       formatTime(st.st_mtime) + fromUtf8("\nISHのファイル: ", charset_) +
-                      (mtime_ ? formatTime(*mtime_) : std::string("-")) + "\n";
+                      (file.mtime ? formatTime(*file.mtime) : std::string("-")) + "\n";
       if (!ask(cb_, q)) {
-        leave(ISH32_USER_SKIP);
+        leave(file, ISH32_USER_SKIP);
         return false;
       }
     }
     return true;
   }
 
-  // The whole file under its name. Other processes may put files of that
-  // name there meanwhile: one that comes before ours is judged by the rule
-  // as the one there at the start would have been.
-  void place() {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      // A call that may be stopped keeps the old file until it ends, so
-      // that a stop can bring it back.
-      if (replace_ && cb_.progress) {
-        if (int err = rollback_.keepAside(target_); err != 0) {
-          temp_.discard();
-          leave(placingCode(err, folder_, Job::Restore), err, err == EACCES || err == EROFS);
-          return;
-        }
+  // The batch on disk, then each file under its name, then the folder.
+  void placeBatch() {
+    if (batch_.empty()) return;
+    std::vector<TempFile*> files;
+    files.reserve(batch_.size());
+    for (const auto& p : batch_) files.push_back(&p->temp);
+    std::vector<int> errs;
+    flushes_.flush(files, errs);
+    std::vector<const Pending*> named;
+    for (size_t i = 0; i < batch_.size(); ++i) {
+      Pending& file = *batch_[i];
+      if (const int err = errs[i]; err != 0) {
+        file.temp.discard();
+        leave(file, placingCode(err, folder_, Job::Restore), err, err == ENOSPC || err == EDQUOT);
+      } else if (place(file)) {
+        named.push_back(&file);
       }
-      const int err = temp_.commit(target_, replace_, defaultFileMode(), mtime_, true);
-      if (err == 0) {
-        rollback_.placed(target_);
-        return;
-      }
-      if (err == EEXIST && !replace_) {
-        struct stat st{};
-        if (lstat(target_.c_str(), &st) != 0) continue;  // gone again
-        if (!mayReplace(st)) {
-          temp_.discard();
-          return;
-        }
-        replace_ = true;
-        continue;
-      }
-      temp_.discard();
-      leave(placingCode(err, folder_, Job::Restore), err, err == EACCES || err == EROFS || err == EPERM);
-      return;
     }
-    temp_.discard();
-    leave(ISH32_ALREADY_EXIST);
+    if (!named.empty()) {
+      // the names are in place; when they cannot be shown on disk, the call fails for each
+      if (const int err = syncFolder(folder_); err != 0)
+        for (const Pending* file : named) leave(*file, placingCode(err, folder_, Job::Restore), err);
+    }
+    batch_.clear();
+    batchBytes_ = 0;
   }
 
-  // The file at target_ is not put in place, for `code`.
-  void leave(int16_t code, int err = 0, bool folder = false) {
+  // The whole file, on disk, under its name. Other processes may put files
+  // of that name there meanwhile: one that comes before ours is judged by
+  // the rule as the one there at the start would have been.
+  bool place(Pending& file) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      // A call that may be stopped keeps the old file until it ends, so
+      // that a stop can bring it back; and what it placed, to take it away.
+      const bool undoable = cb_.progress != nullptr;
+      if (file.replace && undoable) {
+        if (int err = rollback_.keepAside(file.target); err != 0) {
+          file.temp.discard();
+          leave(file, placingCode(err, folder_, Job::Restore), err, err == EACCES || err == EROFS);
+          return false;
+        }
+      }
+      dev_t dev = 0;
+      ino_t ino = 0;
+      if (undoable) file.temp.identity(dev, ino);
+      const int err = file.temp.name(file.target, file.replace);
+      if (err == 0) {
+        if (undoable) rollback_.placed(file.target, dev, ino);
+        return true;
+      }
+      if (err == EEXIST && !file.replace) {
+        struct stat st{};
+        if (lstat(file.target.c_str(), &st) != 0) continue;  // gone again
+        if (!mayReplace(file, st)) {
+          file.temp.discard();
+          return false;
+        }
+        file.replace = true;
+        continue;
+      }
+      file.temp.discard();
+      leave(file, placingCode(err, folder_, Job::Restore), err, err == EACCES || err == EROFS || err == EPERM);
+      return false;
+    }
+    file.temp.discard();
+    leave(file, ISH32_ALREADY_EXIST);
+    return false;
+  }
+
+  // `file` is not put in place, for `code`.
+  void leave(const Pending& file, int16_t code, int err = 0, bool folder = false) {
     note(code_, code);
-    notify(cb_, code, target_, err, folder);
+    notify(cb_, code, file.target, err, folder);
   }
 
   const Command& cmd_;
   Callbacks cb_;
   std::string folder_;
   std::string charset_;
-  std::string target_;
-  std::optional<time_t> mtime_;
-  bool replace_ = false;
-  TempFile temp_;
+  const mode_t mode_;  // of every file placed
+  const size_t batchFiles_;
+  std::unique_ptr<Pending> current_;  // the file being written
+  std::vector<std::unique_ptr<Pending>> batch_;  // whole, in the text's order
+  FlushGroup flushes_;
+  uint64_t batchBytes_ = 0;
+  std::chrono::steady_clock::time_point batchSince_;
   bool swept_ = false;  // what killed calls left in the folder is gone
   bool stopping_ = false;
   Rollback rollback_;

@@ -76,15 +76,18 @@ int Rollback::keepAside(const std::string& target) {
 }
 
 void Rollback::placed(const std::string& target) {
+  struct stat st{};
+  if (lstat(target.c_str(), &st) != 0) st = {};
+  placed(target, st.st_dev, st.st_ino);
+}
+
+void Rollback::placed(const std::string& target, dev_t dev, ino_t ino) {
   Step s;
   s.target = target;
   s.aside = std::move(pendingAside_);
   pendingAside_.clear();
-  struct stat st{};
-  if (lstat(target.c_str(), &st) == 0) {
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-  }
+  s.dev = dev;
+  s.ino = ino;
   placedTargets_.insert(target);
   steps_.push_back(std::move(s));
 }

@@ -23,8 +23,10 @@ class Rollback {
   // cannot be made); nothing when this call placed the target already.
   // 0 or an errno value; the target is not to be replaced when this fails.
   int keepAside(const std::string& target);
-  // After `target` was put into place (made or replaced).
+  // After `target` was put into place (made or replaced); dev and ino: of
+  // the file put there, when known.
   void placed(const std::string& target);
+  void placed(const std::string& target, dev_t dev, ino_t ino);
 
   // Puts everything back as it was, newest first.
   void undo();

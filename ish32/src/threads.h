@@ -10,8 +10,8 @@
 
 namespace ish32 {
 
-// The forced thread count, or 0 when none is forced. Read at each job's
-// start (a job asks once), so that a test may force either way.
+// The forced thread count, or 0 when none is forced. Read as each job (or
+// a large file of one) starts, so that a test may force either way.
 inline unsigned forcedThreads() {
   const char* s = std::getenv("ISH32_THREADS");
   if (!s || !*s) return 0;

@@ -26,36 +26,6 @@ struct Stopper {
   }
 };
 
-// Everything a folder shows: names, bytes, mode and modification time.
-struct Entry {
-  std::string bytes;
-  mode_t mode;
-  int64_t mtimeNs;
-  bool operator==(const Entry&) const = default;
-};
-using Snapshot = std::map<std::string, Entry>;
-
-Snapshot snapshot(const std::string& dir) {
-  Snapshot s;
-  for (const std::string& n : entriesOf(dir)) {
-    struct stat st{};
-    lstat((dir + "/" + n).c_str(), &st);
-    s[n] = {readFile(dir + "/" + n), st.st_mode, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-  }
-  return s;
-}
-
-std::string noise(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
-    s[i] = char(seed);
-  }
-  return s;
-}
-
 class CallsCancel : public CallsTest {
  protected:
   void TearDown() override {

@@ -90,6 +90,7 @@ TEST_F(CallsLeftovers, ACallKilledAtAnyPointLeavesNothingAfterTheNextCall) {
     std::vector<std::string> env = c.env;
     env.push_back("LD_PRELOAD=" + kKillpoint);
     env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    env.push_back("ISH32_FS_TYPE=ext4");  // a disk's flushes, whatever /tmp is on
 
     const ChildEnd end = runToolWith(args, env, dir_);
     ASSERT_EQ(end.signal, SIGKILL) << "the kill point was not reached: " << end.err;
@@ -203,14 +204,16 @@ TEST_F(CallsLeftovers, TheFileIsOnDiskBeforeItsNameAndItsFolderAfter) {
     std::vector<std::string> env = c.env;
     env.push_back("LD_PRELOAD=" + kKillpoint);
     env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    env.push_back("ISH32_FS_TYPE=ext4");  // a disk's flushes, whatever /tmp is on
     env.push_back("ISH32_TRACE=" + trace);
     const ChildEnd end = runToolWith(args, env, dir_);
     ASSERT_EQ(end.exitStatus, 0) << end.err;
     std::vector<std::string> calls;
     std::istringstream lines(readFile(trace));
-    // (a "link" is the old file kept aside, to take back a stopped replace)
+    // (a "link" is the old file kept aside, to take back a stopped replace;
+    // threads come when a run forces them for every input)
     for (std::string l; std::getline(lines, l);)
-      if (l != "link") calls.push_back(l);
+      if (l != "link" && l != "thread") calls.push_back(l);
     EXPECT_EQ(calls, c.calls);
   }
 }

@@ -3,15 +3,18 @@
  *   ISH32_KILL_AFTER=CALL[:N]  the process is killed (SIGKILL) right after the
  *                              N-th (default: first) successful CALL, one of
  *                              write (to a file, not fd 0-2), fsync (of a
- *                              file), "fsync dir", link, linkat, rename,
- *                              renameat2
+ *                              file), "fsync dir", syncfs, sync_file_range,
+ *                              link, linkat, rename, renameat2
  *   ISH32_SIGNAL_AFTER=CALL[:N] the same, but the process sends itself
  *                              ISH32_SIGNAL (INT, the default, or TERM), as a
  *                              user's Ctrl+C or kill would; CALL may also be
  *                              unlink
  *   ISH32_FAIL_FIRST=CALL:ERR  the first CALL (link, linkat) fails with ERR
  *                              (ENOENT, EEXIST) and does nothing, as when
- *                              another process's rename wins a race
+ *                              another process's rename wins a race; or the
+ *                              first fsync, syncfs or sync_file_range fails
+ *                              with ERR (EIO, ENOSPC), as when the disk
+ *                              fails a write the file system took before
  *   ISH32_PLACE_BEFORE=CALL    right before the first CALL (linkat,
  *                              renameat2), a file appears at its target, as
  *                              another process would put one there
@@ -22,11 +25,15 @@
  *                              kept without the disk it would take)
  *   ISH32_NO_TMPFILE=1         open() with O_TMPFILE fails with EOPNOTSUPP,
  *                              as on file systems without unnamed files
- *   ISH32_NO_FSYNC=1           fsync() and fdatasync() do nothing (to measure
- *                              what they cost)
+ *   ISH32_NO_FSYNC=1           fsync(), fdatasync(), syncfs() and
+ *                              sync_file_range() do nothing (to measure what
+ *                              they cost)
+ *   ISH32_FS_TYPE=TYPE         fstatfs() tells this file system type: ext4,
+ *                              tmpfs or fuse, as if the folder were on it
  *   ISH32_TRACE=FILE           each of those calls, when it succeeds, appends
  *                              a line to FILE: its name, and for fsync whether
- *                              the descriptor is a folder ("fsync dir")
+ *                              the descriptor is a folder ("fsync dir"); and
+ *                              "thread" for each thread the process makes
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -37,7 +44,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 static int env_on(const char* name) {
@@ -90,7 +99,8 @@ static int failFirst(const char* name) {
   const char* colon = strchr(wanted, ':');
   if (!colon || (size_t)(colon - wanted) != strlen(name) || strncmp(wanted, name, strlen(name)) != 0) return 0;
   done = 1;
-  errno = strcmp(colon + 1, "EEXIST") == 0 ? EEXIST : ENOENT;
+  const char* err = colon + 1;
+  errno = strcmp(err, "EEXIST") == 0 ? EEXIST : strcmp(err, "EIO") == 0 ? EIO : strcmp(err, "ENOSPC") == 0 ? ENOSPC : ENOENT;
   return 1;
 }
 
@@ -188,6 +198,7 @@ int unlink(const char* path) {
 int fsync(int fd) {
   REAL(int, "fsync", int);
   if (env_on("ISH32_NO_FSYNC")) return 0;
+  if (failFirst("fsync")) return -1;
   const int r = real(fd);
   if (r == 0) {
     struct stat st;
@@ -200,6 +211,54 @@ int fdatasync(int fd) {
   REAL(int, "fdatasync", int);
   if (env_on("ISH32_NO_FSYNC")) return 0;
   return real(fd);
+}
+
+int syncfs(int fd) {
+  REAL(int, "syncfs", int);
+  if (env_on("ISH32_NO_FSYNC")) return 0;
+  if (failFirst("syncfs")) return -1;
+  const int r = real(fd);
+  if (r == 0) after("syncfs");
+  return r;
+}
+
+int sync_file_range(int fd, off64_t at, off64_t n, unsigned flags) {
+  REAL(int, "sync_file_range", int, off64_t, off64_t, unsigned);
+  if (env_on("ISH32_NO_FSYNC")) return 0;
+  if (failFirst("sync_file_range")) return -1;
+  const int r = real(fd, at, n, flags);
+  if (r == 0) after("sync_file_range");
+  return r;
+}
+
+/* The file system type ISH32_FS_TYPE names, into `st`. */
+static void fakeType(struct statfs* st) {
+  const char* type = getenv("ISH32_FS_TYPE");
+  if (!type || !*type) return;
+  if (strcmp(type, "ext4") == 0) st->f_type = 0xEF53;
+  else if (strcmp(type, "tmpfs") == 0) st->f_type = 0x01021994;
+  else st->f_type = 0x65735546; /* FUSE */
+}
+
+int fstatfs(int fd, struct statfs* st) {
+  REAL(int, "fstatfs", int, struct statfs*);
+  const int r = real(fd, st);
+  if (r == 0) fakeType(st);
+  return r;
+}
+
+int fstatfs64(int fd, struct statfs64* st) {
+  REAL(int, "fstatfs64", int, struct statfs64*);
+  const int r = real(fd, st);
+  if (r == 0) fakeType((struct statfs*)st);
+  return r;
+}
+
+int pthread_create(pthread_t* t, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
+  REAL(int, "pthread_create", pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  const int r = real(t, attr, start, arg);
+  if (r == 0) trace("thread");
+  return r;
 }
 
 int link(const char* from, const char* to) {
