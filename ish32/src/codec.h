@@ -291,6 +291,10 @@ struct DecodeOptions {
   std::function<std::string(const FileInfo& info, unsigned volume)> volumePath;
   // Name each text's mail in FileInfo (a look at that mail's headers).
   bool mailFields = false;
+  // The descriptor a stream's reader reads, when it is a pipe or a terminal,
+  // or -1: the look at its first bytes then takes what has come, rather than
+  // waiting for more that may be long in coming (tail -f of a log).
+  int streamFd = -1;
 };
 
 // Scans the text at `path` (any text: mails, logs; LF, CR LF or CR line

@@ -1,6 +1,7 @@
 #include "decoder.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -610,6 +611,10 @@ Result decodeStream(const Reader& in, uint64_t total, DecodeHandler& handler, co
   std::vector<uint8_t> head(kSniffBytes);
   size_t got = 0;
   while (got < head.size()) {
+    if (got > 0 && options.streamFd >= 0) {
+      pollfd p{options.streamFd, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) break;  // no more there yet
+    }
     const long r = in(head.data() + got, head.size() - got);
     if (r < 0) return {Status::ReadError, static_cast<int>(-r)};
     if (r == 0) break;

@@ -44,13 +44,15 @@ void note(int16_t& kept, int16_t code) {
 
 class RestoreHandler : public DecodeHandler {
  public:
-  RestoreHandler(const Command& cmd, const Callbacks& cb, std::string folder, std::string charset)
+  // stream: the input is a pipe or a terminal, whose next bytes may be long
+  // in coming; each file is then put in place as soon as it is whole.
+  RestoreHandler(const Command& cmd, const Callbacks& cb, std::string folder, std::string charset, bool stream)
       : cmd_(cmd),
         cb_(cb),
         folder_(std::move(folder)),
         charset_(std::move(charset)),
         mode_(defaultFileMode()),
-        batchFiles_(batchFilesAllowed()) {}
+        batchFiles_(stream ? 1 : batchFilesAllowed()) {}
 
   bool begin(const FileInfo& info) override {
     std::string name = safeFileName(info.localName(), charset_);
@@ -329,13 +331,17 @@ Result decodeInput(const char* path, int given, DecodeHandler& handler, const De
     if (at > 0) total = uint64_t(at) < total ? total - uint64_t(at) : 0;
   }
   // a regular file is read up to the size it had when the call began
-  return decodeStream(S_ISREG(st.st_mode) ? fdReader(given, total) : fdReader(given), total, handler, opts);
+  DecodeOptions o = opts;
+  if (!S_ISREG(st.st_mode)) o.streamFd = given;
+  return decodeStream(S_ISREG(st.st_mode) ? fdReader(given, total) : fdReader(given), total, handler, o);
 }
 
 int16_t runRestore(const Command& cmd, const Callbacks& cb, const std::string& charset, int given) {
   std::string folder = cmd.folder ? *cmd.folder : folderOf(cmd.input);
   if (!isFolder(folder)) return ISH32_DIRECTORY;
-  RestoreHandler handler(cmd, cb, folder, charset);
+  struct stat st{};
+  const bool stream = given >= 0 && fstat(given, &st) == 0 && !S_ISREG(st.st_mode);
+  RestoreHandler handler(cmd, cb, folder, charset, stream);
   DecodeOptions opts;
   opts.charset = charset.c_str();
   Result r = decodeInput(cmd.input.c_str(), given, handler, opts);

@@ -95,6 +95,29 @@ TEST_F(CallsStreams, RestoresATextFromAPipeAsItComes) {
   EXPECT_EQ(IshStreams(none.fd(), -1, ("mail /f=" + out + " /q").c_str()), ISH32_NOT_ARCHIVE_FILE);
 }
 
+// A pipe whose writer is still there (tail -f of a log): a file is in place
+// once it is whole, not only when more of the input comes or the pipe ends.
+TEST_F(CallsStreams, AFileFromAPipeIsInPlaceWhileThePipeStaysOpen) {
+  const std::string out = mkdirIn("out");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string text = readFile(vectorPath("encoded/abc.jis7.unix.ish"));
+  ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  int16_t code = -1;
+  std::thread call([&] { code = IshStreams(fds[0], -1, ("log /f=" + out + " /q").c_str()); });
+  // the call waits for more input meanwhile; a generous bound only ends a broken run
+  bool placed = false;
+  for (int i = 0; i < 3000 && !placed; ++i) {
+    placed = readFile(out + "/abc.txt") == readFile(vectorPath("inputs/abc.txt"));
+    if (!placed) usleep(10000);
+  }
+  close(fds[1]);
+  call.join();
+  close(fds[0]);
+  EXPECT_TRUE(placed) << "the file waited for the end of the pipe";
+  EXPECT_EQ(code, ISH32_OK);
+}
+
 TEST_F(CallsStreams, CreatesIntoADescriptorTheTextAFileGets) {
   const std::string in = path("rand64k.bin");
   writeFile(in, readFile(vectorPath("inputs/rand64k.bin")));

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,18 @@ struct ChildEnd {
 
 inline ChildEnd runToolWith(const std::vector<std::string>& args, const std::vector<std::string>& env,
                             const std::string& scratch, int seconds = 20, const std::string& input = "/dev/null") {
-  std::vector<std::string> envCopy;
-  for (char** e = environ; *e; ++e) envCopy.emplace_back(*e);
-  envCopy.insert(envCopy.end(), env.begin(), env.end());
+  // What the test gives wins over what the run inherits (the sanitizer and
+  // thread runs set some of the same names): the first of a name is the one read.
+  std::vector<std::string> envCopy(env.begin(), env.end());
+  auto given = [&env](const char* e) {
+    for (const std::string& g : env) {
+      const size_t eq = g.find('=');
+      if (eq != std::string::npos && std::strncmp(e, g.c_str(), eq + 1) == 0) return true;
+    }
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (!given(*e)) envCopy.emplace_back(*e);
   std::vector<char*> envp;
   for (std::string& e : envCopy) envp.push_back(e.data());
   envp.push_back(nullptr);
