@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Times the main window's start, from the exec to the window mapped, against
-# a minimal Qt window's (QMainWindow and a QLabel: app/bench/minimal_window),
-# in one run as interleaved pairs (A B A B ...: a drift of the machine's speed
-# hits both), on an X server of the script's own (Xvfb, 96 dpi, no window
-# manager), and prints the median of the pairs' ratios with their min-max.
+# Times the main window's start, from the exec to the window mapped and to
+# its first drawing, against a minimal Qt window's (QMainWindow and a QLabel:
+# app/bench/minimal_window), in one run as interleaved pairs (A B A B ...: a
+# drift of the machine's speed hits both), on an X server of the script's own
+# (Xvfb, 96 dpi, no window manager), and prints the median of the pairs'
+# ratios with their min-max.
 #
 #   bench-window-start.sh [BUILD_DIR] [PAIRS]
 #
@@ -55,22 +56,27 @@ mkdir -m 700 "$work/runtime"
 export DISPLAY=":$n" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_FONT_DPI
 
-# One start of "$@": microseconds from the exec to the window mapped, into $elapsed.
-start_us() { elapsed=$("$bin/window_map_wait" "$@" 2>"$work/wait.log") || { cat "$work/wait.log" >&2; exit 1; }; }
+# One start of "$@": microseconds from the exec to the window mapped and to
+# its first drawing, into $mapped and $drawn.
+start_us() {
+  local out
+  out=$("$bin/window_map_wait" "$@" 2>"$work/wait.log") || { cat "$work/wait.log" >&2; exit 1; }
+  read -r mapped drawn <<<"$out"
+}
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", a / b }'; }
 
 # Warm-up: the page cache, the font cache.
 for ((i = 0; i < 3; i++)); do start_us "${program[@]}"; start_us "${peer[@]}"; done
 
-as=() bs=() rs=()
+am=() bm=() rm_=() ad=() bd=() rd=()
 for ((i = 0; i < pairs; i++)); do
   start_us "${program[@]}"
-  a=$elapsed
+  a1=$mapped a2=$drawn
   start_us "${peer[@]}"
-  b=$elapsed
-  as+=("$a") bs+=("$b")
-  rs+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.6f", a / b }')")
+  am+=("$a1") bm+=("$mapped") rm_+=("$(ratio "$a1" "$mapped")")
+  ad+=("$a2") bd+=("$drawn") rd+=("$(ratio "$a2" "$drawn")")
 done
 
 stats() {  # median, min, max of the lines on stdin
@@ -78,19 +84,25 @@ stats() {  # median, min, max of the lines on stdin
   v=$(sort -g)
   printf '%s %s %s\n' "$(median <<<"$v")" "$(head -n 1 <<<"$v")" "$(tail -n 1 <<<"$v")"
 }
-read -r ma alo ahi < <(printf '%s\n' "${as[@]}" | stats)
-read -r mb blo bhi < <(printf '%s\n' "${bs[@]}" | stats)
-read -r mr rlo rhi < <(printf '%s\n' "${rs[@]}" | stats)
+row() {  # NAME PROGRAM-TIMES PEER-TIMES RATIOS (each a name of an array)
+  local -n a=$2 b=$3 r=$4
+  local ma alo ahi mb blo bhi mr rlo rhi
+  read -r ma alo ahi < <(printf '%s\n' "${a[@]}" | stats)
+  read -r mb blo bhi < <(printf '%s\n' "${b[@]}" | stats)
+  read -r mr rlo rhi < <(printf '%s\n' "${r[@]}" | stats)
+  awk -v n="$1" -v ma="$ma" -v alo="$alo" -v ahi="$ahi" -v mb="$mb" -v blo="$blo" -v bhi="$bhi" \
+      -v mr="$mr" -v rlo="$rlo" -v rhi="$rhi" -v g="$5" \
+    'BEGIN { printf "%-8s %7.2f %6.2f-%-6.2f %7.2f %6.2f-%-6.2f %6.2f  %4.2f-%-4.2f %+6.1f  %s\n",
+                    n, ma / 1e3, alo / 1e3, ahi / 1e3, mb / 1e3, blo / 1e3, bhi / 1e3, mr, rlo, rhi, (ma - mb) / 1e3, g }'
+}
 
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
 echo "machine: ${cpu:-unknown processor}, $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "program: ${program[*]}"
-echo "peer:    ${peer[*]}"
-echo "exec to the window mapped on Xvfb (96 dpi, no window manager); $pairs interleaved pairs"
+echo "peer:    ${peer[*]} (QMainWindow and a QLabel)"
+echo "from the exec, on Xvfb (96 dpi, no window manager); $pairs interleaved pairs;"
+echo "ratio: median of the pairs' program / peer times (min-max of the pairs); ms: medians and min-max"
 echo
-printf '%-16s %10s %17s\n' "" "median ms" "min-max ms"
-awk -v m="$ma" -v lo="$alo" -v hi="$ahi" 'BEGIN { printf "%-16s %10.2f %8.2f-%-8.2f\n", "tsumugi", m / 1e3, lo / 1e3, hi / 1e3 }'
-awk -v m="$mb" -v lo="$blo" -v hi="$bhi" 'BEGIN { printf "%-16s %10.2f %8.2f-%-8.2f\n", "minimal window", m / 1e3, lo / 1e3, hi / 1e3 }'
-echo
-awk -v r="$mr" -v lo="$rlo" -v hi="$rhi" -v d="$((${ma%.*} - ${mb%.*}))" \
-  'BEGIN { printf "ratio (median of the pairs): %.2f  (min-max %.2f-%.2f; medians differ by %+.1f ms)  goal 1.20\n", r, lo, hi, d / 1e3 }'
+printf '%-8s %21s %21s %17s %6s  %s\n' "" "tsumugi ms" "minimal window ms" "ratio" "+ms" "goal"
+row mapped am bm rm_ 1.20
+row drawn ad bd rd ""

@@ -19,7 +19,7 @@ packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2
-  xvfb xauth xdotool x11-utils openbox dbus-daemon
+  xvfb xauth xdotool x11-utils openbox dbus-daemon libxcb1-dev libxcb-damage0-dev
   at-spi2-core python3-gi gir1.2-atspi-2.0
   desktop-file-utils appstream libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin man-db
   file
