@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tsumugi: %s\n", problem.toLocal8Bit().constData());
         return 1;
     }
+    // The menu bar is the window's own: no asking the session bus for a global one.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     // What is left of argv once Qt took its own options: the bytes of every name.
     platform::keepRawArguments(argc, argv);

@@ -214,45 +214,65 @@ void SetSurfaceColour(QWidget* widget, const QColor& background) {
 namespace {
 
 constexpr char kBaseFont[] = "fitCaptionsBaseFont";
+constexpr char kFittedFor[] = "fitCaptionsFittedFor";  // caption, base font and room
+constexpr char kFittedFont[] = "fitCaptionsFittedFont";
 
-// The width a control's caption needs and the width it has; 0 needed for a
-// control without a caption of one line.
-std::pair<int, int> captionRoom(const QWidget* w) {
+QString plainCaption(QString t) { return t.remove(QLatin1Char('&')); }
+
+// A control's caption of one line, empty for a control without one.
+QString caption(const QWidget* w) {
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w) || qobject_cast<const QPushButton*>(w))
+        return static_cast<const QAbstractButton*>(w)->text();
+    if (auto* l = qobject_cast<const QLabel*>(w); l && !l->wordWrap() && l->pixmap().isNull()) return l->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+    return {};
+}
+
+// The width a control has for its caption.
+int captionWidth(const QWidget* w) {
+    if (auto* l = qobject_cast<const QLabel*>(w)) return l->contentsRect().width();
+    return w->width();
+}
+
+// The width the caption needs in the control's present font.
+int captionNeeds(const QWidget* w) {
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) return w->sizeHint().width();
     const QFontMetrics m(w->font());
-    const auto plain = [](QString t) { return t.remove(QLatin1Char('&')); };
-    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
-        return {static_cast<const QAbstractButton*>(w)->text().isEmpty() ? 0 : w->sizeHint().width(), w->width()};
-    if (auto* b = qobject_cast<const QPushButton*>(w))
-        return {b->text().isEmpty() ? 0 : m.horizontalAdvance(plain(b->text())) + 6, w->width()};
-    if (auto* l = qobject_cast<const QLabel*>(w); l && !l->wordWrap() && l->pixmap().isNull() && !l->text().isEmpty())
-        return {m.horizontalAdvance(l->text()), l->contentsRect().width()};
-    if (auto* g = qobject_cast<const QGroupBox*>(w); g && !g->title().isEmpty())
-        return {m.horizontalAdvance(g->title()) + 8, w->width()};
-    return {0, 0};
+    if (qobject_cast<const QPushButton*>(w)) return m.horizontalAdvance(plainCaption(caption(w))) + 6;
+    if (qobject_cast<const QGroupBox*>(w)) return m.horizontalAdvance(caption(w)) + 8;
+    return m.horizontalAdvance(caption(w));
 }
 
 }  // namespace
 
 void FitCaptions(QWidget* window) {
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!captionRoom(w).first) continue;
+        const QString text = caption(w);
+        if (text.isEmpty()) continue;
         QVariant base = w->property(kBaseFont);
         if (!base.isValid()) {
             base = QVariant::fromValue(w->font());
             w->setProperty(kBaseFont, base);
         }
         QFont font = base.value<QFont>();
-        w->setFont(font);
+        // Measured once for a caption in a font and a room: a run after a
+        // change of mode measures only the captions that changed.
+        const int room = captionWidth(w);
+        const QString fittedFor = text + QLatin1Char('\n') + font.toString() + QLatin1Char('\n') + QString::number(room);
+        if (w->property(kFittedFor).toString() == fittedFor && w->property(kFittedFont).value<QFont>() == w->font())
+            continue;
+        if (w->font() != font) w->setFont(font);
         // Narrower first (the face keeps its size), then smaller.
-        for (int stretch = 95; captionRoom(w).first > captionRoom(w).second && stretch >= 70; stretch -= 5) {
+        for (int stretch = 95; captionNeeds(w) > room && stretch >= 70; stretch -= 5) {
             font.setStretch(stretch);
             w->setFont(font);
         }
-        for (double points = font.pointSizeF() - 0.5; captionRoom(w).first > captionRoom(w).second && points >= 6;
-             points -= 0.5) {
+        for (double points = font.pointSizeF() - 0.5; captionNeeds(w) > room && points >= 6; points -= 0.5) {
             font.setPointSizeF(points);
             w->setFont(font);
         }
+        w->setProperty(kFittedFor, fittedFor);
+        w->setProperty(kFittedFont, QVariant::fromValue(w->font()));
     }
 }
 
