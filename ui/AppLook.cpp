@@ -20,11 +20,16 @@ namespace ui {
 namespace {
 
 constexpr std::array kIconSizes{16, 24, 32, 48, 64, 128, 256};
+// The sizes the icon tells of, which the window system is handed with the
+// window: those title bars, task lists and switchers draw a window's icon at.
+// A desktop that shows the program larger takes the icon of its menu entry
+// (the window names it), which is installed at every size.
+constexpr int kWindowSizesUpTo = 64;
 
 // Our icon's PNGs, each decoded the first time a pixmap of its size is asked
-// for, not all of them up front as QIcon::addFile does: the window system
-// asks for its sizes when the window is made, the other sizes may never be.
-// The decoded PNGs are shared through the pixmap cache by every copy.
+// for (any size: the same PNG, else the next larger one scaled down), not all
+// of them up front as QIcon::addFile does. The decoded PNGs are shared
+// through the pixmap cache by every copy of the icon.
 class SizedPngIconEngine : public QIconEngine {
 public:
     QIconEngine* clone() const override { return new SizedPngIconEngine; }
@@ -33,7 +38,8 @@ public:
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
-        for (int s : kIconSizes) sizes << QSize(s, s);
+        for (int s : kIconSizes)
+            if (s <= kWindowSizesUpTo) sizes << QSize(s, s);
         return sizes;
     }
 
