@@ -214,7 +214,7 @@ void SetSurfaceColour(QWidget* widget, const QColor& background) {
 namespace {
 
 constexpr char kBaseFont[] = "fitCaptionsBaseFont";
-constexpr char kFittedFor[] = "fitCaptionsFittedFor";  // caption, base font and room
+constexpr char kFittedFor[] = "fitCaptionsFittedFor";  // room and caption
 constexpr char kFittedFont[] = "fitCaptionsFittedFont";
 
 QString plainCaption(QString t) { return t.remove(QLatin1Char('&')); }
@@ -254,22 +254,26 @@ void FitCaptions(QWidget* window) {
             base = QVariant::fromValue(w->font());
             w->setProperty(kBaseFont, base);
         }
-        QFont font = base.value<QFont>();
-        // Measured once for a caption in a font and a room: a run after a
-        // change of mode measures only the captions that changed.
+        // Measured once for a caption and a room (the base font is the
+        // control's own for good): a run after a change of mode measures only
+        // the captions that changed.
         const int room = captionWidth(w);
-        const QString fittedFor = text + QLatin1Char('\n') + font.toString() + QLatin1Char('\n') + QString::number(room);
+        const QString fittedFor = QString::number(room) + QLatin1Char(' ') + text;
         if (w->property(kFittedFor).toString() == fittedFor && w->property(kFittedFont).value<QFont>() == w->font())
             continue;
+        QFont font = base.value<QFont>();
         if (w->font() != font) w->setFont(font);
+        bool fits = captionNeeds(w) <= room;
         // Narrower first (the face keeps its size), then smaller.
-        for (int stretch = 95; captionNeeds(w) > room && stretch >= 70; stretch -= 5) {
+        for (int stretch = 95; !fits && stretch >= 70; stretch -= 5) {
             font.setStretch(stretch);
             w->setFont(font);
+            fits = captionNeeds(w) <= room;
         }
-        for (double points = font.pointSizeF() - 0.5; captionNeeds(w) > room && points >= 6; points -= 0.5) {
+        for (double points = font.pointSizeF() - 0.5; !fits && points >= 6; points -= 0.5) {
             font.setPointSizeF(points);
             w->setFont(font);
+            fits = captionNeeds(w) <= room;
         }
         w->setProperty(kFittedFor, fittedFor);
         w->setProperty(kFittedFont, QVariant::fromValue(w->font()));
