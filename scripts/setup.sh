@@ -12,7 +12,7 @@ TSUMUGI_SETUP="${TSUMUGI_SETUP:-test}"
 # To build the program and to run it.
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev zlib1g-dev
+  qt6-base-dev libgl-dev zlib1g-dev libfontconfig-dev
   qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic
 )
 # To build and run the tests, and to check what is installed and packaged.

@@ -2,11 +2,15 @@
 
 #include <QFontDatabase>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 
 #include <array>
+#include <future>
+#include <map>
+#include <mutex>
 
 // The icons live in this static library: their resource is registered by hand, once.
 static void initIconResource() { Q_INIT_RESOURCE(icons); }
@@ -26,6 +30,56 @@ constexpr std::array kIconSizes{16, 24, 32, 48, 64, 128, 256};
 // (the window names it), which is installed at every size.
 constexpr int kWindowSizesUpTo = 64;
 
+QString pngFile(int side) { return QStringLiteral(":/icons/tsumugi-%1.png").arg(side); }
+
+// A PNG of ours read as a PNG and nothing else: the reader then tries no
+// image plugin on it (it would load every one there is to ask).
+QImage readPng(int side) {
+    QImageReader reader(pngFile(side), "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// The window system's sizes, decoded on a thread of their own (QImage may be
+// made on any thread; QPixmap only on the user interface's).
+class AsideDecode {
+public:
+    void start() {
+        const std::lock_guard lock(mutex_);
+        if (started_) return;
+        started_ = true;
+        pending_ = std::async(std::launch::async, [] {
+            std::map<int, QImage> images;
+            for (int side : kIconSizes)
+                if (side <= kWindowSizesUpTo) images[side] = readPng(side);
+            return images;
+        });
+    }
+
+    // The image of that size decoded aside (waiting for it if need be), once;
+    // a null image when there is none.
+    QImage take(int side) {
+        const std::lock_guard lock(mutex_);
+        if (pending_.valid()) ready_ = pending_.get();
+        const auto it = ready_.find(side);
+        if (it == ready_.end()) return {};
+        QImage image = std::move(it->second);
+        ready_.erase(it);
+        return image;
+    }
+
+private:
+    std::mutex mutex_;
+    bool started_ = false;
+    std::future<std::map<int, QImage>> pending_;
+    std::map<int, QImage> ready_;
+};
+
+AsideDecode& asideDecode() {
+    static AsideDecode decode;
+    return decode;
+}
+
 // Our icon's PNGs, each decoded the first time a pixmap of its size is asked
 // for (any size: the same PNG, else the next larger one scaled down), not all
 // of them up front as QIcon::addFile does. The decoded PNGs are shared
@@ -43,9 +97,12 @@ public:
         return sizes;
     }
 
+    // Scaled down to fit, never up: a size beyond the largest PNG gets that one.
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
         const int side = fileSide(size);
-        return QSize(side, side).scaled(size, Qt::KeepAspectRatio);
+        QSize actual(side, side);
+        if (side > size.width() || side > size.height()) actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -75,11 +132,14 @@ private:
     }
 
     static QPixmap png(int side) {
-        const QString file = QStringLiteral(":/icons/tsumugi-%1.png").arg(side);
+        const QString file = pngFile(side);
         QPixmap pm;
         if (QPixmapCache::find(file, &pm)) return pm;
         ensureIconResource();
-        if (pm.load(file, "PNG")) QPixmapCache::insert(file, pm);
+        QImage image = asideDecode().take(side);
+        if (image.isNull()) image = readPng(side);
+        pm = QPixmap::fromImage(std::move(image));
+        if (!pm.isNull()) QPixmapCache::insert(file, pm);
         return pm;
     }
 };
@@ -87,6 +147,12 @@ private:
 }  // namespace
 
 QIcon AppIcon() { return QIcon(new SizedPngIconEngine); }
+
+void DecodeAppIconAside() {
+    ensureIconResource();
+    asideDecode().start();
+}
+
 QFont UiFont() {
     // The first of these the machine has, alone: a font asked for by several
     // families has the system's fallback fonts sorted for it anew for every
