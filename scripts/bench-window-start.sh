@@ -30,6 +30,7 @@ xvfb_pid=
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
+  if [ -n "${runtime_base:-}" ] && [ "$runtime_base" != "$work" ]; then rm -rf "$runtime_base"; fi
 }
 trap cleanup EXIT INT TERM
 
@@ -51,9 +52,12 @@ done
 [ -n "$xvfb_pid" ] || { echo "no X server could be started" >&2; cat "$work/xvfb.log" >&2; exit 2; }
 
 # Both on the server alone: no other display, a runtime folder of their own
-# (the single-instance lock of a tsumugi running elsewhere is not ours).
-mkdir -m 700 "$work/runtime"
-export DISPLAY=":$n" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
+# (the single-instance lock of a tsumugi running elsewhere is not ours), in
+# memory as a desktop session's is (/run/user/UID) where /dev/shm allows.
+runtime_base=$work
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then runtime_base=$(mktemp -d /dev/shm/window-start.XXXXXX); fi
+mkdir -m 700 "$runtime_base/runtime"
+export DISPLAY=":$n" XDG_RUNTIME_DIR="$runtime_base/runtime" QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_FONT_DPI
 
 # One start of "$@": microseconds from the exec to the window mapped and to
