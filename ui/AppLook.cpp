@@ -157,12 +157,15 @@ QFont UiFont() {
     // The first of these the machine has, alone: a font asked for by several
     // families has the system's fallback fonts sorted for it anew for every
     // script it draws, which costs more than all the rest of its loading.
+    // (Looked up among the installed families by name: hasFamily would first
+    // have fontconfig match the name against every font, for an alias.)
     static const QString family = [] {
-        const QStringList families{QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
-                                   QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")};
-        for (const QString& f : families)
-            if (QFontDatabase::hasFamily(f)) return f;
-        return families.front();
+        const QStringList wanted{QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                                 QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")};
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& f : wanted)
+            if (installed.contains(f, Qt::CaseInsensitive)) return f;
+        return wanted.front();
     }();
     QFont font(family);
     font.setPointSize(9);
