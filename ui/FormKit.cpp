@@ -214,7 +214,9 @@ void SetSurfaceColour(QWidget* widget, const QColor& background) {
 namespace {
 
 constexpr char kBaseFont[] = "fitCaptionsBaseFont";
-constexpr char kFittedFor[] = "fitCaptionsFittedFor";  // room and caption
+// What a caption was last fitted for, and the font it got.
+constexpr char kFittedRoom[] = "fitCaptionsFittedRoom";
+constexpr char kFittedText[] = "fitCaptionsFittedText";
 constexpr char kFittedFont[] = "fitCaptionsFittedFont";
 
 QString plainCaption(QString t) { return t.remove(QLatin1Char('&')); }
@@ -245,38 +247,60 @@ int captionNeeds(const QWidget* w) {
 
 }  // namespace
 
+namespace {
+
+void fitCaption(QWidget* w) {
+    const QString text = caption(w);
+    if (text.isEmpty()) return;
+    // Measured once for a caption and a room (the base font is the control's
+    // own for good): a run after a change of mode measures only the captions
+    // that changed.
+    const int room = captionWidth(w);
+    if (w->property(kFittedRoom).toInt() == room && w->property(kFittedText).toString() == text &&
+        w->property(kFittedFont).value<QFont>() == w->font())
+        return;
+    QFont font = w->property(kBaseFont).value<QFont>();
+    if (w->font() != font) w->setFont(font);
+    bool fits = captionNeeds(w) <= room;
+    // Narrower first (the face keeps its size), then smaller.
+    for (int stretch = 95; !fits && stretch >= 70; stretch -= 5) {
+        font.setStretch(stretch);
+        w->setFont(font);
+        fits = captionNeeds(w) <= room;
+    }
+    for (double points = font.pointSizeF() - 0.5; !fits && points >= 6; points -= 0.5) {
+        font.setPointSizeF(points);
+        w->setFont(font);
+        fits = captionNeeds(w) <= room;
+    }
+    w->setProperty(kFittedRoom, room);
+    w->setProperty(kFittedText, text);
+    w->setProperty(kFittedFont, QVariant::fromValue(w->font()));
+}
+
+// Fits its control's caption whenever the control is shown, before it is
+// drawn: a control hidden when its window's captions were fitted is measured
+// only if it ever shows.
+class FitWhenShown : public QObject {
+public:
+    explicit FitWhenShown(QWidget* control) : QObject(control) { control->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) fitCaption(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+}  // namespace
+
 void FitCaptions(QWidget* window) {
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        const QString text = caption(w);
-        if (text.isEmpty()) continue;
-        QVariant base = w->property(kBaseFont);
-        if (!base.isValid()) {
-            base = QVariant::fromValue(w->font());
-            w->setProperty(kBaseFont, base);
+        if (caption(w).isEmpty()) continue;
+        if (!w->property(kBaseFont).isValid()) {
+            w->setProperty(kBaseFont, QVariant::fromValue(w->font()));
+            new FitWhenShown(w);
         }
-        // Measured once for a caption and a room (the base font is the
-        // control's own for good): a run after a change of mode measures only
-        // the captions that changed.
-        const int room = captionWidth(w);
-        const QString fittedFor = QString::number(room) + QLatin1Char(' ') + text;
-        if (w->property(kFittedFor).toString() == fittedFor && w->property(kFittedFont).value<QFont>() == w->font())
-            continue;
-        QFont font = base.value<QFont>();
-        if (w->font() != font) w->setFont(font);
-        bool fits = captionNeeds(w) <= room;
-        // Narrower first (the face keeps its size), then smaller.
-        for (int stretch = 95; !fits && stretch >= 70; stretch -= 5) {
-            font.setStretch(stretch);
-            w->setFont(font);
-            fits = captionNeeds(w) <= room;
-        }
-        for (double points = font.pointSizeF() - 0.5; !fits && points >= 6; points -= 0.5) {
-            font.setPointSizeF(points);
-            w->setFont(font);
-            fits = captionNeeds(w) <= room;
-        }
-        w->setProperty(kFittedFor, fittedFor);
-        w->setProperty(kFittedFont, QVariant::fromValue(w->font()));
+        if (w->isVisibleTo(window)) fitCaption(w);
     }
 }
 
