@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     platform::FontConfigLoad fontConfig;
     QApplication app(argc, argv);
     // Decoded while the window is built.
-    ui::DecodeAppIconAside();
+    const ui::AppIconDecode iconDecode;
     // What is left of argv once Qt took its own options: the bytes of every name.
     platform::keepRawArguments(argc, argv);
     // The desktop matches the windows to the menu entry (Wayland's app id).

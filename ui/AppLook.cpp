@@ -56,6 +56,14 @@ public:
         });
     }
 
+    // Waits for the decoding and lets go what was not taken.
+    void finish() {
+        const std::lock_guard lock(mutex_);
+        if (pending_.valid()) pending_.get();
+        ready_.clear();
+        started_ = false;
+    }
+
     // The image of that size decoded aside (waiting for it if need be), once;
     // a null image when there is none.
     QImage take(int side) {
@@ -148,10 +156,12 @@ private:
 
 QIcon AppIcon() { return QIcon(new SizedPngIconEngine); }
 
-void DecodeAppIconAside() {
+AppIconDecode::AppIconDecode() {
     ensureIconResource();
     asideDecode().start();
 }
+
+AppIconDecode::~AppIconDecode() { asideDecode().finish(); }
 
 QFont UiFont() {
     // The first of these the machine has, alone: a font asked for by several

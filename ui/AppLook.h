@@ -8,10 +8,17 @@ namespace ui {
 // Our icon, a spindle of thread over a sheet of text, at the sizes of the
 // icon theme it is installed into.
 QIcon AppIcon();
-// Starts decoding, on a thread of its own, the icon's sizes that the window
-// system is handed with a window, so they are ready when the window is made;
-// AppIcon's pixmaps take them from there. Once the application object exists.
-void DecodeAppIconAside();
+// For its life, the icon's sizes that the window system is handed with a
+// window are decoded on a thread of their own, so they are ready when the
+// window is made (AppIcon's pixmaps take them from there); at its end it waits
+// for the thread. Made once the application object exists, ended before it.
+class AppIconDecode {
+public:
+    AppIconDecode();
+    ~AppIconDecode();
+    AppIconDecode(const AppIconDecode&) = delete;
+    AppIconDecode& operator=(const AppIconDecode&) = delete;
+};
 // A Japanese UI gothic at 9 points, the size the twips layout is drawn for.
 QFont UiFont();
 // A fixed-pitch Japanese gothic, for texts laid out in columns.

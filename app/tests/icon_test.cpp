@@ -33,7 +33,7 @@ QImage installedPng(int size) {
 // window is built; they are the installed PNGs all the same.
 TEST(WindowIcon, DecodedAsideIsTheInstalledIcon) {
     QPixmapCache::clear();
-    ui::DecodeAppIconAside();
+    const ui::AppIconDecode decode;
     const QIcon icon = ui::AppIcon();
     const QList<QSize> handed{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
     EXPECT_EQ(icon.availableSizes(), handed);
