@@ -193,12 +193,14 @@ QFont FixedPitchFont(double points) {
     return font;
 }
 
-QString PanelStyleSheet() {
+QString FrameStyleSheet() {
     return QStringLiteral(
         "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
         " left: 6px; top: 0px; padding: 0px 2px; background-color: palette(window); }"
         "QRadioButton, QCheckBox { spacing: 3px; }");
 }
+
+QString CheckStyleSheet() { return QStringLiteral("QRadioButton, QCheckBox { spacing: 3px; }"); }
 
 }  // namespace ui

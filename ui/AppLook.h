@@ -24,7 +24,12 @@ QFont UiFont();
 // A fixed-pitch Japanese gothic, for texts laid out in columns.
 QFont FixedPitchFont(double points);
 // Frames drawn with their caption in the top border, and compact check marks,
-// so the controls fit the places the twips layout gives them.
-QString PanelStyleSheet();
+// so the controls fit the places the twips layout gives them: the style sheet
+// of a frame (for the check and option boxes in it too), and of a check or
+// option box outside one. Each is the control's own: a sheet on a window
+// would put every control of it, and of its dialogs, through the style sheet
+// machinery, which costs the window's start dearly.
+QString FrameStyleSheet();
+QString CheckStyleSheet();
 
 }  // namespace ui

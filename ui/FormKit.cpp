@@ -329,19 +329,34 @@ QPushButton* MakeButton(QWidget* in, const QString& name, const QRect& twips, co
     return placed(new QPushButton(caption, in), name, twips, tip);
 }
 
+namespace {
+
+// A check or option box in a frame of the kit has the frame's look already.
+template <class Box>
+Box* checkLook(Box* box) {
+    for (const QWidget* w = box->parentWidget(); w; w = w->parentWidget())
+        if (!w->styleSheet().isEmpty()) return box;
+    box->setStyleSheet(CheckStyleSheet());
+    return box;
+}
+
+}  // namespace
+
 QCheckBox* MakeCheckBox(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
                         const QString& tip) {
-    return placed(new QCheckBox(caption, in), name, twips, tip);
+    return placed(checkLook(new QCheckBox(caption, in)), name, twips, tip);
 }
 
 QRadioButton* MakeOptionButton(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
                                const QString& tip) {
-    return placed(new QRadioButton(caption, in), name, twips, tip);
+    return placed(checkLook(new QRadioButton(caption, in)), name, twips, tip);
 }
 
 QGroupBox* MakeFrame(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
                      const QString& tip) {
-    return placed(new QGroupBox(caption, in), name, twips, tip);
+    auto* frame = new QGroupBox(caption, in);
+    frame->setStyleSheet(FrameStyleSheet());
+    return placed(frame, name, twips, tip);
 }
 
 QString IndexedName(const char* name, int index) {
