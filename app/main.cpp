@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Decoded while the window is built.
     const ui::AppIconDecode iconDecode;
+    QApplication::setStyle(ui::NewAppStyle());
     // What is left of argv once Qt took its own options: the bytes of every name.
     platform::keepRawArguments(argc, argv);
     // The desktop matches the windows to the menu entry (Wayland's app id).

@@ -6,8 +6,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QPointer>
+#include <QProxyStyle>
 
 #include <array>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -152,9 +155,66 @@ private:
     }
 };
 
+// An icon made the first time it is drawn or measured.
+class DeferredIconEngine : public QIconEngine {
+public:
+    explicit DeferredIconEngine(std::function<QIcon()> make) : make_(std::move(make)) {}
+
+    QIconEngine* clone() const override {
+        auto* copy = new DeferredIconEngine(make_);
+        copy->icon_ = icon_;
+        copy->made_ = made_;
+        return copy;
+    }
+    bool isNull() override { return made_ && icon_.isNull(); }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+
+private:
+    QIcon& icon() {
+        if (!made_) {
+            icon_ = make_();
+            made_ = true;
+        }
+        return icon_;
+    }
+
+    std::function<QIcon()> make_;
+    QIcon icon_;
+    bool made_ = false;
+};
+
+class AppStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+        if (which != SP_ToolBarHorizontalExtensionButton && which != SP_ToolBarVerticalExtensionButton)
+            return QProxyStyle::standardIcon(which, option, widget);
+        // Every menu bar makes its arrow at once; ours never needs it.
+        const QPointer<QStyle> base = baseStyle();
+        return QIcon(new DeferredIconEngine([base, which] {
+            return base ? base->standardIcon(which, nullptr, nullptr) : QIcon();
+        }));
+    }
+};
+
 }  // namespace
 
 QIcon AppIcon() { return QIcon(new SizedPngIconEngine); }
+
+QStyle* NewAppStyle() { return new AppStyle; }
 
 AppIconDecode::AppIconDecode() {
     ensureIconResource();

@@ -1,7 +1,9 @@
 #pragma once
-// The program's icon and the font of its windows.
+// The program's icon, its style and the font of its windows.
 #include <QFont>
 #include <QIcon>
+
+class QStyle;
 
 namespace ui {
 
@@ -19,6 +21,11 @@ public:
     AppIconDecode(const AppIconDecode&) = delete;
     AppIconDecode& operator=(const AppIconDecode&) = delete;
 };
+// The application's style: the desktop's own (Fusion here), but for the
+// arrow of a menu bar too narrow for its menus, which is read (decoding it
+// loads every image plugin there is) only when it is drawn. For
+// QApplication::setStyle, which owns it.
+QStyle* NewAppStyle();
 // A Japanese UI gothic at 9 points, the size the twips layout is drawn for.
 QFont UiFont();
 // A fixed-pitch Japanese gothic, for texts laid out in columns.

@@ -2,9 +2,13 @@
 // its sizes, so the window, the menu entry and the launchers look alike.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPixmapCache>
+#include <QStyle>
 #include <QWindow>
+
+#include <memory>
 
 #include "app/testing/MainFormView.h"
 #include "app/testing/MainFormHarness.h"
@@ -54,6 +58,22 @@ TEST(WindowIcon, OtherSizesFromTheNextLargerPng) {
         EXPECT_EQ(got.size(), QSize(side, side)) << r.asked;
         EXPECT_EQ(got, installedPng(r.from).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation))
             << r.asked;
+    }
+}
+
+// The application's style gives the menu bar's arrow, read only when drawn,
+// and every other standard icon, as the desktop's style draws them.
+TEST(AppStyle, GivesTheStylesIcons) {
+    const std::unique_ptr<QStyle> style(ui::NewAppStyle());
+    const QStyle* plain = QApplication::style();  // the desktop's, which ours is made over
+    for (QStyle::StandardPixmap which : {QStyle::SP_ToolBarHorizontalExtensionButton,
+                                         QStyle::SP_ToolBarVerticalExtensionButton, QStyle::SP_MessageBoxWarning}) {
+        const QIcon ours = style->standardIcon(which);
+        const QIcon theirs = plain->standardIcon(which);
+        ASSERT_FALSE(ours.isNull()) << which;
+        for (int size : {16, 32})
+            EXPECT_EQ(ours.pixmap(QSize(size, size)).toImage(), theirs.pixmap(QSize(size, size)).toImage())
+                << which << " at " << size;
     }
 }
 
