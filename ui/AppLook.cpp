@@ -202,7 +202,8 @@ public:
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
         if (which != SP_ToolBarHorizontalExtensionButton && which != SP_ToolBarVerticalExtensionButton)
             return QProxyStyle::standardIcon(which, option, widget);
-        // Every menu bar makes its arrow at once; ours never needs it.
+        // Every menu bar makes this arrow as it is made; it is drawn only on a
+        // bar too narrow for its menus, which the main window's never is.
         const QPointer<QStyle> base = baseStyle();
         return QIcon(new DeferredIconEngine([base, which] {
             return base ? base->standardIcon(which, nullptr, nullptr) : QIcon();
