@@ -43,7 +43,6 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("frmMain"));
     setFont(ui::UiFont());
-    setStyleSheet(ui::PanelStyleSheet());
     setWindowIcon(ui::AppIcon());
     setAcceptDrops(true);
 

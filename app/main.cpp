@@ -4,6 +4,7 @@
 
 #include "app/frmMain.h"
 #include "platform/Display.h"
+#include "platform/FontConfigLoad.h"
 #include "platform/ProcessArguments.h"
 #include "platform/ProgramFile.h"
 #include "platform/QtTranslations.h"
@@ -16,12 +17,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tsumugi: %s\n", problem.toLocal8Bit().constData());
         return 1;
     }
+    // The menu bar is the window's own: no asking the session bus for a global one.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // Read while Qt connects to the display; waited for before the first font.
+    platform::FontConfigLoad fontConfig;
     QApplication app(argc, argv);
+    // Decoded while the window is built.
+    const ui::AppIconDecode iconDecode;
+    QApplication::setStyle(ui::NewAppStyle());
     // What is left of argv once Qt took its own options: the bytes of every name.
     platform::keepRawArguments(argc, argv);
     // The desktop matches the windows to the menu entry (Wayland's app id).
     QGuiApplication::setDesktopFileName(platform::kDesktopId);
     platform::installQtTranslations();
+    fontConfig.wait();
     QApplication::setFont(ui::UiFont());
     QApplication::setWindowIcon(ui::AppIcon());
     frmMain form;

@@ -12,14 +12,14 @@ TSUMUGI_SETUP="${TSUMUGI_SETUP:-test}"
 # To build the program and to run it.
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev zlib1g-dev libgmime-3.0-dev
+  qt6-base-dev libgl-dev zlib1g-dev libgmime-3.0-dev libfontconfig-dev
   qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic
 )
 # To build and run the tests, and to check what is installed and packaged.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2
-  xvfb xauth xdotool x11-utils openbox dbus-daemon
+  xvfb xauth xdotool x11-utils openbox dbus-daemon libxcb1-dev libxcb-damage0-dev
   at-spi2-core python3-gi gir1.2-atspi-2.0
   desktop-file-utils appstream libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin man-db
   file lintian nkf

@@ -214,45 +214,93 @@ void SetSurfaceColour(QWidget* widget, const QColor& background) {
 namespace {
 
 constexpr char kBaseFont[] = "fitCaptionsBaseFont";
+// What a caption was last fitted for, and the font it got.
+constexpr char kFittedRoom[] = "fitCaptionsFittedRoom";
+constexpr char kFittedText[] = "fitCaptionsFittedText";
+constexpr char kFittedFont[] = "fitCaptionsFittedFont";
 
-// The width a control's caption needs and the width it has; 0 needed for a
-// control without a caption of one line.
-std::pair<int, int> captionRoom(const QWidget* w) {
-    const QFontMetrics m(w->font());
-    const auto plain = [](QString t) { return t.remove(QLatin1Char('&')); };
-    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
-        return {static_cast<const QAbstractButton*>(w)->text().isEmpty() ? 0 : w->sizeHint().width(), w->width()};
-    if (auto* b = qobject_cast<const QPushButton*>(w))
-        return {b->text().isEmpty() ? 0 : m.horizontalAdvance(plain(b->text())) + 6, w->width()};
-    if (auto* l = qobject_cast<const QLabel*>(w); l && !l->wordWrap() && l->pixmap().isNull() && !l->text().isEmpty())
-        return {m.horizontalAdvance(l->text()), l->contentsRect().width()};
-    if (auto* g = qobject_cast<const QGroupBox*>(w); g && !g->title().isEmpty())
-        return {m.horizontalAdvance(g->title()) + 8, w->width()};
-    return {0, 0};
+QString plainCaption(QString t) { return t.remove(QLatin1Char('&')); }
+
+// A control's caption of one line, empty for a control without one.
+QString caption(const QWidget* w) {
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w) || qobject_cast<const QPushButton*>(w))
+        return static_cast<const QAbstractButton*>(w)->text();
+    if (auto* l = qobject_cast<const QLabel*>(w); l && !l->wordWrap() && l->pixmap().isNull()) return l->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+    return {};
 }
+
+// The width a control has for its caption.
+int captionWidth(const QWidget* w) {
+    if (auto* l = qobject_cast<const QLabel*>(w)) return l->contentsRect().width();
+    return w->width();
+}
+
+// The width the caption needs in the control's present font.
+int captionNeeds(const QWidget* w) {
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) return w->sizeHint().width();
+    const QFontMetrics m(w->font());
+    if (qobject_cast<const QPushButton*>(w)) return m.horizontalAdvance(plainCaption(caption(w))) + 6;
+    if (qobject_cast<const QGroupBox*>(w)) return m.horizontalAdvance(caption(w)) + 8;
+    return m.horizontalAdvance(caption(w));
+}
+
+}  // namespace
+
+namespace {
+
+void fitCaption(QWidget* w) {
+    const QString text = caption(w);
+    if (text.isEmpty()) return;
+    // Measured once for a caption and a room (the base font is the control's
+    // own for good): a run after a change of mode measures only the captions
+    // that changed.
+    const int room = captionWidth(w);
+    if (w->property(kFittedRoom).toInt() == room && w->property(kFittedText).toString() == text &&
+        w->property(kFittedFont).value<QFont>() == w->font())
+        return;
+    QFont font = w->property(kBaseFont).value<QFont>();
+    if (w->font() != font) w->setFont(font);
+    bool fits = captionNeeds(w) <= room;
+    // Narrower first (the face keeps its size), then smaller.
+    for (int stretch = 95; !fits && stretch >= 70; stretch -= 5) {
+        font.setStretch(stretch);
+        w->setFont(font);
+        fits = captionNeeds(w) <= room;
+    }
+    for (double points = font.pointSizeF() - 0.5; !fits && points >= 6; points -= 0.5) {
+        font.setPointSizeF(points);
+        w->setFont(font);
+        fits = captionNeeds(w) <= room;
+    }
+    w->setProperty(kFittedRoom, room);
+    w->setProperty(kFittedText, text);
+    w->setProperty(kFittedFont, QVariant::fromValue(w->font()));
+}
+
+// Fits its control's caption whenever the control is shown, before it is
+// drawn: a control hidden when its window's captions were fitted is measured
+// only if it ever shows.
+class FitWhenShown : public QObject {
+public:
+    explicit FitWhenShown(QWidget* control) : QObject(control) { control->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) fitCaption(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
 
 }  // namespace
 
 void FitCaptions(QWidget* window) {
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!captionRoom(w).first) continue;
-        QVariant base = w->property(kBaseFont);
-        if (!base.isValid()) {
-            base = QVariant::fromValue(w->font());
-            w->setProperty(kBaseFont, base);
+        if (caption(w).isEmpty()) continue;
+        if (!w->property(kBaseFont).isValid()) {
+            w->setProperty(kBaseFont, QVariant::fromValue(w->font()));
+            new FitWhenShown(w);
         }
-        QFont font = base.value<QFont>();
-        w->setFont(font);
-        // Narrower first (the face keeps its size), then smaller.
-        for (int stretch = 95; captionRoom(w).first > captionRoom(w).second && stretch >= 70; stretch -= 5) {
-            font.setStretch(stretch);
-            w->setFont(font);
-        }
-        for (double points = font.pointSizeF() - 0.5; captionRoom(w).first > captionRoom(w).second && points >= 6;
-             points -= 0.5) {
-            font.setPointSizeF(points);
-            w->setFont(font);
-        }
+        if (w->isVisibleTo(window)) fitCaption(w);
     }
 }
 
@@ -281,19 +329,34 @@ QPushButton* MakeButton(QWidget* in, const QString& name, const QRect& twips, co
     return placed(new QPushButton(caption, in), name, twips, tip);
 }
 
+namespace {
+
+// A check or option box in a frame of the kit has the frame's look already.
+template <class Box>
+Box* checkLook(Box* box) {
+    for (const QWidget* w = box->parentWidget(); w; w = w->parentWidget())
+        if (!w->styleSheet().isEmpty()) return box;
+    box->setStyleSheet(CheckStyleSheet());
+    return box;
+}
+
+}  // namespace
+
 QCheckBox* MakeCheckBox(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
                         const QString& tip) {
-    return placed(new QCheckBox(caption, in), name, twips, tip);
+    return placed(checkLook(new QCheckBox(caption, in)), name, twips, tip);
 }
 
 QRadioButton* MakeOptionButton(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
                                const QString& tip) {
-    return placed(new QRadioButton(caption, in), name, twips, tip);
+    return placed(checkLook(new QRadioButton(caption, in)), name, twips, tip);
 }
 
 QGroupBox* MakeFrame(QWidget* in, const QString& name, const QRect& twips, const QString& caption,
                      const QString& tip) {
-    return placed(new QGroupBox(caption, in), name, twips, tip);
+    auto* frame = new QGroupBox(caption, in);
+    frame->setStyleSheet(FrameStyleSheet());
+    return placed(frame, name, twips, tip);
 }
 
 QString IndexedName(const char* name, int index) {

@@ -80,6 +80,7 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // option boxes, frames) fit their twips places: a caption the font of the
 // machine makes too wide is drawn narrower, then smaller, never clipped.
 // Run again after captions change; each run starts from the control's own font.
+// A control hidden now is fitted when it is shown.
 void FitCaptions(QWidget* window);
 
 // ---- controls ------------------------------------------------------------------

@@ -91,6 +91,26 @@ TEST_F(CaptionsFit, InTheMainWindowInBothModes) {
     }
 }
 
+// The controls a click shows later (the append file's button, the selection
+// panel) fit as well when they show.
+TEST_F(CaptionsFit, OfControlsShownLater) {
+    for (const QFont& font : fonts()) {
+        QApplication::setFont(font);
+        SCOPED_TRACE(QFontInfo(font).family().toStdString());
+        app::testing::MainFormView form;
+        ASSERT_TRUE(form.Form_Load());
+        form.show();
+        form.chkAppendFile->setChecked(true);
+        ASSERT_TRUE(form.cmdAppendFile->isVisible());
+        EXPECT_EQ(report(&form), "") << "append file";
+        form.mnuToolSelection_Click(1);
+        form.txtInputFile->setText(QStringLiteral("a.ish"));
+        form.chkDecodeFile->setChecked(true);
+        ASSERT_TRUE(form.fraDecodeFile->isVisible());
+        EXPECT_EQ(report(&form), "") << "selection panel";
+    }
+}
+
 TEST_F(CaptionsFit, InTheDialogs) {
     for (const QFont& font : fonts()) {
         QApplication::setFont(font);

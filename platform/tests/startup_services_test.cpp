@@ -1,6 +1,8 @@
 // Screen, temporary folder, single instance and argument text.
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/FontConfigLoad.h"
 #include "platform/ProcessArguments.h"
 #include "platform/Screen.h"
 #include "platform/SingleInstance.h"
@@ -116,4 +119,15 @@ TEST(ProcessArguments, JoinsWithBlanksAndQuotesArgumentsWithBlanks) {
         {{QStringLiteral("a"), QString(), QStringLiteral("b")}, QStringLiteral("a  b")},
     };
     for (const Row& r : rows) EXPECT_EQ(platform::JoinArguments(r.args), r.text);
+}
+
+// Read aside from the start: waited for once or more, or only at its end.
+TEST(FontConfigLoad, IsReadOnceWaitedForAndWaitedForAtItsEnd) {
+    { platform::FontConfigLoad unwaited; }
+    platform::FontConfigLoad load;
+    load.wait();
+    load.wait();
+    const FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_GT(fonts->nfont, 0);
 }
