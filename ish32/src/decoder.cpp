@@ -78,6 +78,7 @@ VolumeBody::VolumeBody(const ModeParams& m, uint64_t bytes, Sink& sink)
       blocks_(blockCount(records_, m.P)),
       win_{BlockAssembler(m), BlockAssembler(m)},
       per_(m.P + 2),
+      titles_(m.P + 2),
       sink_(sink),
       shift_(payloadShift(m)) {
   win_[0].start(rowsIn(0));
@@ -106,15 +107,17 @@ void VolumeBody::setWant() {
 
 bool VolumeBody::closeFirst(bool atEnd) {
   BlockAssembler& a = open(first_);
-  unsigned rebuilt = 0;
-  if (!a.finish(rebuilt)) {
+  unsigned repaired = 0;
+  if (!a.finish(repaired)) {
     outcome_ = atEnd ? Outcome::Truncated : Outcome::Damaged;
     done_ = true;
     return false;
   }
-  repaired_ += rebuilt;
+  repaired_ += repaired;
   const uint8_t* p = a.payloads();
   const uint64_t total = uint64_t{a.dataRows()} * m_.P;
+  if (first_ == 0)
+    for (unsigned r = 0; r < kHeadRows && r < a.dataRows(); ++r) std::memcpy(head_[r].data(), p + r * m_.P, m_.P);
   if (streamPos_ < bytes_) {
     // the file's bytes in this block: whole rows by their registers where they came with one
     const uint64_t k = std::min(total, bytes_ - streamPos_);
@@ -166,29 +169,33 @@ bool VolumeBody::search(unsigned number, const uint8_t* rec, int payloadCrc) {
   for (unsigned i = 1; i < count; ++i)
     for (unsigned j = i; j > 0 && dist(places[j]) < dist(places[j - 1]); --j) std::swap(places[j], places[j - 1]);
 
-  for (unsigned i = 0; i < count; ++i) {
-    const Place& p = places[i];
-    if (p.block < first_) return false;  // a stray copy of a block already written
-    if (p.block > first_ + 1) {
-      if (i > 0) break;
-      while (p.block > first_ + 1)
-        if (!closeFirst(false)) return true;
-    }
+  int64_t placed = -1;
+  // (a record nearest to a block already written is a stray copy of it)
+  if (count > 0 && places[0].block >= first_) {
+    const Place& p = places[0];
+    while (p.block > first_ + 1)
+      if (!closeFirst(false)) return true;
     BlockAssembler& a = open(p.block);
-    if (a.has(number)) {
-      if (a.sameAs(number, rec)) {  // a line written twice
-        reached_ = std::max(reached_, p.at);
-        break;
-      }
-      continue;  // the place is taken: perhaps the same number of another block
-    }
-    a.put(number, rec, payloadCrc);
+    const bool taken = a.placed(number);
+    const BlockAssembler::Put r = a.put(number, rec, payloadCrc);
     reached_ = std::max(reached_, p.at);
-    break;
+    placed = p.at;
+    // Another record holds the place: this one may be the same number's of
+    // the block beside, whose own line was lost or is still to come. There
+    // it may also go unused.
+    if (taken && r != BlockAssembler::Put::Same && count > 1 && places[1].block >= first_ &&
+        places[1].block <= first_ + 1)
+      open(places[1].block).put(number, rec, payloadCrc, true);
   }
+  placedAt(placed);
   closeReady();
   setWant();
   return done_;
+}
+
+bool VolumeBody::beginsAgain(unsigned number, const uint8_t* rec) const {
+  return first_ > 0 && number >= 1 && number <= kHeadRows && number <= rowsIn(0) &&
+         std::memcmp(head_[number - 1].data(), rec + 1, m_.P) == 0;
 }
 
 void VolumeBody::finishInput() {
@@ -318,6 +325,7 @@ class Run {
     sc.textBegins(*hdr.mode, bytes);
     unsigned data = 0;    // records fed
     unsigned copies = 1;  // copies of this header seen
+    bool again = false;   // a copy of it among the records: the next record tells what it is
     const unsigned hl = hdr.recordLen;
     for (;;) {
       const Scanner::Kind k = sc.next(hdr.mode);
@@ -328,12 +336,16 @@ class Run {
         break;
       }
       if (k == Scanner::Kind::Tick) continue;
+      if (k == Scanner::Kind::Title) {
+        body.title(sc.titleNumber(), sc.titleCount(), sc.titleName());
+        continue;
+      }
       if (k == Scanner::Kind::Header) {
-        // A copy of this header: before the data, or a third copy that
-        // strayed a line or two into it. Later it starts the file again.
-        if (sameHeader(sc.headerRecord(), sc.headerLen(), hrec, hl) &&
-            (data == 0 || (copies < 3 && data <= 2))) {
-          ++copies;
+        // A copy of this header: before the data, a third copy that strayed
+        // a line or two into it, or one that strayed further.
+        if (sameHeader(sc.headerRecord(), sc.headerLen(), hrec, hl)) {
+          if (data == 0 || (copies < 3 && data <= 2)) ++copies;
+          else again = true;
           continue;
         }
         sc.pushBackHeader();
@@ -341,6 +353,16 @@ class Run {
         break;
       }
       ++data;
+      if (again) {
+        again = false;
+        // the same text once more (after this one was cut short): a file of its own
+        if (body.beginsAgain(sc.recordNumber(), sc.record())) {
+          sc.pushBackHeader();
+          sc.pushBackRecord();
+          body.finishInput();
+          break;
+        }
+      }
       if (body.feed(sc.recordNumber(), sc.record(), sc.recordPayloadCrc())) {
         if (mainScanner) {
           justEnded_ = true;
