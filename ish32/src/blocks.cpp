@@ -186,10 +186,17 @@ BlockAssembler::Verdict BlockAssembler::evaluate(const unsigned* choice, Square&
     for (unsigned k = 1; k <= n && shifted; ++k) shifted = sd[k] == sc[(k + e - 2) % n];
     if (!shifted) continue;
     for (unsigned c = 1; c < n; ++c) sq.r[e][c] = static_cast<uint8_t>(sq.r[e][c] - sc[c]);
-    if (e <= rows) source[e] = kMade;
+    if (e <= rows) source[e] = sourceOf(e, sq.r[e]);
     return Verdict::Agrees;
   }
   return Verdict::Failed;
+}
+
+unsigned BlockAssembler::sourceOf(unsigned s, const uint8_t* row) const {
+  if (nums_[s] == row[0] && std::memcmp(&pay_[(s - 1) * m_.P], row + 1, m_.P) == 0) return 0;
+  for (unsigned i = 0; i < others_; ++i)
+    if (other_[i].slot == s && std::memcmp(other_[i].rec.data(), row, m_.n) == 0) return 1 + i;
+  return kMade;
 }
 
 void BlockAssembler::keep(const Square& sq, const unsigned* source) {
@@ -199,8 +206,13 @@ void BlockAssembler::keep(const Square& sq, const unsigned* source) {
     std::memcpy(&pay_[(s - 1) * P], &sq.r[s][1], P);
     nums_[s] = static_cast<uint8_t>(s);
     if (source[s] == 0) continue;  // the first record of the place
-    ++repaired_;
     piece_[s] = source[s] == kMade ? -1 : other_[source[s] - 1].piece;
+    // A row made anew, or another record taken than the first placed here,
+    // is mended; one that came later than a record only pushed here is not.
+    unsigned first = pushed0_[s] ? kMade : 0;
+    for (unsigned i = 0; i < others_ && first == kMade; ++i)
+      if (other_[i].slot == s && !other_[i].pushed) first = 1 + i;
+    if (source[s] == kMade || source[s] != first) ++repaired_;
   }
 }
 

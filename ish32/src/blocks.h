@@ -60,14 +60,15 @@ class BlockAssembler {
   // V and D, or, where nothing is left to check them, the one way the
   // records allow. Then the payload of the data rows is at payloads()
   // (dataRows * P bytes, one row after the other) and `repaired` tells how
-  // many data rows are other than the first record the text held for them.
+  // many data rows were made anew or are other than the first record placed
+  // for them.
   bool finish(unsigned& repaired);
   const uint8_t* payloads() const { return pay_.data(); }
   // The payload register of data row `row` (0-based) as it came, or -1
   // (not given, or the row was made anew).
   int payloadCrc(unsigned row) const { return piece_[row + 1]; }
   // Data rows made anew, corrected or taken from another record than the
-  // first, by the last finish() or settled() that found rows.
+  // first placed, by the last finish() or settled() that found rows.
   unsigned repaired() const { return repaired_; }
 
   // Records kept for a place, at most, and in a block besides the first of each place.
@@ -94,6 +95,8 @@ class BlockAssembler {
   bool solve(bool last);
   Verdict evaluate(const unsigned* choice, Square& sq, unsigned* source) const;
   void keep(const Square& sq, const unsigned* source);
+  // Which record of place s holds row: 0 the first, 1 + the index of another, or none (made anew).
+  unsigned sourceOf(unsigned s, const uint8_t* row) const;
 
   const ModeParams& m_;
   unsigned rows_ = 0;

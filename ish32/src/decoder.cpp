@@ -178,7 +178,9 @@ bool VolumeBody::search(unsigned number, const uint8_t* rec, int payloadCrc) {
     BlockAssembler& a = open(p.block);
     const bool taken = a.placed(number);
     const BlockAssembler::Put r = a.put(number, rec, payloadCrc);
-    reached_ = std::max(reached_, p.at);
+    // The text has got this far when the record follows the one before it,
+    // or a lost line or two: not for a lone line far ahead of the rest.
+    if (p.at > reached_ && (p.at <= reached_ + 2 || p.at == last_ + 1)) reached_ = p.at;
     placed = p.at;
     // Another record holds the place: this one may be the same number's of
     // the block beside, whose own line was lost or is still to come. There

@@ -123,7 +123,7 @@ class VolumeBody {
   int64_t closeAt_ = 0;  // the place past which it is closed however complete
   BlockAssembler win_[2];
   unsigned front_ = 0;  // win_[front_] holds block first_
-  int64_t reached_ = -1;  // the furthest place a record came from
+  int64_t reached_ = -1;  // the furthest place the text is known to have got to
   int64_t last_ = -1;  // where the last record was placed
   // the block of the place after it, its first place and its data rows
   uint64_t wantBlock_ = 0, wantBase_ = 0;
