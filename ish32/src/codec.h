@@ -281,6 +281,11 @@ struct DecodeOptions {
   // ...; the name's case kept), then in the input itself. Volumes go to the
   // handler in order 1..N as one file; each set is reported once per decode.
   std::function<std::string(const FileInfo& info, unsigned volume)> volumePath;
+  // Threads that read the input and decode its lines ahead (tests, fuzzing):
+  // -1 as the input's size says; 0 none; else that many from the start, in
+  // pieces of readAheadPiece bytes (0: the usual size).
+  int readAheadWorkers = -1;
+  size_t readAheadPiece = 0;
 };
 
 // Scans the text at `path` (any text: mails, logs; LF, CR LF or CR line

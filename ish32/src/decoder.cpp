@@ -227,6 +227,11 @@ struct SetKey {
   bool operator==(const SetKey&) const = default;
 };
 
+ReadAheadPlan planFor(const DecodeOptions& o, uint64_t total) {
+  return o.readAheadWorkers < 0 ? readAheadFor(total) : ReadAheadPlan{static_cast<unsigned>(o.readAheadWorkers), true};
+}
+size_t pieceOf(const DecodeOptions& o) { return o.readAheadPiece ? o.readAheadPiece : ReadAhead::kPiece; }
+
 SetKey keyOf(const Header& h) { return {h.name, h.size, h.wholeCrc32, h.volumeBytes, h.wholeCrc16}; }
 
 uint64_t volumeCount(const Header& h) {
@@ -398,7 +403,8 @@ class Run {
     const InputFd fd(openRegularInput(path, st));
     if (fd.fd < 0) return std::nullopt;
     std::optional<FileResult> r;
-    Scanner sc(fdReader(fd.fd, static_cast<uint64_t>(st.st_size)), readAheadFor(static_cast<uint64_t>(st.st_size)));
+    Scanner sc(fdReader(fd.fd, static_cast<uint64_t>(st.st_size)), planFor(o_, static_cast<uint64_t>(st.st_size)),
+               pieceOf(o_));
     aliveAt_ = 0;
     for (;;) {
       const Scanner::Kind k = sc.next(nullptr);
@@ -524,7 +530,7 @@ class Run {
 }  // namespace
 
 Result decodeStream(const Reader& in, uint64_t total, DecodeHandler& handler, const DecodeOptions& options) {
-  Scanner sc(in, readAheadFor(total));
+  Scanner sc(in, planFor(options, total), pieceOf(options));
   Run run(handler, options, nullptr, total);
   return run.scan(sc);
 }
@@ -533,7 +539,8 @@ Result decodePath(const std::string& path, DecodeHandler& handler, const DecodeO
   struct stat st {};
   const InputFd fd(openRegularInput(path, st));
   if (fd.fd < 0) return {Status::OpenInputFailed, errno};
-  Scanner sc(fdReader(fd.fd, static_cast<uint64_t>(st.st_size)), readAheadFor(static_cast<uint64_t>(st.st_size)));
+  Scanner sc(fdReader(fd.fd, static_cast<uint64_t>(st.st_size)), planFor(options, static_cast<uint64_t>(st.st_size)),
+             pieceOf(options));
   Run run(handler, options, &path, static_cast<uint64_t>(st.st_size));
   return run.scan(sc);
 }
