@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Bytes& f = files[i];
     const ish32::Reader r = [&](uint8_t* buf, size_t n) -> long {
       const size_t k = std::min(n, f.size() - pos);
-      std::memcpy(buf, f.data() + pos, k);
+      if (k) std::memcpy(buf, f.data() + pos, k);
       pos += k;
       return static_cast<long>(k);
     };
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t pos = 0;
   const ish32::Reader r = [&](uint8_t* buf, size_t n) -> long {
     const size_t k = std::min(n, damaged.size() - pos);
-    std::memcpy(buf, damaged.data() + pos, k);
+    if (k) std::memcpy(buf, damaged.data() + pos, k);
     pos += k;
     return static_cast<long>(k);
   };
