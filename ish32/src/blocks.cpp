@@ -19,7 +19,7 @@ BlockAssembler::BlockAssembler(const ModeParams& m) : m_(m), pay_(m.n * m.P), su
 
 void BlockAssembler::start(unsigned dataRows) {
   rows_ = dataRows;
-  filled_ = others_ = puts_ = repaired_ = 0;
+  filled_ = others_ = repaired_ = 0;
   checkedAt_ = ~0u;
   agreed_ = false;
   held_.fill(0);
@@ -39,26 +39,9 @@ bool BlockAssembler::same(unsigned sl, const uint8_t* rec) const {
   return false;
 }
 
-BlockAssembler::Put BlockAssembler::put(unsigned number, const uint8_t* rec, int payloadCrc, bool pushed) {
-  const unsigned sl = slot(number);
+BlockAssembler::Put BlockAssembler::putMore(unsigned sl, const uint8_t* rec, int payloadCrc, bool pushed) {
   // rows that agree with V and D need nothing more
-  if (agreed_ && checkedAt_ == puts_) return Put::Same;
-  if (held_[sl] == 0) {
-    if (number == m_.L) {
-      std::memcpy(drec_.data(), rec, m_.n);
-    } else {
-      nums_[number] = rec[0];
-      std::memcpy(&pay_[(number - 1) * m_.P], rec + 1, m_.P);
-      sums_.addRow(number, rec);
-    }
-    held_[sl] = 1;
-    placed_[sl] = !pushed;
-    pushed0_[sl] = pushed;
-    piece_[sl] = payloadCrc;
-    ++filled_;
-    ++puts_;
-    return Put::First;
-  }
+  if (agreed_) return Put::Same;
   if (same(sl, rec)) {
     placed_[sl] = placed_[sl] || !pushed;
     return Put::Same;
@@ -71,25 +54,21 @@ BlockAssembler::Put BlockAssembler::put(unsigned number, const uint8_t* rec, int
   std::memcpy(o.rec.data(), rec, m_.n);
   ++held_[sl];
   placed_[sl] = placed_[sl] || !pushed;
-  ++puts_;
   return Put::Another;
 }
 
 bool BlockAssembler::fastCheck() const { return complete() && sums_.agrees(drec_.data(), rows_); }
 
-bool BlockAssembler::settled() {
-  if (!complete()) return false;
-  if (checkedAt_ != puts_) {
-    checkedAt_ = puts_;
-    repaired_ = 0;
-    agreed_ = fastCheck() || solve(false);
-  }
+bool BlockAssembler::settle() {
+  checkedAt_ = taken();
+  repaired_ = 0;
+  agreed_ = fastCheck() || solve(false);
   return agreed_;
 }
 
 bool BlockAssembler::finish(unsigned& repaired) {
-  if (!(agreed_ && checkedAt_ == puts_)) {
-    checkedAt_ = puts_;
+  if (!(agreed_ && checkedAt_ == taken())) {
+    checkedAt_ = taken();
     repaired_ = 0;
     agreed_ = fastCheck() || solve(true);
   }
@@ -173,10 +152,10 @@ BlockAssembler::Verdict BlockAssembler::evaluate(const unsigned* choice, Square&
       diagonals = diagonals || sd[k];
     }
   if (!columns && !diagonals) return Verdict::Agrees;
-  if (u == 1) return Verdict::Failed;  // D disagrees with the row made from V
-  if (!hasD) return Verdict::Failed;   // V disagrees, and nothing says where
-  // V agrees, D does not: the D record is another block's.
-  if (!columns) return Verdict::Agrees;
+  // D disagrees with the row made from V; V disagrees and nothing says where;
+  // or V agrees and D does not, which one wrong row cannot do: rows and V
+  // agreeing with each other may be another block's as well as D.
+  if (u == 1 || !hasD || !columns) return Verdict::Failed;
   // One wrong row e, wrong by E, leaves E in the columns and E shifted by e
   // in the diagonals (its number byte is right: E[0] = 0). No other row
   // gives the same shift, and two or more wrong rows give none but by chance.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "coding.h"
@@ -20,8 +21,8 @@ namespace ish32 {
 // records, where these are there:
 //
 //   - no row unknown: the columns must sum to zero (V) and the diagonals too
-//     (D); a single wrong row shows in both, is found by the shift between
-//     them and is made again from V;
+//     (D); a single wrong row (V one of them) shows in both, is found by the
+//     shift between them and is made again from V;
 //   - one row unknown: made from V, then D must agree;
 //   - two rows unknown: made from V and D; nothing is left to check them
 //     but the file CRC;
@@ -46,7 +47,24 @@ class BlockAssembler {
   // from zero, or -1. pushed: the record came here only because its nearest
   // place was taken; it may be no record of this block at all, and the block
   // may do without it.
-  Put put(unsigned number, const uint8_t* rec, int payloadCrc, bool pushed = false);
+  Put put(unsigned number, const uint8_t* rec, int payloadCrc, bool pushed = false) {
+    const unsigned sl = slot(number);
+    if (held_[sl] || agreed_) return putMore(sl, rec, payloadCrc, pushed);
+    // the first for its place: every line of a clean text
+    if (number == m_.L) {
+      std::memcpy(drec_.data(), rec, m_.n);
+    } else {
+      nums_[number] = rec[0];
+      std::memcpy(&pay_[(number - 1) * m_.P], rec + 1, m_.P);
+      sums_.addRow(number, rec);
+    }
+    held_[sl] = 1;
+    placed_[sl] = !pushed;
+    pushed0_[sl] = pushed;
+    piece_[sl] = payloadCrc;
+    ++filled_;
+    return Put::First;
+  }
   // A record was put for the place of this number.
   bool has(unsigned number) const { return held_[slot(number)] != 0; }
   // ... and not only pushed ones.
@@ -54,7 +72,7 @@ class BlockAssembler {
   // Every place holds a record, V and D included.
   bool complete() const { return filled_ == rows_ + 2; }
   // Complete, and rows that agree with V and D found (kept for finish()).
-  bool settled();
+  bool settled() { return complete() && (checkedAt_ == taken() ? agreed_ : settle()); }
 
   // The last word on the block: true when rows were found that agree with
   // V and D, or, where nothing is left to check them, the one way the
@@ -89,6 +107,8 @@ class BlockAssembler {
 
   unsigned slot(unsigned number) const { return number == m_.L ? m_.n + 1 : number; }
   bool same(unsigned sl, const uint8_t* rec) const;
+  Put putMore(unsigned sl, const uint8_t* rec, int payloadCrc, bool pushed);
+  bool settle();
   bool fastCheck() const;
   // Tries the choices; keeps the rows of the one taken. `last`: the block is
   // written now, so rows nothing can check are taken when they are the only way.
@@ -102,7 +122,8 @@ class BlockAssembler {
   unsigned rows_ = 0;
   unsigned filled_ = 0;  // places with a record
   unsigned others_ = 0;
-  unsigned puts_ = 0;  // records taken, so that a check is not made twice on the same
+  // the records taken when the last check was made, so that none is made twice on the same
+  unsigned taken() const { return filled_ + others_; }
   unsigned checkedAt_ = ~0u;
   bool agreed_ = false;  // the check at checkedAt_ found rows (and kept them)
   unsigned repaired_ = 0;

@@ -193,33 +193,11 @@ CheckSums::CheckSums(const ModeParams& m) : m_(m), vectors_((m.n + kVec - 1) / k
 }
 
 void CheckSums::reset() {
-  col_.fill(0);
-  for (auto& d : diag_) d.fill(0);
-}
-
-namespace {
-
-// A row of NV vectors: the count fixed, so that the loads of the row go first
-// and the sums follow without a loop.
-template <unsigned NV>
-inline void addRowOf(uint8_t* __restrict col, uint8_t* __restrict d, const uint8_t* row, const uint8_t* last) {
-  V16 x[NV];
-  for (unsigned v = 0; v < NV; ++v) x[v] = load16(row + 16 * v);
-  x[NV - 1] &= load16(last);
-  for (unsigned v = 0; v < NV; ++v) store16(col + 16 * v, load16(col + 16 * v) + x[v]);
-  for (unsigned v = 0; v < NV; ++v) store16(d + 16 * v, load16(d + 16 * v) + x[v]);
-}
-
-}  // namespace
-
-void CheckSums::addRow(unsigned s, const uint8_t* row) {
-  const unsigned n = m_.n;
-  // Diagonal k = (c - s + 2) mod n holds row_s[c]; stored at c + off, folded later.
-  const unsigned off = s == 1 ? 1 : s == 2 ? 0 : n + 2 - s;
-  uint8_t* d = diag_[s & 3].data() + off;
-  static_assert(kVec == 16 && sizeof col_ == 80);
-  if (vectors_ == 4) addRowOf<4>(col_.data(), d, row, last_.data());
-  else addRowOf<5>(col_.data(), d, row, last_.data());
+  // (vector stores: the decoder starts a block this way every P records)
+  const V16 zero{};
+  for (unsigned i = 0; i < sizeof col_; i += kVec) store16(col_.data() + i, zero);
+  for (auto& d : diag_)
+    for (unsigned i = 0; i < sizeof d; i += kVec) store16(d.data() + i, zero);
 }
 
 void CheckSums::addVirtualRows(unsigned count) {

@@ -114,7 +114,14 @@ class CheckSums {
   explicit CheckSums(const ModeParams& m);
   void reset();
   // Adds row s (1..n) of n bytes; 80 bytes may be read from row.
-  void addRow(unsigned s, const uint8_t* row);
+  void addRow(unsigned s, const uint8_t* row) {
+    const unsigned n = m_.n;
+    // Diagonal k = (c - s + 2) mod n holds row_s[c]; stored at c + off, folded later.
+    const unsigned off = s == 1 ? 1 : s == 2 ? 0 : n + 2 - s;
+    uint8_t* d = diag_[s & 3].data() + off;
+    if (vectors_ == 4) addRowOf<4>(col_.data(), d, row, last_.data());
+    else addRowOf<5>(col_.data(), d, row, last_.data());
+  }
   // Adds the zero rows [s, 0...] for data rows count+1 .. P of a short block.
   void addVirtualRows(unsigned count);
   // Fills the V record (L bytes with CRC) and adds it as row n.
@@ -130,6 +137,23 @@ class CheckSums {
   // The diagonal sums folded into sum[0..n-1] (diagonal n at 0).
   void fold(uint8_t* sum) const;
   static constexpr unsigned kVec = 16;
+  // A row of NV vectors: the count fixed, so that the loads of the row go
+  // first and the sums follow without a loop.
+  template <unsigned NV>
+  static void addRowOf(uint8_t* __restrict col, uint8_t* __restrict d, const uint8_t* row, const uint8_t* last) {
+    typedef uint8_t V16 __attribute__((vector_size(16)));
+    auto load = [](const uint8_t* p) {
+      V16 v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    };
+    auto store = [](uint8_t* p, V16 v) { std::memcpy(p, &v, sizeof v); };
+    V16 x[NV];
+    for (unsigned v = 0; v < NV; ++v) x[v] = load(row + 16 * v);
+    x[NV - 1] &= load(last);
+    for (unsigned v = 0; v < NV; ++v) store(col + 16 * v, load(col + 16 * v) + x[v]);
+    for (unsigned v = 0; v < NV; ++v) store(d + 16 * v, load(d + 16 * v) + x[v]);
+  }
   const ModeParams& m_;
   unsigned vectors_;                          // n bytes in whole vectors
   alignas(16) std::array<uint8_t, kVec> last_{};  // 0xFF for the bytes of the last vector that are the row's

@@ -115,10 +115,17 @@ const BlockCase kBlockCases[] = {
        f.stray(f.V());
      },
      true, 0},
+    // rows and V that agree may be another block's as well as D: only D's own record settles it
     {"WrongD", 0,
      [](Feed& f) {
        f.allBut({f.D()});
        f.stray(f.D());
+     },
+     false, 0},
+    {"WrongDBeforeOwn", 0,
+     [](Feed& f) {
+       f.stray(f.D());
+       f.allBut({});
      },
      true, 0},
     {"WrongRowInShortBlock", 5,

@@ -418,6 +418,16 @@ TEST_F(DamageCampaign, NoWrongFileAndEverythingTheFormatCanMendRestores) {
     Verdict v = judge(*t, c);
     // whole blocks in each other's places agree with their checks: only the title lines can tell
     if (kind == Kind::BlockSwapCollision) v.withinFormat = false;
+    // Two D lines swapped: each block's rows agree with its V and not with
+    // the D it holds, and rows and V of another block would do the same.
+    if (kind == Kind::CrossSwap) {
+      unsigned ds = 0;
+      for (size_t i = 0; i < c.items.size(); ++i)
+        if (c.items[i].source != long(i) && t->roles[size_t(c.items[i].source)].kind == LineRole::Record &&
+            t->roles[size_t(c.items[i].source)].number == t->mode().L)
+          ++ds;
+      if (ds == 2) v.withinFormat = false;
+    }
     const Bytes text = c.bytes();
     SCOPED_TRACE("case " + std::to_string(n) + " of seed " + std::to_string(seed) + ": " + t->vector + ", " +
                  nameOf(kind));
