@@ -233,7 +233,9 @@ class Encoder {
 enum class Outcome {
   Ok,           // intact, file CRC right
   Repaired,     // lost records rebuilt, file CRC right (repairedRecords > 0)
-  Damaged,      // a block cannot be rebuilt (three unknown rows, or two without D)
+  Damaged,      // a block cannot be rebuilt (three unknown rows, or two without D),
+                // no choice of its records agrees with its V and D, or the
+                // title lines put the blocks out of order
   CrcMismatch,  // every block complete, but the file CRC (or a volume CRC) is wrong
   Truncated,    // the text ends (or another header starts) before the file's last
                 // block; for a multi-volume set also: a volume cannot be found
