@@ -97,8 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.itemBlocks = 1 + ((b1 >> 2) & 3);
   const unsigned kind = (b1 >> 4) & 3;
   const bool twoFiles = b1 & 0x40, crlf = b1 & 0x80;
+  // up to eight blocks or so; now and then some thirty
   size_t fileSize = in.word() % 30000;
-  if (b0 & 0x80) fileSize *= 6;
+  if ((b0 & 0x80) && (b1 & 0x80)) fileSize *= 4;
   const uint32_t seed = in.dword();
 
   std::vector<Bytes> files = {makeFile(kind, seed, fileSize)};
@@ -136,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2: {
         const std::string l = lines[a];
         lines.erase(lines.begin() + long(a));
-        lines.insert(lines.begin() + long(b % lines.size()), l);
+        lines.insert(lines.begin() + long(b % (lines.size() + 1)), l);
         break;
       }
       case 3: std::swap(lines[a], lines[b]); break;
