@@ -62,6 +62,27 @@ std::vector<std::string> linesOf(const Bytes& b) {
   return out;
 }
 
+void encode(const ish32::EncodeParams& p, const std::vector<Bytes>& files, Bytes& text) {
+  ish32::Encoder enc(
+      [&](const uint8_t* d, size_t n) {
+        text.insert(text.end(), d, d + n);
+        return 0;
+      },
+      p);
+  for (size_t i = 0; i < files.size(); ++i) {
+    const ish32::HeaderName hn = ish32::makeHeaderName("f" + std::to_string(i) + ".bin");
+    size_t pos = 0;
+    const Bytes& f = files[i];
+    const ish32::Reader r = [&](uint8_t* buf, size_t n) -> long {
+      const size_t k = std::min(n, f.size() - pos);
+      if (k) std::memcpy(buf, f.data() + pos, k);
+      pos += k;
+      return static_cast<long>(k);
+    };
+    if (!enc.encode({hn.packed, hn.titleName, f.size(), ish32::DosStamp{0x58A63905u, -32400}}, r).ok()) abort();
+  }
+}
+
 class Collector : public ish32::DecodeHandler {
  public:
   struct File {
@@ -102,27 +123,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((b0 & 0x80) && (b1 & 0x80)) fileSize *= 4;
   const uint32_t seed = in.dword();
 
-  std::vector<Bytes> files = {makeFile(kind, seed, fileSize)};
-  if (twoFiles) files.push_back(makeFile(kind ^ 1, seed * 7 + 1, fileSize / 3 + 100));
-  Bytes text;
-  ish32::Encoder enc(
-      [&](const uint8_t* d, size_t n) {
-        text.insert(text.end(), d, d + n);
-        return 0;
-      },
-      p);
-  for (size_t i = 0; i < files.size(); ++i) {
-    const ish32::HeaderName hn = ish32::makeHeaderName("f" + std::to_string(i) + ".bin");
-    size_t pos = 0;
-    const Bytes& f = files[i];
-    const ish32::Reader r = [&](uint8_t* buf, size_t n) -> long {
-      const size_t k = std::min(n, f.size() - pos);
-      if (k) std::memcpy(buf, f.data() + pos, k);
-      pos += k;
-      return static_cast<long>(k);
-    };
-    if (!enc.encode({hn.packed, hn.titleName, f.size(), ish32::DosStamp{0x58A63905u, -32400}}, r).ok()) abort();
+  // The text of the last input that asked for the same one is kept: most
+  // inputs tried differ only in their damage.
+  static std::vector<uint8_t> lastAsked;
+  static std::vector<Bytes> files;
+  static Bytes text;
+  const std::vector<uint8_t> asked(data, data + 8);
+  if (asked != lastAsked) {
+    lastAsked.clear();
+    files = {makeFile(kind, seed, fileSize)};
+    if (twoFiles) files.push_back(makeFile(kind ^ 1, seed * 7 + 1, fileSize / 3 + 100));
+    text.clear();
+    encode(p, files, text);
+    lastAsked = asked;
   }
+
 
   // The damage, five bytes each.
   std::vector<std::string> lines = linesOf(text);
