@@ -247,7 +247,7 @@ ISH32_API int16_t IshStreams(int input, int output, const char* line);
 /* One file of an ISH text, as IshListFiles tells it. The strings are in the
  * locale's character set and valid during the callback only. */
 #define ISH32_STATE_INTACT     0 /* every record as written */
-#define ISH32_STATE_REPAIRABLE 1 /* lost records, rebuilt; the file restores */
+#define ISH32_STATE_REPAIRABLE 1 /* records lost or not the block's own, rebuilt or set aside; the file restores */
 #define ISH32_STATE_DAMAGED    2 /* cannot be restored */
 typedef struct IshFileEntry {
   uint32_t struct_size;      /* sizeof of the library's form: fields are only ever added at the end */
