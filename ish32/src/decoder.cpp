@@ -300,9 +300,10 @@ class Run {
 
  private:
   // Copies of a header that strayed behind the data of a file so small that
-  // it was done by then: not the start of another file.
+  // it was done by then (two data records at most, and V and D): not the
+  // start of another file.
   bool strayCopy(const Scanner& sc) {
-    const bool stray = justEnded_ && last_.copies < 3 && last_.data <= 2 &&
+    const bool stray = justEnded_ && last_.copies < 3 && last_.data <= 4 &&
                        sameHeader(sc.headerRecord(), sc.headerLen(), last_.rec, last_.len);
     justEnded_ = stray;  // the next may be a stray copy too
     if (stray) ++last_.copies;

@@ -384,6 +384,16 @@ const Fault kFaults[] = {
      [](Text& t) { t.lines.insert(t.lines.begin() + 10, t.lines[1]); }, Outcome::Ok, 0},
     {"HeaderCopyAtABlocksStart", Coding::Jis8, 20000, 9, 50,
      [](Text& t) { t.lines.insert(t.lines.begin() + long(t.line(2, 1)), t.lines[2]); }, Outcome::Ok, 0},
+    // The third header copy of a file of one record behind its D line: the
+    // file is done by then (it waits for V and D now), and the copy starts no other.
+    {"HeaderCopyBehindATinyFile", Coding::Jis7, 3, 17, 50,
+     [](Text& t) {
+       const std::string copy = t.lines[3];
+       const size_t d = t.dLine(0);
+       t.lines.erase(t.lines.begin() + 3);
+       t.lines.insert(t.lines.begin() + long(d), copy);  // (d - 1 now)
+     },
+     Outcome::Ok, 0},
     // A line swapped across two blocks: each block has one row unknown and a stray beside its own
     // (in block 1 before its own: that one too is mended).
     {"LineSwappedAcrossBlocks", Coding::Jis7, 30000, 10, 50,
@@ -419,7 +429,7 @@ TEST_P(FaultTest, GivesTheExactFileOrNone) {
   Text t(c.coding, c.size, c.seed, c.titles);
   c.damage(t);
   const auto files = decodeBytes(joinLines(t.lines));
-  ASSERT_FALSE(files.empty());
+  ASSERT_EQ(files.size(), std::string_view(c.name) == "CutTextSentAgain" ? 2u : 1u);
   const Restored& f = files.back();
   EXPECT_EQ(f.result.outcome, c.outcome);
   EXPECT_EQ(f.result.repairedRecords, c.repaired);
