@@ -39,7 +39,8 @@ bool BlockAssembler::same(unsigned sl, const uint8_t* rec) const {
   return false;
 }
 
-BlockAssembler::Put BlockAssembler::putMore(unsigned sl, const uint8_t* rec, int payloadCrc, bool pushed) {
+BlockAssembler::Put BlockAssembler::putMore(unsigned sl, const uint8_t* rec, int payloadCrc, From from) {
+  const bool pushed = from == From::Pushed;
   // rows that agree with V and D need nothing more
   if (agreed_) return Put::Same;
   if (same(sl, rec)) {
@@ -49,7 +50,7 @@ BlockAssembler::Put BlockAssembler::putMore(unsigned sl, const uint8_t* rec, int
   if (held_[sl] == kPerPlace || others_ == kOthers) return Put::NoRoom;
   Other& o = other_[others_++];
   o.slot = static_cast<uint8_t>(sl);
-  o.pushed = pushed;
+  o.from = from;
   o.piece = payloadCrc;
   std::memcpy(o.rec.data(), rec, m_.n);
   ++held_[sl];
@@ -152,10 +153,15 @@ BlockAssembler::Verdict BlockAssembler::evaluate(const unsigned* choice, Square&
       diagonals = diagonals || sd[k];
     }
   if (!columns && !diagonals) return Verdict::Agrees;
-  // D disagrees with the row made from V; V disagrees and nothing says where;
-  // or V agrees and D does not, which one wrong row cannot do: rows and V
-  // agreeing with each other may be another block's as well as D.
-  if (u == 1 || !hasD || !columns) return Verdict::Failed;
+  // D disagrees with the row made from V; or V disagrees and nothing says where.
+  if (u == 1 || !hasD) return Verdict::Failed;
+  // V agrees and D does not, which one wrong row cannot do. A D that came
+  // away from where the text was is a stray, as if D were lost; one that
+  // came in order says rows and V that agree may be another block's.
+  if (!columns) {
+    const unsigned d = source[n + 1];
+    return (d == 0 ? from0_[n + 1] : other_[d - 1].from) != From::Order ? Verdict::Agrees : Verdict::Failed;
+  }
   // One wrong row e, wrong by E, leaves E in the columns and E shifted by e
   // in the diagonals (its number byte is right: E[0] = 0). No other row
   // gives the same shift, and two or more wrong rows give none but by chance.
@@ -188,9 +194,9 @@ void BlockAssembler::keep(const Square& sq, const unsigned* source) {
     piece_[s] = source[s] == kMade ? -1 : other_[source[s] - 1].piece;
     // A row made anew, or another record taken than the first placed here,
     // is mended; one that came later than a record only pushed here is not.
-    unsigned first = pushed0_[s] ? kMade : 0;
+    unsigned first = from0_[s] == From::Pushed ? kMade : 0;
     for (unsigned i = 0; i < others_ && first == kMade; ++i)
-      if (other_[i].slot == s && !other_[i].pushed) first = 1 + i;
+      if (other_[i].slot == s && other_[i].from != From::Pushed) first = 1 + i;
     if (source[s] == kMade || source[s] != first) ++repaired_;
   }
 }

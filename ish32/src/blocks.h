@@ -36,6 +36,11 @@ class BlockAssembler {
   void start(unsigned dataRows);
   unsigned dataRows() const { return rows_; }
 
+  // How a record came to its place: where the text had got to (or a line or
+  // two off), at its nearest place but away from there, or pushed there
+  // because its nearest place was taken by another record; then it may be
+  // no record of this block at all, and the block may do without it.
+  enum class From : uint8_t { Order, Away, Pushed };
   enum class Put : uint8_t {
     First,    // the first record for its place
     Another,  // a different record for a place that has one
@@ -44,12 +49,10 @@ class BlockAssembler {
   };
   // Stores a record (its CRC checked; kRecBuf bytes readable) for the place of
   // its number: 1..P data, n V, L D. payloadCrc: the register of its payload
-  // from zero, or -1. pushed: the record came here only because its nearest
-  // place was taken; it may be no record of this block at all, and the block
-  // may do without it.
-  Put put(unsigned number, const uint8_t* rec, int payloadCrc, bool pushed = false) {
+  // from zero, or -1.
+  Put put(unsigned number, const uint8_t* rec, int payloadCrc, From from = From::Order) {
     const unsigned sl = slot(number);
-    if (held_[sl] || agreed_) return putMore(sl, rec, payloadCrc, pushed);
+    if (held_[sl] || agreed_) return putMore(sl, rec, payloadCrc, from);
     // the first for its place: every line of a clean text
     if (number == m_.L) {
       std::memcpy(drec_.data(), rec, m_.n);
@@ -59,8 +62,8 @@ class BlockAssembler {
       sums_.addRow(number, rec);
     }
     held_[sl] = 1;
-    placed_[sl] = !pushed;
-    pushed0_[sl] = pushed;
+    placed_[sl] = from != From::Pushed;
+    from0_[sl] = from;
     piece_[sl] = payloadCrc;
     ++filled_;
     return Put::First;
@@ -99,7 +102,7 @@ class BlockAssembler {
   enum class Verdict : uint8_t { Invalid, Failed, Unchecked, Agrees };
   struct Other {
     uint8_t slot;
-    bool pushed;
+    From from;
     int32_t piece;
     std::array<uint8_t, kMaxRecord> rec;
   };
@@ -107,7 +110,7 @@ class BlockAssembler {
 
   unsigned slot(unsigned number) const { return number == m_.L ? m_.n + 1 : number; }
   bool same(unsigned sl, const uint8_t* rec) const;
-  Put putMore(unsigned sl, const uint8_t* rec, int payloadCrc, bool pushed);
+  Put putMore(unsigned sl, const uint8_t* rec, int payloadCrc, From from);
   bool settle();
   bool fastCheck() const;
   // Tries the choices; keeps the rows of the one taken. `last`: the block is
@@ -136,7 +139,7 @@ class BlockAssembler {
   // by place: 1..P data, n V, n+1 D
   std::array<uint8_t, 75> held_{};   // records kept
   std::array<bool, 75> placed_{};    // one of them placed there, not pushed
-  std::array<bool, 75> pushed0_{};   // the first one was pushed
+  std::array<From, 75> from0_{};     // how the first one came
   std::array<int32_t, 75> piece_{};  // payload register or -1
   std::array<Other, kOthers> other_{};
   CheckSums sums_;  // of the first records of the data rows and V

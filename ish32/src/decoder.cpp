@@ -177,7 +177,8 @@ bool VolumeBody::search(unsigned number, const uint8_t* rec, int payloadCrc) {
       if (!closeFirst(false)) return true;
     BlockAssembler& a = open(p.block);
     const bool taken = a.placed(number);
-    const BlockAssembler::Put r = a.put(number, rec, payloadCrc);
+    using From = BlockAssembler::From;
+    const BlockAssembler::Put r = a.put(number, rec, payloadCrc, dist(p) <= 2 ? From::Order : From::Away);
     // The text has got this far when the record follows the one before it,
     // or a lost line or two: not for a lone line far ahead of the rest.
     if (p.at > reached_ && (p.at <= reached_ + 2 || p.at == last_ + 1)) reached_ = p.at;
@@ -187,7 +188,7 @@ bool VolumeBody::search(unsigned number, const uint8_t* rec, int payloadCrc) {
     // it may also go unused.
     if (taken && r != BlockAssembler::Put::Same && count > 1 && places[1].block >= first_ &&
         places[1].block <= first_ + 1)
-      open(places[1].block).put(number, rec, payloadCrc, true);
+      open(places[1].block).put(number, rec, payloadCrc, From::Pushed);
   }
   placedAt(placed);
   closeReady();

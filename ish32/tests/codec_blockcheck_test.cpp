@@ -54,10 +54,11 @@ struct Feed {
   }
   unsigned V() const { return m.n; }
   unsigned D() const { return m.L; }
-  void put(unsigned number, const Record& r, bool pushed = false) {
+  using From = BlockAssembler::From;
+  void put(unsigned number, const Record& r, From from = From::Order) {
     uint16_t piece;
     ASSERT_TRUE(recordCrcOk(r.data(), m, piece));
-    block.put(number, r.data(), piece, pushed);
+    block.put(number, r.data(), piece, from);
   }
   // The block's own records in order, but those named.
   void allBut(std::initializer_list<unsigned> skip) {
@@ -68,13 +69,13 @@ struct Feed {
   }
   void mine(unsigned number) { put(number, own[number]); }
   // A record of this number with a good CRC that is not the block's: another block's.
-  void stray(unsigned number, bool pushed = false) {
+  void stray(unsigned number, From from = From::Order) {
     Record r{};
     const Bytes b = xorshift(0x5EED0000u + ++strays, m.L);
     std::memcpy(r.data(), b.data(), m.L);
     r[0] = static_cast<uint8_t>(number);
     setRecordCrc(r.data(), m.L);
-    put(number, r, pushed);
+    put(number, r, from);
   }
 };
 
@@ -115,13 +116,20 @@ const BlockCase kBlockCases[] = {
        f.stray(f.V());
      },
      true, 0},
-    // rows and V that agree may be another block's as well as D: only D's own record settles it
+    // rows and V that agree may be another block's as well as a D in order: only D's own record settles it
     {"WrongD", 0,
      [](Feed& f) {
        f.allBut({f.D()});
        f.stray(f.D());
      },
      false, 0},
+    // ... but a D that came away from where the text was is a stray, as if D were lost
+    {"WrongDFromAway", 0,
+     [](Feed& f) {
+       f.allBut({f.D()});
+       f.stray(f.D(), Feed::From::Away);
+     },
+     true, 0},
     {"WrongDBeforeOwn", 0,
      [](Feed& f) {
        f.stray(f.D());
@@ -203,13 +211,13 @@ const BlockCase kBlockCases[] = {
     {"PushedStrayAloneAndOneLost", 0,
      [](Feed& f) {
        f.allBut({7, 9});
-       f.stray(7, true);
+       f.stray(7, Feed::From::Pushed);
      },
      true, 2},
     {"PushedOwnAlone", 0,
      [](Feed& f) {
        f.allBut({7});
-       f.put(7, f.own[7], true);
+       f.put(7, f.own[7], Feed::From::Pushed);
      },
      true, 0},
     // as before: lost rows rebuilt, lost check records do no harm
