@@ -295,7 +295,8 @@ TEST(BlockCheck, SettlesOnceItsRowsAgree) {
 }
 
 // ---------------------------------------------------------------------------
-// Whole texts: the damage of the issue, each built as it was described.
+// Whole texts: damage that was once restored as a wrong file, or lost though
+// the format mends it, each built as it was met.
 
 struct Text {
   Coding coding;
@@ -450,7 +451,7 @@ TEST_P(FaultTest, GivesTheExactFileOrNone) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Issue, FaultTest, ::testing::ValuesIn(kFaults),
+INSTANTIATE_TEST_SUITE_P(Met, FaultTest, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<Fault>& i) { return i.param.name; });
 
 // ---------------------------------------------------------------------------
