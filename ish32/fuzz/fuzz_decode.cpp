@@ -1,7 +1,8 @@
 // The decoder over arbitrary bytes: listed and restored in memory through the
-// codec, and restored and listed through the exported calls into a scratch
-// folder. A file the decoder calls good has the size its header gives, and
-// every restored name stays inside the folder.
+// codec, on the calling thread and with the read-ahead threads, and restored
+// and listed through the exported calls into a scratch folder. A file the
+// decoder calls good has the size its header gives, both ways give the same
+// files, outcomes and bytes, and every restored name stays inside the folder.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -87,26 +88,35 @@ Scratch& scratch() {
   return s;
 }
 
-class Checker : public ish32::DecodeHandler {
+// Records what a decode reports, and checks it as it comes: never more
+// bytes than the header says, never a good file that is short.
+class Recorder : public ish32::DecodeHandler {
  public:
-  explicit Checker(bool listing) : listing_(listing) {}
+  explicit Recorder(bool listing) : listing_(listing) {}
   bool begin(const ish32::FileInfo& info) override {
-    size_ = 0;
-    expected_ = info.size;
+    files.push_back({info.size, {}, {}});
     return true;
   }
-  int write(const uint8_t*, size_t n) override {
-    size_ += n;
-    if (size_ > expected_) abort();  // more than the header said
+  int write(const uint8_t* d, size_t n) override {
+    File& f = files.back();
+    f.data.insert(f.data.end(), d, d + n);
+    if (f.data.size() > f.expected) abort();  // more than the header said
     return 0;
   }
   void end(const ish32::FileInfo&, const ish32::FileResult& r) override {
-    if (r.good() && !listing_ && size_ != expected_) abort();  // good, yet short
+    File& f = files.back();
+    f.result = r;
+    if (r.good() && !listing_ && f.data.size() != f.expected) abort();  // good, yet short
   }
+  struct File {
+    uint64_t expected;
+    ish32::FileResult result;
+    std::vector<uint8_t> data;
+  };
+  std::vector<File> files;
 
  private:
   bool listing_;
-  uint64_t size_ = 0, expected_ = 0;
 };
 
 }  // namespace
@@ -119,12 +129,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos += k;
     return static_cast<long>(k);
   };
+  // On the calling thread, and with the read-ahead threads in small pieces:
+  // the same files, outcomes and bytes.
   for (bool list : {false, true}) {
-    pos = 0;
-    Checker c(list);
+    Recorder alone(list), ahead(list);
     ish32::DecodeOptions o;
     o.listOnly = list;
-    ish32::decodeStream(in, size, c, o);
+    o.readAheadWorkers = 0;
+    pos = 0;
+    const ish32::Result a = ish32::decodeStream(in, size, alone, o);
+    o.readAheadWorkers = 2;
+    o.readAheadPiece = 512 + size % 4096;
+    pos = 0;
+    const ish32::Result b = ish32::decodeStream(in, size, ahead, o);
+    if (a.status != b.status || alone.files.size() != ahead.files.size()) abort();
+    for (size_t i = 0; i < alone.files.size(); ++i) {
+      const auto &x = alone.files[i], &y = ahead.files[i];
+      if (x.result.outcome != y.result.outcome || x.result.repairedRecords != y.result.repairedRecords ||
+          x.data != y.data)
+        abort();
+    }
   }
 
   Scratch& s = scratch();

@@ -1,11 +1,11 @@
 #!/bin/sh
 # Runs libFuzzer targets of a build made with -DISH32_FUZZ=ON, each for a
 # given time, from a corpus seeded with the shared vectors (decode) and the
-# seeds here (cmdline, names). Prints per target its executions per second
-# and its coverage; fails when a target finds anything (the input is kept
+# seeds here (roundtrip, cmdline, names). Prints per target its executions
+# per second and its coverage; fails when a target finds anything (the input is kept
 # beside the corpus as crash-*, leak-*, timeout-* or oom-*).
 #
-#   run.sh BUILD_DIR [SECONDS] [TARGET...]      TARGET: decode cmdline names
+#   run.sh BUILD_DIR [SECONDS] [TARGET...]      TARGET: decode roundtrip cmdline names
 #
 # SECONDS defaults to 30. The corpus grows in BUILD_DIR/fuzz-corpus/TARGET
 # and is kept for the next run.
@@ -15,7 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: run.sh BUILD_DIR [SECONDS] [TARGET...]}" && pwd)
 seconds=${2:-30}
 shift $(( $# >= 2 ? 2 : 1 ))
-[ $# -gt 0 ] || set -- decode cmdline names
+[ $# -gt 0 ] || set -- decode roundtrip cmdline names
 
 status=0
 for target in "$@"; do
@@ -25,6 +25,7 @@ for target in "$@"; do
   mkdir -p "$corpus"
   case $target in
     decode) seeds="$here/../tests/vectors/encoded $here/../tests/vectors/damaged"; maxlen=20000 ;;
+    roundtrip) seeds=$here/seeds/$target; maxlen=68 ;;
     *) seeds=$here/seeds/$target; maxlen=512 ;;
   esac
   log=$build/fuzz-$target.log

@@ -75,6 +75,34 @@
 // is ever written outside the folder). Only records whose CRC holds count,
 // and a file is renamed into place only after its CRC checked good.
 //
+// What a restore that reports success guarantees. Each block of a text
+// (P data records, its V and D records) is written only as rows that agree
+// with its V and D records where these are there; every other record with
+// a good CRC that the text holds for a place (a stray copy, a line of
+// another block or of another text of the same file) is kept beside the
+// block's own and set aside by those sums, or the file is refused. The odds
+// that a wrong file is reported good, by what happened to the text:
+//   - lines lost, cut short, or changed so that their record CRC fails,
+//     within what V and D rebuild (two rows a block with D, one without):
+//     none; the rebuilding is exact.
+//   - a line in a block that is not its own (a stray copy, a line of
+//     another block moved, swapped or copied in, a changed line whose CRC
+//     still holds, 2^-16 of changed lines), in a block with V and D and no
+//     more than one row lost: none (it is found and mended, or the file is
+//     refused; to pass, a wrong row would have to agree with the sums in
+//     each of its 60 to 70 bytes by chance). Where the block has nothing
+//     left to check it (two rows rebuilt, one rebuilt without D, V and D
+//     both lost) and that line is alone in its place: the file CRC-16
+//     alone, 2^-16.
+//   - whole blocks in another order, or runs of lines written over others
+//     (each block agrees with itself): refused where the title lines tell,
+//     that is where three in a row stand whole and in order and two others
+//     came with the moved lines; else the file CRC-16 alone: 2^-15 for two
+//     blocks swapped, 2^-16 for other orders.
+//   - a copy of the header among the records: none (passed over; the same
+//     text sent once more after a cut one is a file of its own).
+// A set of volumes is checked besides by its whole-file CRC-16 and CRC-32.
+//
 // Files: a made or restored file is flushed to disk before it gets its name,
 // and its folder after, so that a success survives a power loss. A restore
 // puts its whole files on disk in batches (up to 128 files, 64 MiB or a
@@ -257,7 +285,7 @@ ISH32_API int16_t IshStreams(int input, int output, const char* line);
 /* One file of an ISH text, as IshListFiles tells it. The strings are in the
  * locale's character set and valid during the callback only. */
 #define ISH32_STATE_INTACT     0 /* every record as written */
-#define ISH32_STATE_REPAIRABLE 1 /* lost records, rebuilt; the file restores */
+#define ISH32_STATE_REPAIRABLE 1 /* records lost or not the block's own, rebuilt or set aside; the file restores */
 #define ISH32_STATE_DAMAGED    2 /* cannot be restored */
 typedef struct IshFileEntry {
   uint32_t struct_size;      /* sizeof of the library's form: fields are only ever added at the end */

@@ -241,7 +241,9 @@ class Encoder {
 enum class Outcome {
   Ok,           // intact, file CRC right
   Repaired,     // lost records rebuilt, file CRC right (repairedRecords > 0)
-  Damaged,      // a block cannot be rebuilt (three unknown rows, or two without D)
+  Damaged,      // a block cannot be rebuilt (three unknown rows, or two without D),
+                // no choice of its records agrees with its V and D, or the
+                // title lines put the blocks out of order
   CrcMismatch,  // every block complete, but the file CRC (or a volume CRC) is wrong
   Truncated,    // the text ends (or another header starts) before the file's last
                 // block; for a multi-volume set also: a volume cannot be found
@@ -295,6 +297,11 @@ struct DecodeOptions {
   // or -1: the look at its first bytes then takes what has come, rather than
   // waiting for more that may be long in coming (tail -f of a log).
   int streamFd = -1;
+  // Threads that read the input and decode its lines ahead (tests, fuzzing):
+  // -1 as the input's size says; 0 none; else that many from the start, in
+  // pieces of readAheadPiece bytes (0: the usual size).
+  int readAheadWorkers = -1;
+  size_t readAheadPiece = 0;
 };
 
 // Scans the text at `path` (any text: mails, logs; LF, CR LF or CR line

@@ -93,6 +93,7 @@ VolumeBody::VolumeBody(const ModeParams& m, uint64_t bytes, Sink& sink)
       blocks_(blockCount(records_, m.P)),
       win_{BlockAssembler(m), BlockAssembler(m)},
       per_(m.P + 2),
+      titles_(m.P + 2),
       sink_(sink),
       shift_(payloadShift(m)) {
   win_[0].start(rowsIn(0));
@@ -121,15 +122,17 @@ void VolumeBody::setWant() {
 
 bool VolumeBody::closeFirst(bool atEnd) {
   BlockAssembler& a = open(first_);
-  unsigned rebuilt = 0;
-  if (!a.finish(rebuilt)) {
+  unsigned repaired = 0;
+  if (!a.finish(repaired)) {
     outcome_ = atEnd ? Outcome::Truncated : Outcome::Damaged;
     done_ = true;
     return false;
   }
-  repaired_ += rebuilt;
+  repaired_ += repaired;
   const uint8_t* p = a.payloads();
   const uint64_t total = uint64_t{a.dataRows()} * m_.P;
+  if (first_ == 0)
+    for (unsigned r = 0; r < kHeadRows && r < a.dataRows(); ++r) std::memcpy(head_[r].data(), p + r * m_.P, m_.P);
   if (streamPos_ < bytes_) {
     // the file's bytes in this block: whole rows by their registers where they came with one
     const uint64_t k = std::min(total, bytes_ - streamPos_);
@@ -181,29 +184,36 @@ bool VolumeBody::search(unsigned number, const uint8_t* rec, int payloadCrc) {
   for (unsigned i = 1; i < count; ++i)
     for (unsigned j = i; j > 0 && dist(places[j]) < dist(places[j - 1]); --j) std::swap(places[j], places[j - 1]);
 
-  for (unsigned i = 0; i < count; ++i) {
-    const Place& p = places[i];
-    if (p.block < first_) return false;  // a stray copy of a block already written
-    if (p.block > first_ + 1) {
-      if (i > 0) break;
-      while (p.block > first_ + 1)
-        if (!closeFirst(false)) return true;
-    }
+  int64_t placed = -1;
+  // (a record nearest to a block already written is a stray copy of it)
+  if (count > 0 && places[0].block >= first_) {
+    const Place& p = places[0];
+    while (p.block > first_ + 1)
+      if (!closeFirst(false)) return true;
     BlockAssembler& a = open(p.block);
-    if (a.has(number)) {
-      if (a.sameAs(number, rec)) {  // a line written twice
-        reached_ = std::max(reached_, p.at);
-        break;
-      }
-      continue;  // the place is taken: perhaps the same number of another block
-    }
-    a.put(number, rec, payloadCrc);
-    reached_ = std::max(reached_, p.at);
-    break;
+    const bool taken = a.placed(number);
+    using From = BlockAssembler::From;
+    const BlockAssembler::Put r = a.put(number, rec, payloadCrc, dist(p) <= 2 ? From::Order : From::Away);
+    // The text has got this far when the record follows the one before it,
+    // or a lost line or two: not for a lone line far ahead of the rest.
+    if (p.at > reached_ && (p.at <= reached_ + 2 || p.at == last_ + 1)) reached_ = p.at;
+    placed = p.at;
+    // Another record holds the place: this one may be the same number's of
+    // the block beside, whose own line was lost or is still to come. There
+    // it may also go unused.
+    if (taken && r != BlockAssembler::Put::Same && count > 1 && places[1].block >= first_ &&
+        places[1].block <= first_ + 1)
+      open(places[1].block).put(number, rec, payloadCrc, From::Pushed);
   }
+  placedAt(placed);
   closeReady();
   setWant();
   return done_;
+}
+
+bool VolumeBody::beginsAgain(unsigned number, const uint8_t* rec) const {
+  return first_ > 0 && number >= 1 && number <= kHeadRows && number <= rowsIn(0) &&
+         std::memcmp(head_[number - 1].data(), rec + 1, m_.P) == 0;
 }
 
 void VolumeBody::finishInput() {
@@ -232,6 +242,11 @@ struct SetKey {
   uint16_t crc16;
   bool operator==(const SetKey&) const = default;
 };
+
+ReadAheadPlan planFor(const DecodeOptions& o, uint64_t total) {
+  return o.readAheadWorkers < 0 ? readAheadFor(total) : ReadAheadPlan{static_cast<unsigned>(o.readAheadWorkers), true};
+}
+size_t pieceOf(const DecodeOptions& o) { return o.readAheadPiece ? o.readAheadPiece : ReadAhead::kPiece; }
 
 SetKey keyOf(const Header& h) { return {h.name, h.size, h.wholeCrc32, h.volumeBytes, h.wholeCrc16}; }
 
@@ -378,9 +393,10 @@ class Run {
 
  private:
   // Copies of a header that strayed behind the data of a file so small that
-  // it was done by then: not the start of another file.
+  // it was done by then (two data records at most, and V and D): not the
+  // start of another file.
   bool strayCopy(const Scanner& sc) {
-    const bool stray = justEnded_ && last_.copies < 3 && last_.data <= 2 &&
+    const bool stray = justEnded_ && last_.copies < 3 && last_.data <= 4 &&
                        sameHeader(sc.headerRecord(), sc.headerLen(), last_.rec, last_.len);
     justEnded_ = stray;  // the next may be a stray copy too
     if (stray) ++last_.copies;
@@ -412,6 +428,7 @@ class Run {
     sc.textBegins(*hdr.mode, bytes);
     unsigned data = 0;    // records fed
     unsigned copies = 1;  // copies of this header seen
+    bool again = false;   // a copy of it among the records: the next record tells what it is
     const unsigned hl = hdr.recordLen;
     for (;;) {
       const Scanner::Kind k = sc.next(hdr.mode);
@@ -422,12 +439,16 @@ class Run {
         break;
       }
       if (k == Scanner::Kind::Tick) continue;
+      if (k == Scanner::Kind::Title) {
+        body.title(sc.titleNumber(), sc.titleCount(), sc.titleName());
+        continue;
+      }
       if (k == Scanner::Kind::Header) {
-        // A copy of this header: before the data, or a third copy that
-        // strayed a line or two into it. Later it starts the file again.
-        if (sameHeader(sc.headerRecord(), sc.headerLen(), hrec, hl) &&
-            (data == 0 || (copies < 3 && data <= 2))) {
-          ++copies;
+        // A copy of this header: before the data, a third copy that strayed
+        // a line or two into it, or one that strayed further.
+        if (sameHeader(sc.headerRecord(), sc.headerLen(), hrec, hl)) {
+          if (data == 0 || (copies < 3 && data <= 2)) ++copies;
+          else again = true;
           continue;
         }
         sc.pushBackHeader();
@@ -435,6 +456,16 @@ class Run {
         break;
       }
       ++data;
+      if (again) {
+        again = false;
+        // the same text once more (after this one was cut short): a file of its own
+        if (body.beginsAgain(sc.recordNumber(), sc.record())) {
+          sc.pushBackHeader();
+          sc.pushBackRecord();
+          body.finishInput();
+          break;
+        }
+      }
       if (body.feed(sc.recordNumber(), sc.record(), sc.recordPayloadCrc())) {
         if (mainScanner) {
           justEnded_ = true;
@@ -468,7 +499,8 @@ class Run {
     const InputFd fd(openRegularInput(path, st));
     if (fd.fd < 0) return std::nullopt;
     std::optional<FileResult> r;
-    Scanner sc(fdReader(fd.fd, static_cast<uint64_t>(st.st_size)), readAheadFor(static_cast<uint64_t>(st.st_size)));
+    Scanner sc(fdReader(fd.fd, static_cast<uint64_t>(st.st_size)), planFor(o_, static_cast<uint64_t>(st.st_size)),
+               pieceOf(o_));
     aliveAt_ = 0;
     for (;;) {
       const Scanner::Kind k = sc.next(nullptr);
@@ -623,7 +655,7 @@ Result decodeStream(const Reader& in, uint64_t total, DecodeHandler& handler, co
   head.resize(got);
   const InputKind kind = sniffInput(head.data(), head.size());
   auto watch = std::make_shared<InputWatch>();
-  Scanner sc(readerFor(withHead(std::move(head), in), kind, watch, true), readAheadFor(total));
+  Scanner sc(readerFor(withHead(std::move(head), in), kind, watch, true), planFor(options, total), pieceOf(options));
   Run run(handler, options, nullptr, total);
   run.input(kind, watch, watch->spoolFd);
   return run.scan(sc);
@@ -638,7 +670,7 @@ Result decodePath(const std::string& path, DecodeHandler& handler, const DecodeO
   const ssize_t h = pread(fd.fd, head, std::min<uint64_t>(sizeof head, size), 0);
   const InputKind kind = sniffInput(head, h > 0 ? static_cast<size_t>(h) : 0);
   auto watch = std::make_shared<InputWatch>();
-  Scanner sc(readerFor(fdReader(fd.fd, size), kind, watch, false), readAheadFor(size));
+  Scanner sc(readerFor(fdReader(fd.fd, size), kind, watch, false), planFor(options, size), pieceOf(options));
   Run run(handler, options, &path, size);
   run.input(kind, watch, fd.fd);
   return run.scan(sc);

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "backgroundwriter.h"
+#include "blocks.h"
 #include "codec.h"
 #include "crc.h"
 #include "iobuf.h"
 #include "records.h"
+#include "titleorder.h"
 
 namespace ish32 {
 
@@ -46,12 +48,16 @@ class Sink {
 };
 
 // The records of one data stream (one file, or one volume of a set), placed
-// into blocks, rebuilt and written to the sink in order.
+// into blocks, checked, rebuilt and written to the sink in order.
 //
 // A record's number says where in its block it goes, not which block: that is
 // the block whose place for the number lies nearest to where the text has got
 // to. So a swapped, late or repeated line lands where it belongs, and two
 // blocks stay open at a time for the lines that stray across a block's end.
+// A line of another block that lands in a place taken by a different record
+// is kept beside it, and offered to the block beside as well; the block's V
+// and D records choose between them (blocks.h). The title lines check the
+// order of the blocks (titleorder.h).
 class VolumeBody {
  public:
   VolumeBody(const ModeParams& m, uint64_t bytes, Sink& sink);
@@ -70,12 +76,19 @@ class VolumeBody {
       if (!a.has(number)) {
         a.put(number, rec, payloadCrc);
         ++reached_;
-        if (readyToClose()) closeReady();
+        placedAt(reached_);
+        if (!done_ && readyToClose()) closeReady();
         return done_;
       }
     }
     return search(number, rec, payloadCrc);
   }
+  // A title line of the text.
+  void title(uint64_t number, uint64_t count, std::string_view name) { titles_.title(number, count, name, last_); }
+  // After a copy of this stream's header among its records: whether the
+  // record after it begins the text once more (the first block is written,
+  // and this is one of its first records), rather than going on with it.
+  bool beginsAgain(unsigned number, const uint8_t* rec) const;
   // The input ended (or another file began): close what can be closed.
   void finishInput();
   bool done() const { return done_; }
@@ -90,15 +103,24 @@ class VolumeBody {
   BlockAssembler& open(uint64_t block) { return win_[(front_ + (block - first_)) & 1]; }
   // Writes out the first open block; false when the stream ended or failed.
   bool closeFirst(bool atEnd);
-  // The first open block can be written out: nothing more is needed, or the
-  // text has gone on well past its end, so no stray line of it is still to come.
-  bool readyToClose() { return open(first_).dataComplete() || reached_ > closeAt_; }
+  // The first open block can be written out: its rows agree with its V and
+  // D records, or the text has gone on well past its end, so no stray line
+  // of it is still to come.
+  bool readyToClose() { return reached_ > closeAt_ || open(first_).settled(); }
   void closeReady() {
     while (!done_ && readyToClose())
       if (!closeFirst(false)) break;
   }
   bool search(unsigned number, const uint8_t* rec, int payloadCrc);
   void setWant();
+  // The record just taken was placed at `place` (-1: nowhere).
+  void placedAt(int64_t place) {
+    last_ = place;
+    if (titles_.placed(place)) {
+      outcome_ = Outcome::Damaged;
+      done_ = true;
+    }
+  }
 
   const ModeParams& m_;
   uint64_t bytes_, records_, blocks_;
@@ -106,11 +128,16 @@ class VolumeBody {
   int64_t closeAt_ = 0;  // the place past which it is closed however complete
   BlockAssembler win_[2];
   unsigned front_ = 0;  // win_[front_] holds block first_
-  int64_t reached_ = -1;  // the furthest place a record came from
+  int64_t reached_ = -1;  // the furthest place the text is known to have got to
+  int64_t last_ = -1;  // where the last record was placed
   // the block of the place after it, its first place and its data rows
   uint64_t wantBlock_ = 0, wantBase_ = 0;
   unsigned wantRows_ = 0;
   uint64_t per_;  // places of a full block
+  TitleOrder titles_;
+  // the payloads of the first block's first rows, once it is written
+  static constexpr unsigned kHeadRows = 3;
+  std::array<std::array<uint8_t, kMaxRecord>, kHeadRows> head_{};
   Sink& sink_;
   uint64_t streamPos_ = 0;
   Crc16 crc_;

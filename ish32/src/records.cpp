@@ -193,33 +193,11 @@ CheckSums::CheckSums(const ModeParams& m) : m_(m), vectors_((m.n + kVec - 1) / k
 }
 
 void CheckSums::reset() {
-  col_.fill(0);
-  for (auto& d : diag_) d.fill(0);
-}
-
-namespace {
-
-// A row of NV vectors: the count fixed, so that the loads of the row go first
-// and the sums follow without a loop.
-template <unsigned NV>
-inline void addRowOf(uint8_t* __restrict col, uint8_t* __restrict d, const uint8_t* row, const uint8_t* last) {
-  V16 x[NV];
-  for (unsigned v = 0; v < NV; ++v) x[v] = load16(row + 16 * v);
-  x[NV - 1] &= load16(last);
-  for (unsigned v = 0; v < NV; ++v) store16(col + 16 * v, load16(col + 16 * v) + x[v]);
-  for (unsigned v = 0; v < NV; ++v) store16(d + 16 * v, load16(d + 16 * v) + x[v]);
-}
-
-}  // namespace
-
-void CheckSums::addRow(unsigned s, const uint8_t* row) {
-  const unsigned n = m_.n;
-  // Diagonal k = (c - s + 2) mod n holds row_s[c]; stored at c + off, folded later.
-  const unsigned off = s == 1 ? 1 : s == 2 ? 0 : n + 2 - s;
-  uint8_t* d = diag_[s & 3].data() + off;
-  static_assert(kVec == 16 && sizeof col_ == 80);
-  if (vectors_ == 4) addRowOf<4>(col_.data(), d, row, last_.data());
-  else addRowOf<5>(col_.data(), d, row, last_.data());
+  // (vector stores: the decoder starts a block this way every P records)
+  const V16 zero{};
+  for (unsigned i = 0; i < sizeof col_; i += kVec) store16(col_.data() + i, zero);
+  for (auto& d : diag_)
+    for (unsigned i = 0; i < sizeof d; i += kVec) store16(d.data() + i, zero);
 }
 
 void CheckSums::addVirtualRows(unsigned count) {
@@ -238,10 +216,9 @@ void CheckSums::finishV(uint8_t* v) {
   addRow(n, v);
 }
 
-void CheckSums::finishD(uint8_t* d) const {
+void CheckSums::fold(uint8_t* sum) const {
   const unsigned n = m_.n;
   // the four accumulators and the two halves of the unfolding, a vector at a time
-  alignas(16) uint8_t sum[80];
   for (unsigned v = 0; v < 5; ++v) {
     const unsigned at = kVec * v;
     V16 x = load16(diag_[0].data() + at) + load16(diag_[1].data() + at) + load16(diag_[2].data() + at) +
@@ -250,79 +227,30 @@ void CheckSums::finishD(uint8_t* d) const {
          load16(diag_[3].data() + at + n);
     store16(sum + at, x);
   }
+}
+
+void CheckSums::finishD(uint8_t* d) const {
+  const unsigned n = m_.n;
+  alignas(16) uint8_t sum[80];
+  fold(sum);
   d[0] = static_cast<uint8_t>(m_.L);
   for (unsigned k = 1; k < n; ++k) d[k] = static_cast<uint8_t>(-sum[k]);
   setRecordCrc(d, m_.L);
 }
 
-// ---------------------------------------------------------------------------
-
-BlockAssembler::BlockAssembler(const ModeParams& m) : m_(m), pay_(m.n * m.P) {}
-
-void BlockAssembler::start(unsigned dataRows) {
-  m_rows_ = dataRows;
-  missingData_ = dataRows;
-  count_ = 0;
-  present_.fill(false);
-  // The rows a short block lacks are [s, 0 ...]; every other row comes in,
-  // or is rebuilt whole before it is read.
-  for (unsigned s = dataRows + 1; s <= m_.P; ++s) nums_[s] = static_cast<uint8_t>(s);
-  if (dataRows < m_.P) std::memset(&pay_[dataRows * m_.P], 0, (m_.P - dataRows) * m_.P);
-}
-
-bool BlockAssembler::sameAs(unsigned number, const uint8_t* rec) const {
-  if (number == m_.L) return std::memcmp(drec_.data(), rec, m_.n) == 0;
-  return nums_[number] == rec[0] && std::memcmp(&pay_[(number - 1) * m_.P], rec + 1, m_.P) == 0;
-}
-
-bool BlockAssembler::finish(unsigned& rebuilt) {
+bool CheckSums::agrees(const uint8_t* drec, unsigned dataRows) const {
   const unsigned n = m_.n;
-  rebuilt = 0;
-  unsigned unknown[3];
-  unsigned u = 0;
-  for (unsigned s = 1; s <= m_rows_ && u < 3; ++s)
-    if (!present_[s]) unknown[u++] = s;
-  if (u == 0) return true;
-  if (!present_[n] && u < 3) unknown[u++] = n;
-  if (u >= 3) return false;
-  auto colSumExcept = [&](unsigned e, unsigned c) {
-    unsigned sum = 0;
-    for (unsigned s = 1; s <= n; ++s)
-      if (s != e) sum += at(s, c);
-    return static_cast<uint8_t>(-sum);
-  };
-  if (u == 1) {  // one data row, V present
-    const unsigned e = unknown[0];
-    at(e, 0) = static_cast<uint8_t>(e);
-    for (unsigned c = 1; c < n; ++c) at(e, c) = colSumExcept(e, c);
-    rebuilt = 1;
-    return true;
+  alignas(16) uint8_t sum[80];
+  fold(sum);
+  for (unsigned s = dataRows + 1; s <= m_.P; ++s) {
+    const unsigned k = (n + 2 - s) % n;
+    sum[k] = static_cast<uint8_t>(sum[k] + s);
   }
-  if (!present_[n + 1]) return false;  // two unknown rows need D
-  const unsigned e1 = unknown[0], e2 = unknown[1];
-  at(e1, 0) = static_cast<uint8_t>(e1);
-  at(e2, 0) = static_cast<uint8_t>(e2);
-  // Diag[1..n-1] as sent; the hidden Diag[n] from the sum of all diagonals.
-  uint8_t diag[75];
-  unsigned sum = 0;
-  for (unsigned k = 1; k < n; ++k) {
-    diag[k] = drec_[k];
-    sum += drec_[k];
-  }
-  diag[n] = static_cast<uint8_t>(m_.H - sum);
-  unsigned x = 0;
-  for (unsigned step = 0; step + 1 < n; ++step) {
-    const unsigned k = ((x + n - e1 + 1) % n) + 1;
-    const unsigned x2 = (x + e2 - e1) % n;
-    unsigned d = diag[k];
-    for (unsigned s = 1; s <= n; ++s)
-      if (s != e2) d += at(s, (k + s - 2) % n);
-    at(e2, x2) = static_cast<uint8_t>(-d);
-    at(e1, x2) = colSumExcept(e1, x2);
-    x = x2;
-  }
-  rebuilt = (e2 == n) ? 1 : 2;
-  return true;
+  uint8_t any = 0;
+  for (unsigned k = 1; k < n; ++k) any |= static_cast<uint8_t>(col_[k] | static_cast<uint8_t>(sum[k] + drec[k]));
+  return any == 0;
 }
+
+// ---------------------------------------------------------------------------
 
 }  // namespace ish32

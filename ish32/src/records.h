@@ -1,5 +1,4 @@
-// Header record, data records, the V and D check records of a block, and the
-// rebuilding of lost records from them.
+// Header record, data records, and the V and D check records of a block.
 #pragma once
 
 #include <array>
@@ -115,82 +114,52 @@ class CheckSums {
   explicit CheckSums(const ModeParams& m);
   void reset();
   // Adds row s (1..n) of n bytes; 80 bytes may be read from row.
-  void addRow(unsigned s, const uint8_t* row);
+  void addRow(unsigned s, const uint8_t* row) {
+    const unsigned n = m_.n;
+    // Diagonal k = (c - s + 2) mod n holds row_s[c]; stored at c + off, folded later.
+    const unsigned off = s == 1 ? 1 : s == 2 ? 0 : n + 2 - s;
+    uint8_t* d = diag_[s & 3].data() + off;
+    if (vectors_ == 4) addRowOf<4>(col_.data(), d, row, last_.data());
+    else addRowOf<5>(col_.data(), d, row, last_.data());
+  }
   // Adds the zero rows [s, 0...] for data rows count+1 .. P of a short block.
   void addVirtualRows(unsigned count);
   // Fills the V record (L bytes with CRC) and adds it as row n.
   void finishV(uint8_t* vrec);
   // Fills the D record (L bytes with CRC); call after finishV.
   void finishD(uint8_t* drec) const;
+  // Whether rows 1..dataRows and V (added as row n) agree with V and with
+  // the D record drec (its first n bytes): every column and every diagonal
+  // sums to zero. The zero rows of a short block are counted here.
+  bool agrees(const uint8_t* drec, unsigned dataRows) const;
 
  private:
+  // The diagonal sums folded into sum[0..n-1] (diagonal n at 0).
+  void fold(uint8_t* sum) const;
   static constexpr unsigned kVec = 16;
+  // A row of NV vectors: the count fixed, so that the loads of the row go
+  // first and the sums follow without a loop.
+  template <unsigned NV>
+  static void addRowOf(uint8_t* __restrict col, uint8_t* __restrict d, const uint8_t* row, const uint8_t* last) {
+    typedef uint8_t V16 __attribute__((vector_size(16)));
+    auto load = [](const uint8_t* p) {
+      V16 v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    };
+    auto store = [](uint8_t* p, V16 v) { std::memcpy(p, &v, sizeof v); };
+    V16 x[NV];
+    for (unsigned v = 0; v < NV; ++v) x[v] = load(row + 16 * v);
+    x[NV - 1] &= load(last);
+    for (unsigned v = 0; v < NV; ++v) store(col + 16 * v, load(col + 16 * v) + x[v]);
+    for (unsigned v = 0; v < NV; ++v) store(d + 16 * v, load(d + 16 * v) + x[v]);
+  }
   const ModeParams& m_;
   unsigned vectors_;                          // n bytes in whole vectors
   alignas(16) std::array<uint8_t, kVec> last_{};  // 0xFF for the bytes of the last vector that are the row's
   alignas(16) std::array<uint8_t, 80> col_{};  // column sums (mod 256)
   // diagonal sums (mod 256), unfolded: diagonal k at k and k + n
   alignas(16) std::array<std::array<uint8_t, 160>, 4> diag_{};
-};
-
-// Collects the records of one block while decoding and rebuilds lost ones.
-class BlockAssembler {
- public:
-  explicit BlockAssembler(const ModeParams& m);
-  // Starts a block that holds `dataRows` data records (1..P).
-  void start(unsigned dataRows);
-  unsigned dataRows() const { return m_rows_; }
-  // Record numbers: 1..P data, n V, L D.
-  bool has(unsigned number) const { return present_[slot(number)]; }
-  // Stores a record (L bytes, CRC already checked), with the register of
-  // its payload if known (see recordCrcOk). Returns false if the slot holds
-  // a different record already.
-  bool put(unsigned number, const uint8_t* rec, int payloadCrc = -1) {
-    const unsigned sl = slot(number);
-    if (present_[sl]) return sameAs(number, rec);
-    if (number == m_.L) {
-      std::memcpy(drec_.data(), rec, m_.n);
-    } else {
-      nums_[number] = rec[0];
-      std::memcpy(&pay_[(number - 1) * m_.P], rec + 1, m_.P);
-    }
-    present_[sl] = true;
-    piece_[sl] = payloadCrc;
-    ++count_;
-    if (number <= m_.P) --missingData_;
-    return true;
-  }
-  // The payload register of data row `row` (0-based) as it came, or -1
-  // (not given, or the row was rebuilt).
-  int payloadCrc(unsigned row) const { return present_[row + 1] ? piece_[row + 1] : -1; }
-  bool sameAs(unsigned number, const uint8_t* rec) const;
-  bool dataComplete() const { return missingData_ == 0; }
-  bool empty() const { return count_ == 0; }
-
-  // Rebuilds what it can; on success the payload of the data rows is at
-  // payloads() (dataRows * P bytes, one row after the other) and `rebuilt`
-  // tells how many data records were made anew. False: the block cannot be
-  // rebuilt.
-  bool finish(unsigned& rebuilt);
-  const uint8_t* payloads() const { return pay_.data(); }
-
- private:
-  unsigned slot(unsigned number) const { return number == m_.L ? m_.n + 1 : number; }
-  // Byte c of row s (1..n): the number byte, then the payload.
-  uint8_t& at(unsigned s, unsigned c) { return c == 0 ? nums_[s] : pay_[(s - 1) * m_.P + c - 1]; }
-  uint8_t at(unsigned s, unsigned c) const { return c == 0 ? nums_[s] : pay_[(s - 1) * m_.P + c - 1]; }
-
-  const ModeParams& m_;
-  unsigned m_rows_ = 0;
-  unsigned missingData_ = 0;
-  unsigned count_ = 0;
-  // n rows (data rows, then V as row n): their payloads one after the
-  // other, so that a block's data is written in one piece, and their number bytes
-  std::vector<uint8_t> pay_;
-  std::array<uint8_t, 75> nums_{};
-  std::array<uint8_t, 74> drec_{};  // D record bytes 0..n-1
-  std::array<bool, 75> present_{};  // by slot: 1..P data, n V, n+1 D
-  std::array<int32_t, 75> piece_{};  // by slot: payload register or -1
 };
 
 }  // namespace ish32

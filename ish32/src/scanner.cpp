@@ -271,6 +271,45 @@ void Scanner::noteTitle(const uint8_t* p, size_t len) {
   title_.assign(head.substr(0, forAt));
 }
 
+namespace {
+
+// Digits back from p[end - 1]: their value and where they start; false if
+// none, or too many to be a line count.
+bool digitsBefore(const uint8_t* p, size_t end, size_t from, uint64_t& v, size_t& start) {
+  size_t i = end;
+  while (i > from && p[i - 1] >= '0' && p[i - 1] <= '9') --i;
+  if (i == end || end - i > 12) return false;
+  v = 0;
+  for (size_t j = i; j < end; ++j) v = v * 10 + (p[j] - '0');
+  start = i;
+  return true;
+}
+
+}  // namespace
+
+bool Scanner::titleLine(const uint8_t* p, size_t len) {
+  const std::string_view s(reinterpret_cast<const char*>(p), len);
+  size_t at = 0;
+  if (s.starts_with("\x1b")) at = 1;  // the colours, or what is left of them once their ESC is dropped
+  if (s.substr(at).starts_with("[32m")) at += 4;
+  size_t end = len;
+  if (s.ends_with("\x1b[m")) end -= 3;
+  else if (s.ends_with("[m")) end -= 2;
+  static constexpr std::string_view kHead = "--- ", kTail = ") ---";
+  if (end < at + kHead.size() + kTail.size() + 5 || s.substr(at, kHead.size()) != kHead ||
+      s.substr(end - kTail.size(), kTail.size()) != kTail)
+    return false;
+  const size_t from = at + kHead.size();
+  size_t i = end - kTail.size(), j;
+  uint64_t count, number;
+  if (!digitsBefore(p, i, from, count, j) || j == from || p[j - 1] != '/') return false;
+  if (!digitsBefore(p, j - 1, from, number, i) || i < from + 2 || p[i - 1] != '(' || p[i - 2] != ' ') return false;
+  titleNumber_ = number;
+  titleCount_ = count;
+  titleName_.assign(s.substr(from, i - 2 - from));
+  return true;
+}
+
 size_t Scanner::charsOf(Kind k, const ModeParams* mode) const {
   return k == Kind::Header ? modeParams(header_.recordLen == modeParams(Coding::Jis7).L ? Coding::Jis7 : Coding::Jis8)
                                  .lineChars
@@ -567,6 +606,10 @@ Scanner::Kind Scanner::nextLine(const ModeParams* mode) {
       len = trimRight(p, len);
     }
     if (len == 0) continue;
+    // The title lines of a clean text.
+    if (mode && !formed && prefix_.empty() && !asIs_.count && !recoded_.count &&
+        (p[0] == '-' || p[0] == 0x1B || p[0] == '[') && titleLine(p, len))
+      return Kind::Title;
     // Prose no piece before it waits for is passed over at once: as a piece
     // it could only ever be dropped again. While no text is open, so are the
     // quiet lines after it, without looking at them one by one.
@@ -674,12 +717,14 @@ Scanner::Kind Scanner::nextLine(const ModeParams* mode) {
         return joined(k, r);
       }
     }
-    // the opening title line, perhaps behind a prefix or as HTML source
+    // a title line or the opening title line, perhaps behind a prefix or as HTML source
     const uint8_t* t = f[0].p ? f[0].p : p;
     const size_t tlen = f[0].p ? f[0].len : len;
-    if (!bytescan::anyOf(t, prefixReach(tlen), '<', '[', 0x1B, '<', '<')) continue;
+    if (!bytescan::anyOf(t, prefixReach(tlen), '<', '[', 0x1B, '-', '<')) continue;
     const size_t tp = walked_.p == t && walked_.len == tlen ? walked_.at : quotePrefix(t, tlen);
-    if (tp < tlen && (t[tp] == '<' || t[tp] == '[' || t[tp] == 0x1B)) noteTitle(t + tp, tlen - tp);
+    if (tp >= tlen) continue;
+    if (mode && (t[tp] == '-' || t[tp] == '[' || t[tp] == 0x1B) && titleLine(t + tp, tlen - tp)) return Kind::Title;
+    if (t[tp] == '<' || t[tp] == '[' || t[tp] == 0x1B) noteTitle(t + tp, tlen - tp);
   }
 }
 

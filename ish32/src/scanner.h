@@ -1,5 +1,5 @@
 // Finds ISH lines in arbitrary text: splits it into lines (LF, CR LF or CR),
-// cleans them, and tells headers, records and opening title lines apart.
+// cleans them, and tells headers, records and title lines apart.
 #pragma once
 
 #include <cstddef>
@@ -84,7 +84,8 @@ class LineReader {
 class Scanner {
  public:
   // Tick: nothing found in the last MiB or more (a call reports its progress).
-  enum class Kind { End, Header, Record, Other, Tick };
+  // Title: a title line "--- NAME (k/COUNT) ---" among a text's records.
+  enum class Kind { End, Header, Record, Other, Tick, Title };
 
   // readAhead: the input is read, and its record lines decoded, on threads
   // of their own (the reader is then called there), in pieces of `piece`
@@ -103,6 +104,10 @@ class Scanner {
   // only headers (and opening title lines) are looked for. Returns at least
   // once per MiB of input, whatever the input holds.
   Kind next(const ModeParams* mode) {
+    if (pushedRecord_ && !pushedHeader_) {
+      pushedRecord_ = false;
+      return Kind::Record;
+    }
     recAt_ = rec_;
     // The lines of a clean text: a record line of the mode on its own, where
     // the reader stands, is a record before all the rest looks at it.
@@ -134,6 +139,9 @@ class Scanner {
   void hintForm(Recoding r) { hint_ = r; }
   // Makes the next call of next() give the last header again.
   void pushBackHeader() { pushedHeader_ = true; }
+  // Makes the call after that give the last record again (what follows
+  // the header), for a text that begins once more.
+  void pushBackRecord() { pushedRecord_ = true; }
 
   const Header& header() const { return header_; }
   const uint8_t* headerRecord() const { return headerRec_; }
@@ -142,6 +150,10 @@ class Scanner {
   const uint8_t* record() const { return recAt_; }
   // Register of the record's payload from zero (for the file CRC).
   uint16_t recordPayloadCrc() const { return recPiece_; }
+  // The last title line's k, COUNT and NAME.
+  uint64_t titleNumber() const { return titleNumber_; }
+  uint64_t titleCount() const { return titleCount_; }
+  std::string_view titleName() const { return titleName_; }
   // Name from the last opening title line seen ("<<< NAME for ..."), taken
   // (and forgotten) by the caller when a header starts a file.
   std::string takeTitleName();
@@ -232,6 +244,8 @@ class Scanner {
   }
   bool anyPieces() const { return asIs_.count || recoded_.count || !qpLine_.empty(); }
   void noteTitle(const uint8_t* p, size_t len);
+  // A title line "--- NAME (k/COUNT) ---" (in escape colours or not): its parts into title*_.
+  bool titleLine(const uint8_t* p, size_t len);
 
   static constexpr uint64_t kTick = 1 << 20;
   std::unique_ptr<ReadAhead> ahead_;  // before lines_, which reads from it
@@ -246,6 +260,9 @@ class Scanner {
   unsigned recNumber_ = 0;
   uint16_t recPiece_ = 0;
   bool pushedHeader_ = false;
+  bool pushedRecord_ = false;
+  uint64_t titleNumber_ = 0, titleCount_ = 0;
+  std::string titleName_;
   // rest of a line that held more than one record (a lost line break)
   uint8_t* rest_ = nullptr;
   size_t restLen_ = 0;

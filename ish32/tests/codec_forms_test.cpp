@@ -193,14 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
                  return joinLines(l);
                },
                Outcome::Ok, 0},
-        // a record from another file with the same header: its CRC holds, the file's does not
+        // a record from another file with the same header: its CRC holds, its block's V and D do not
         Damage{"Utf8ForeignRecord", Coding::ShiftJis,
                [](Text& t) {
                  Text other(Coding::ShiftJis, t.data.size(), 77);
                  t.lines[t.line(0, 20)] = other.lines[other.line(0, 20)];
                  return joinLines(forms::recoded(t.lines, "UTF-8"));
                },
-               Outcome::CrcMismatch, 0},
+               Outcome::Repaired, 1},
         Damage{"HtmlBrokenEntity", Coding::Jis7,
                [](Text& t) {
                  Lines l = forms::html(t.lines, forms::htmlEscaped, "<br>");

@@ -206,12 +206,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& i) { return i.param.name; });
 
 TEST(Repair, FileCrcMismatchIsReportedNotKept) {
-  // A record that decodes with a good CRC but other content: craft it by
-  // encoding a different file of the same size and taking one of its lines.
+  // Records that decode with a good CRC but other content: taken from a
+  // different file of the same size and header (name, size, time), so that
+  // lines are interchangeable. One of them alone its block's V and D find
+  // and mend; a whole block of them agrees with itself, and only the file
+  // CRC tells.
   Text a(Coding::Jis7, 5000), b(Coding::Jis7, 5000, 7);
-  // same header (same name, size, time) so lines are interchangeable
-  a.lines[a.line(0, 10)] = b.lines[b.line(0, 10)];
-  const auto files = decodeBytes(joinLines(a.lines));
+  Text one = a;
+  one.lines[one.line(0, 10)] = b.lines[b.line(0, 10)];
+  auto files = decodeBytes(joinLines(one.lines));
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].result.outcome, Outcome::Repaired);
+  EXPECT_EQ(files[0].result.repairedRecords, 1u);
+  EXPECT_TRUE(files[0].data == a.data);
+
+  for (unsigned j = 1; j <= a.rowsIn(0) + 2; ++j) a.lines[a.line(0, j)] = b.lines[b.line(0, j)];
+  files = decodeBytes(joinLines(a.lines));
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].result.outcome, Outcome::CrcMismatch);
   EXPECT_FALSE(files[0].result.good());

@@ -28,8 +28,11 @@ struct VectorText {
 
   // A single-file text of the vectors and the input it was made from.
   VectorText(const std::string& vectorRel, const std::string& inputRel, Coding c)
-      : vector(vectorRel), coding(c), original(readFile(vectorsDir() + "/" + inputRel)) {
-    lines = linesOf(readFile(vectorsDir() + "/" + vectorRel));
+      : VectorText(vectorRel, c, readFile(vectorsDir() + "/" + inputRel), readFile(vectorsDir() + "/" + vectorRel)) {}
+  // A single-file text of `file` made some other way, known by `name`.
+  VectorText(const std::string& name, Coding c, Bytes file, const Bytes& text)
+      : vector(name), coding(c), original(std::move(file)) {
+    lines = linesOf(text);
     const ModeParams& m = modeParams(c);
     const uint64_t records = dataRecordCount(original.size());
     uint64_t k = 0;  // record lines seen
