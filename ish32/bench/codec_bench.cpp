@@ -152,6 +152,19 @@ void codings(benchmark::internal::Benchmark* b) {
   b->ArgName("coding")->Unit(benchmark::kMillisecond);
 }
 
+// The peer of the rows above: a copy of the same 32 MiB into a buffer of its
+// own (written once before, so no page is faulted in the loop).
+void BM_Memcpy(benchmark::State& state) {
+  const Bytes& data = input();
+  Bytes out(kSize, 1);
+  for (auto _ : state) {
+    std::memcpy(out.data(), data.data(), kSize);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode)->Apply(codings);
 BENCHMARK(BM_Decode)->Apply(codings);
 
