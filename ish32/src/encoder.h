@@ -42,7 +42,7 @@ long readFull(const Reader& in, uint8_t* dst, size_t want);
 struct StreamSetup {
   StreamSetup(const ModeParams& mode, unsigned interval, std::string head, std::string tail, uint64_t size)
       : m(mode), T(interval), titleHead(std::move(head)), titleTail(std::move(tail)),
-        payloadCrcOf(activeCrc16PayloadOf(mode.P)), shiftP(payloadShift(mode)),
+        payloadCrcOf(activeCrc16Of(mode.P)), shiftP(payloadShift(mode)),
         records(dataRecordCount(size, mode.P)) {
     for (unsigned s = 0; s <= m.P; ++s) {
       const uint8_t b = static_cast<uint8_t>(s);

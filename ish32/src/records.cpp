@@ -91,12 +91,15 @@ constexpr RecordHeads kRecordHeads = makeRecordHeads();
 
 }  // namespace
 
+// A right record leaves 1D0F from FFFF; from zero, that less what FFFF
+// would have become over the record's length.
 RecordCheck::RecordCheck(const ModeParams& m)
-    : payload_(activeCrc16PayloadOf(m.P)), heads_(kRecordHeads.t[static_cast<int>(m.coding)].data()), len_(m.L) {}
+    : record_(activeCrc16Of(m.L)), heads_(kRecordHeads.t[static_cast<int>(m.coding)].data()), len_(m.L),
+      residue_(static_cast<uint16_t>(0x1D0F ^ crcdetail::mulMod(0xFFFF, crcdetail::xPow(8 * m.L)))) {}
 
 bool recordCrcOk(const uint8_t* rec, const ModeParams& m, uint16_t& payloadCrc) {
   // record = number byte, P payload bytes, the complemented register
-  payloadCrc = activeCrc16PayloadOf(m.P)(rec + 1);
+  payloadCrc = crc16Update(0, rec + 1, m.P);
   const uint16_t reg = static_cast<uint16_t>(kRecordHeads.t[static_cast<int>(m.coding)][rec[0]] ^ payloadCrc);
   return static_cast<uint16_t>(reg ^ 0xFFFF) == (rec[m.L - 2] << 8 | rec[m.L - 1]);
 }

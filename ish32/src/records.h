@@ -53,21 +53,24 @@ bool recordCrcOk(const uint8_t* rec, unsigned len);
 // The same check for a record of the mode, reading the payload once; gives
 // the register of the payload alone from zero, for the file CRC.
 bool recordCrcOk(const uint8_t* rec, const ModeParams& m, uint16_t& payloadCrc);
-// The same check for the records of one mode, with what it needs looked up once.
+// The same check for the records of one mode, with what it needs looked up
+// once. The record (kRecBuf bytes) is read a vector at a time from its start,
+// as a decode kernel stores it, so that the reads take what the stores left.
 class RecordCheck {
  public:
   RecordCheck() = default;
   explicit RecordCheck(const ModeParams& m);
   bool operator()(const uint8_t* rec, uint16_t& payloadCrc) const {
-    payloadCrc = payload_(rec + 1);
-    const uint16_t reg = static_cast<uint16_t>(heads_[rec[0]] ^ payloadCrc ^ 0xFFFF);
-    return reg == (rec[len_ - 2] << 8 | rec[len_ - 1]);
+    // of a right record, the stored CRC tells the payload's register
+    payloadCrc = static_cast<uint16_t>((rec[len_ - 2] << 8 | rec[len_ - 1]) ^ heads_[rec[0]] ^ 0xFFFF);
+    return record_(rec) == residue_;
   }
 
  private:
-  uint16_t (*payload_)(const uint8_t*) = nullptr;
+  uint16_t (*record_)(const uint8_t*) = nullptr;
   const uint16_t* heads_ = nullptr;  // the register after FFFF and the number byte, moved over the payload
   unsigned len_ = 0;
+  uint16_t residue_ = 0;  // the register from zero over a right record
 };
 // A record line of one mode (its characters, kLinePad readable bytes after
 // them) decoded and checked: the number byte, the CRC, a number that can be

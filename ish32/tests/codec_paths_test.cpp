@@ -184,13 +184,20 @@ TEST(PathAgreement, CrcByCarrylessMultiplicationAsByTable) {
     }
     ASSERT_EQ(clmul.update(0xFFFF, data.data(), data.size()), table.update(0xFFFF, data.data(), data.size()));
     EXPECT_EQ(clmul.update(0xFFFF, check.data(), check.size()), table.update(0xFFFF, check.data(), check.size()));
-    // the payload functions, at every start within a vector
-    for (size_t at = 0; at < 64; ++at) {
-      const uint8_t* d = data.data() + at;
-      ASSERT_EQ(clmul.of60(d), table.of60(d)) << at;
-      ASSERT_EQ(clmul.of66(d), table.of66(d)) << at;
-      ASSERT_EQ(clmul.of70(d), table.of70(d)) << at;
-    }
+    // the fixed lengths (payloads, whole records), at every start within a
+    // vector; the bytes after them are read but never counted
+    const std::pair<size_t, CrcKernels::Fixed CrcKernels::*> fixed[] = {
+        {60, &CrcKernels::of60}, {66, &CrcKernels::of66}, {70, &CrcKernels::of70},
+        {63, &CrcKernels::of63}, {69, &CrcKernels::of69}, {73, &CrcKernels::of73}};
+    for (const auto& [n, f] : fixed)
+      for (size_t at = 0; at < 64; ++at) {
+        Bytes d(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + 96));
+        const uint16_t want = table.update(0, d.data(), n);
+        ASSERT_EQ((clmul.*f)(d.data()), want) << n << " at " << at;
+        for (size_t k = n; k < d.size(); ++k) d[k] = static_cast<uint8_t>(~d[k]);
+        ASSERT_EQ((clmul.*f)(d.data()), want) << n << " at " << at;
+        ASSERT_EQ((table.*f)(d.data()), want) << n << " at " << at;
+      }
   }
 }
 
