@@ -58,6 +58,10 @@ TEST(SimdPaths, ForcedPathIsTaken) {
 TEST(SimdPaths, ProcessorFeaturesAsTheCompilerSeesThem) {
   EXPECT_EQ(simdPathSupported(SimdPath::Sse41), bool(__builtin_cpu_supports("sse4.1")));
   EXPECT_EQ(simdPathSupported(SimdPath::Avx2), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("sse4.1"));
+  EXPECT_EQ(simdPathSupported(SimdPath::Avx512),
+            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx2"));
   EXPECT_EQ(clmulSupported(), __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1"));
 }
 #endif
