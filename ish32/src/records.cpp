@@ -233,6 +233,14 @@ void CheckSums::addVirtualRows(unsigned count) {
   }
 }
 
+void CheckSums::addSums(const uint8_t* col, const uint8_t* diag) {
+  // (addRow keeps diagonal k at k or k + n, folded at the end)
+  for (unsigned k = 0; k < m_.n; ++k) {
+    col_[k] = static_cast<uint8_t>(col_[k] + col[k]);
+    diag_[0][k] = static_cast<uint8_t>(diag_[0][k] + diag[k]);
+  }
+}
+
 void CheckSums::finishV(uint8_t* v) {
   const unsigned n = m_.n;
   v[0] = static_cast<uint8_t>(n);

@@ -121,6 +121,9 @@ class CheckSums {
   void addRow(unsigned s, const uint8_t* row);
   // Adds the zero rows [s, 0...] for data rows count+1 .. P of a short block.
   void addVirtualRows(unsigned count);
+  // Adds sums of rows made elsewhere (a RowRun): n column sums, and n
+  // diagonal sums, row s's byte c in diagonal (c - s + 2) mod n.
+  void addSums(const uint8_t* col, const uint8_t* diag);
   // Fills the V record (L bytes with CRC) and adds it as row n.
   void finishV(uint8_t* vrec);
   // Fills the D record (L bytes with CRC); call after finishV.

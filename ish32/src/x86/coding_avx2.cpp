@@ -645,7 +645,8 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
 }  // namespace
 
 extern const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
-                                       {decJis7, decJis8, decShiftJis, decNonKana}};
+                                       {decJis7, decJis8, decShiftJis, decNonKana},
+                                       {}};
 
 #undef ISH32_INLINE
 

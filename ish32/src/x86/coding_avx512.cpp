@@ -1,5 +1,6 @@
 // The AVX-512 path: the record coding on 512-bit vectors (this file is built
-// with -mavx512f -mavx512bw -mavx512vl -mavx512vbmi -mavx512vbmi2). A line
+// with -mavx512f -mavx512bw -mavx512vl -mavx512vbmi -mavx512vbmi2, and
+// -mvpclmulqdq -mpclmul for the CRC of the records it makes itself). A line
 // is one vector and a part of another. The bits of each character are taken
 // from the record by a byte gather and 8-bit windows at any bit offset
 // (vpmultishiftqb), or put back by multiplications within 16, 32 and 64 bits
@@ -15,6 +16,7 @@
 #include "alphabets.h"
 #include "coding_kernels.h"
 #include "coding_masks.h"
+#include "x86/clmul.h"
 #include "x86/paths.h"
 
 // GCC 12 takes the "undefined" operand its own AVX-512 intrinsics pass for
@@ -47,6 +49,17 @@ inline void store16(uint8_t* p, Z v) { _mm_storeu_si128(reinterpret_cast<__m128i
 inline void store32(uint8_t* p, Z v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_castsi512_si256(v)); }
 // n bytes from p (n <= 16) in the vector's first lane, zeros after them
 inline Z loadFew(const uint8_t* p) { return _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
+// The low n bits.
+constexpr uint64_t low(unsigned n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+
+// A record of L bytes in two vectors, bytes 0..63 and 64..127, zeros after it.
+struct Rec {
+  Z lo, hi;
+};
+template <unsigned L>
+inline Rec loadRecord(const uint8_t* rec) {
+  return {L > 63 ? load(rec) : _mm512_maskz_loadu_epi8(low(L), rec), _mm512_maskz_loadu_epi8(low(L > 64 ? L - 64 : 0), rec + 64)};
+}
 
 // ---------------------------------------------------------------------------
 // Tables, all made at compile time.
@@ -119,6 +132,11 @@ constexpr Table gather7(int base) {
 }
 alignas(64) constexpr Table kGather7 = gather7(0);
 alignas(64) constexpr Table kGather7From1 = gather7(1);
+// the same from a byte of the record in two vectors
+constexpr Table gather7Of(int base) {
+  return bytesOf([base](unsigned j) { return (base + 7 * static_cast<int>(j / 8) + static_cast<int>(j % 8)) & 127; });
+}
+alignas(64) constexpr Table kGather7From56 = gather7Of(56), kGather7From57 = gather7Of(57);
 
 // 8 groups of 7 bits (one a byte, below 128) into the low 56 bits of each 64.
 inline Z pack56(Z g) {
@@ -149,7 +167,7 @@ constexpr Jis7Layout kJis7 = jis7Layout();
 constexpr Table jis7Gather(unsigned m0, unsigned from) {
   return bytesOf([=](unsigned j) {
     const unsigned m = m0 + j / 8;
-    return m < 10 ? (kJis7.start[m] / 8 - from + j % 8) & 63 : 0;
+    return m < 10 ? (kJis7.start[m] / 8 - from + j % 8) & 127 : 0;
   });
 }
 constexpr Table jis7Windows(unsigned m0) {
@@ -161,7 +179,7 @@ constexpr Table jis7Windows(unsigned m0) {
     return bit + 8 * hi;
   });
 }
-alignas(64) constexpr Table kJis7Gather0 = jis7Gather(0, 0), kJis7Gather1 = jis7Gather(8, 50);
+alignas(64) constexpr Table kJis7Gather0 = jis7Gather(0, 0), kJis7Gather1 = jis7Gather(8, 0);
 alignas(64) constexpr Table kJis7Windows0 = jis7Windows(0), kJis7Windows1 = jis7Windows(8);
 alignas(64) constexpr Table kJis7Mask0 = bytesOf([](unsigned j) { return j < 4 ? 0x3F : j % 2 ? 0x1F : 0xFF; });
 
@@ -171,11 +189,11 @@ inline Z jis7Chars(Z v) {
   return _mm512_or_si512(q, _mm512_slli_epi16(r, 8));
 }
 
-unsigned encJis7(const uint8_t* rec, uint8_t* o) {
+unsigned encJis7(Rec r, uint8_t* o) {
   const Z v0 = _mm512_and_si512(
-      _mm512_multishift_epi64_epi8(at(kJis7Windows0), _mm512_permutexvar_epi8(at(kJis7Gather0), load(rec))), at(kJis7Mask0));
+      _mm512_multishift_epi64_epi8(at(kJis7Windows0), _mm512_permutexvar_epi8(at(kJis7Gather0), r.lo)), at(kJis7Mask0));
   const Z v1 = _mm512_and_si512(
-      _mm512_multishift_epi64_epi8(at(kJis7Windows1), _mm512_permutexvar_epi8(at(kJis7Gather1), loadFew(rec + 50))),
+      _mm512_multishift_epi64_epi8(at(kJis7Windows1), _mm512_permutex2var_epi8(r.lo, at(kJis7Gather1), r.hi)),
       w16(0x1FFF));
   // lanes 0 and 1 are characters already
   store(o, lut128(_mm512_mask_blend_epi16(0x3, jis7Chars(v0), v0), kA));
@@ -239,10 +257,10 @@ bool decJis7(const uint8_t* line, uint8_t* rec) {
 // ---------------------------------------------------------------------------
 // jis8: 79 characters of 7 bits, 8 from each 7 bytes.
 
-unsigned encJis8(const uint8_t* rec, uint8_t* o) {
+unsigned encJis8(Rec r, uint8_t* o) {
   // (the index's top bit is not looked at)
-  const Z i0 = _mm512_multishift_epi64_epi8(at(kWindows7), _mm512_permutexvar_epi8(at(kGather7), load(rec)));
-  const Z i1 = _mm512_multishift_epi64_epi8(at(kWindows7), _mm512_permutexvar_epi8(at(kGather7), loadFew(rec + 56)));
+  const Z i0 = _mm512_multishift_epi64_epi8(at(kWindows7), _mm512_permutexvar_epi8(at(kGather7), r.lo));
+  const Z i1 = _mm512_multishift_epi64_epi8(at(kWindows7), _mm512_permutex2var_epi8(r.lo, at(kGather7From56), r.hi));
   store(o, lut128(i0, kK));
   store32(o + 64, lut128(i1, kK));
   return 79;
@@ -287,7 +305,7 @@ constexpr SjisTake sjisTake() {
   for (unsigned i = 0; i < 64; ++i) {
     const unsigned v = i / 32, lane = i % 32;
     if (v == 1 && lane >= 6) continue;
-    const unsigned bit = 7 + 15 * i, byte = bit / 8 - (v ? 48 : 0);
+    const unsigned bit = 7 + 15 * i, byte = bit / 8;
     t.lo[v][2 * lane] = static_cast<uint8_t>(byte);
     t.lo[v][2 * lane + 1] = static_cast<uint8_t>(byte + 1);
     t.hi[v][2 * lane] = static_cast<uint8_t>(byte + 2);
@@ -298,23 +316,29 @@ constexpr SjisTake sjisTake() {
 }
 alignas(64) constexpr SjisTake kSjisTake = sjisTake();
 
-inline Z sjisSymbols(Z x, unsigned v) {
-  const Z a = _mm512_permutexvar_epi8(at(kSjisTake.lo[v]), x), b = _mm512_permutexvar_epi8(at(kSjisTake.hi[v]), x);
+inline Z sjisSymbols(Rec r, unsigned v) {
+  const Z a = _mm512_permutex2var_epi8(r.lo, at(kSjisTake.lo[v]), r.hi);
+  const Z b = _mm512_permutex2var_epi8(r.lo, at(kSjisTake.hi[v]), r.hi);
   const Z val = _mm512_and_si512(_mm512_shrdv_epi16(a, b, _mm512_load_si512(kSjisTake.shift[v])), w16(0x7FFF));
   const Z q = _mm512_srli_epi16(_mm512_mulhi_epu16(val, w16(11523)), 5);  // val / 182 for val < 32768
-  const Z r = _mm512_sub_epi16(val, _mm512_mullo_epi16(q, w16(182)));
-  return _mm512_or_si512(q, _mm512_slli_epi16(r, 8));
+  const Z rem = _mm512_sub_epi16(val, _mm512_mullo_epi16(q, w16(182)));
+  return _mm512_or_si512(q, _mm512_slli_epi16(rem, 8));
 }
 
-unsigned encShiftJis(const uint8_t* rec, uint8_t* o) {
-  const Z x0 = sjisSymbols(load(rec), 0);  // characters 1..64
-  const Z x1 = sjisSymbols(_mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rec + 48))), 1);
+// The record's bytes 0..7 and 64..71.
+inline uint64_t front(Rec r) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm512_castsi512_si128(r.lo))); }
+inline uint64_t back(Rec r) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm512_castsi512_si128(r.hi))); }
+
+unsigned encShiftJis(Rec r, uint8_t* o) {
+  const Z x0 = sjisSymbols(r, 0);  // characters 1..64
+  const Z x1 = sjisSymbols(r, 1);
   const Z s10 = lut192(x0, kS1), s11 = lut192(x1, kS1);
   const M128 second = masks::secondBytes({leadsOf(s10), leadsOf(s11) & 0xFFF});
   store(o + 1, _mm512_mask_blend_epi8(second.lo, s10, lut192(x0, kS2)));
   store16(o + 65, _mm512_mask_blend_epi8(second.hi, s11, lut192(x1, kS2)));
-  o[0] = alpha::K.chars[rec[0] & 0x7F];
-  o[77] = alpha::shiftJisLast((rec[72] >> 1) & 0x7F, second.hi >> 12 & 1);
+  o[0] = alpha::K.chars[front(r) & 0x7F];
+  const unsigned last = static_cast<unsigned>(_mm_extract_epi8(_mm512_castsi512_si128(r.hi), 8));  // byte 72
+  o[77] = alpha::shiftJisLast((last >> 1) & 0x7F, second.hi >> 12 & 1);
   return 78;
 }
 
@@ -389,14 +413,14 @@ alignas(64) constexpr Table kAfter2 = bytesOf([](unsigned j) { return j + 2; });
 struct Groups {
   Z lo, hi;
 };
-inline Groups nkGroups(const uint8_t* rec) {
-  const Z lo = _mm512_multishift_epi64_epi8(at(kWindows7), _mm512_permutexvar_epi8(at(kGather7From1), load(rec)));
-  const Z hi = _mm512_multishift_epi64_epi8(at(kWindows7), _mm512_permutexvar_epi8(at(kGather7), loadFew(rec + 57)));
+inline Groups nkGroups(Rec r) {
+  const Z lo = _mm512_multishift_epi64_epi8(at(kWindows7), _mm512_permutexvar_epi8(at(kGather7From1), r.lo));
+  const Z hi = _mm512_multishift_epi64_epi8(at(kWindows7), _mm512_permutex2var_epi8(r.lo, at(kGather7From57), r.hi));
   return {_mm512_and_si512(lo, b8(0x7F)), _mm512_and_si512(hi, b8(0x7F))};
 }
 
-unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
-  const Groups g = nkGroups(rec);
+unsigned encNonKana(Rec r, uint8_t* o) {
+  const Groups g = nkGroups(r);
   __m256i first[3], second[3];
   uint32_t isA[3], three[3];
   for (unsigned v = 0; v < 3; ++v) {
@@ -432,10 +456,10 @@ unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
   };
   store(o + 1, chars(f0, p0, g.lo, s0.lo, s1.lo, a1.lo));
   store16(o + 65, chars(f1, p1, g.hi, s0.hi, s1.hi, a1.hi));
-  o[0] = alpha::N.chars[rec[0]];
+  o[0] = alpha::N.chars[front(r) & 0xFF];
   // 78: five bits left; 77: thirteen (bits past the record are zero);
   // both worked out and picked without a branch (the end is as random as the data)
-  const uint32_t tail = static_cast<uint32_t>(rec[67] | rec[68] << 8) >> 4;  // bits 540.., position 77
+  const uint32_t tail = static_cast<uint32_t>(back(r) >> 24 & 0xFFFF) >> 4;  // bits 540.. (bytes 67, 68), position 77
   const unsigned v = tail & 0x1FFF;
   const uint8_t a77 = alpha::A.chars[v / 91], a78 = alpha::A.chars[v % 91];
   const uint8_t n78 = alpha::N.chars[(tail >> 7) & 0x7F];
@@ -533,9 +557,107 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// The kernels on a record in memory, and the data records of a run made and
+// coded in one pass.
+
+unsigned encJis7(const uint8_t* rec, uint8_t* o) { return encJis7(loadRecord<63>(rec), o); }
+unsigned encJis8(const uint8_t* rec, uint8_t* o) { return encJis8(loadRecord<69>(rec), o); }
+unsigned encShiftJis(const uint8_t* rec, uint8_t* o) { return encShiftJis(loadRecord<73>(rec), o); }
+unsigned encNonKana(const uint8_t* rec, uint8_t* o) { return encNonKana(loadRecord<69>(rec), o); }
+
+// The register from zero over a payload of P bytes in two vectors (zeros
+// after it): its blocks of 16 reversed, times their place's powers of x.
+template <unsigned P>
+inline uint16_t payloadCrc(Z lo, Z hi) {
+  constexpr auto& f = crcdetail::kFromStart<P>;
+  const Z rev = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crcdetail::kC.tail[0].data())));
+  const Z y = _mm512_shuffle_epi8(lo, rev);
+  const Z k = _mm512_loadu_si512(f.block[0].data());
+  const Z z = _mm512_xor_si512(_mm512_clmulepi64_epi128(y, k, 0x00), _mm512_clmulepi64_epi128(y, k, 0x11));
+  const __m256i h = _mm256_xor_si256(_mm512_castsi512_si256(z), _mm512_extracti64x4_epi64(z, 1));
+  __m128i sum = _mm_xor_si128(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+  if constexpr (P > 64)
+    sum = _mm_xor_si128(sum, x86::fold(_mm_shuffle_epi8(_mm512_castsi512_si128(hi), _mm512_castsi512_si128(rev)), f.block[4]));
+  return x86::reduce(sum);
+}
+
+alignas(64) constexpr Table kIota = bytesOf([](unsigned j) { return j; });
+
+// Hold: the records are made first and coded after, for the kernels whose
+// latency is long (shift-jis, non-kana): back to back, one's serial part
+// overlaps the next one's start.
+template <unsigned L, unsigned Chars, unsigned (*Encode)(Rec, uint8_t*), bool Hold>
+void codeRows(const RowRun& run) {
+  constexpr unsigned P = L - 3, n = L - 2;
+  Z colLo = load(run.col), colHi = load(run.col + 64), diagLo = load(run.diag), diagHi = load(run.diag + 64);
+  // row s's byte (k + s - 2) mod n is in diagonal k
+  unsigned turn = (run.first + n - 2) % n;
+  // The CRCs first, all of them: a record's kernel then waits for no CRC.
+  uint16_t crcs[kRunMost];
+  for (unsigned i = 0; i < run.count; ++i) {
+    const uint8_t* p = run.payload + i * P;
+    // the payload at byte 0 for its CRC (and at byte 1, behind the number, for the record)
+    const uint16_t piece =
+        payloadCrc<P>(_mm512_maskz_loadu_epi8(low(P), p), _mm512_maskz_loadu_epi8(low(P > 64 ? P - 64 : 0), p + 64));
+    run.pieces[i] = piece;
+    crcs[i] = static_cast<uint16_t>(run.heads[run.first + i] ^ piece ^ 0xFFFF);
+  }
+  Rec held[Hold ? kRunMost : 1];
+  const uint8_t* p = run.payload;
+  uint8_t* o = run.out;
+  for (unsigned i = 0; i < run.count; ++i, p += P, o += Chars + 1) {
+    const unsigned s = run.first + i, crc = crcs[i];
+    Z lo = _mm512_maskz_loadu_epi8(low(P + 1) & ~uint64_t{1}, p - 1);
+    Z hi = _mm512_maskz_loadu_epi8(low(P + 1 > 64 ? P + 1 - 64 : 0), p + 63);
+    lo = _mm512_mask_set1_epi8(lo, 1, static_cast<char>(s));
+    if constexpr (L <= 64) {
+      lo = _mm512_mask_set1_epi8(_mm512_mask_set1_epi8(lo, uint64_t{1} << (L - 2), static_cast<char>(crc >> 8)),
+                                 uint64_t{1} << (L - 1), static_cast<char>(crc));
+    } else {
+      hi = _mm512_mask_set1_epi8(_mm512_mask_set1_epi8(hi, uint64_t{1} << (L - 66), static_cast<char>(crc >> 8)),
+                                 uint64_t{1} << (L - 65), static_cast<char>(crc));
+    }
+    // the row's sums (only the first n bytes of the sums count)
+    colLo = _mm512_add_epi8(colLo, lo);
+    const Z t = _mm512_add_epi8(at(kIota), b8(static_cast<int>(turn)));
+    const Z idxLo = _mm512_mask_sub_epi8(t, _mm512_cmpge_epu8_mask(t, b8(n)), t, b8(n));
+    if constexpr (n <= 64) {
+      diagLo = _mm512_add_epi8(diagLo, _mm512_permutexvar_epi8(idxLo, lo));
+    } else {
+      colHi = _mm512_add_epi8(colHi, hi);
+      const Z u = _mm512_add_epi8(t, b8(64));
+      const Z idxHi = _mm512_mask_sub_epi8(u, _mm512_cmpge_epu8_mask(u, b8(n)), u, b8(n));
+      diagLo = _mm512_add_epi8(diagLo, _mm512_permutex2var_epi8(lo, idxLo, hi));
+      diagHi = _mm512_add_epi8(diagHi, _mm512_permutex2var_epi8(lo, idxHi, hi));
+    }
+    turn = turn + 1 == n ? 0 : turn + 1;
+    if constexpr (Hold) {
+      held[i] = {lo, hi};
+    } else {
+      Encode({lo, hi}, o);
+      o[Chars] = '\n';
+    }
+  }
+  if constexpr (Hold) {
+    o = run.out;
+    for (unsigned i = 0; i < run.count; ++i, o += Chars + 1) {
+      Encode(held[i], o);
+      o[Chars] = '\n';
+    }
+  }
+  store(run.col, colLo);
+  store(run.col + 64, colHi);
+  store(run.diag, diagLo);
+  store(run.diag + 64, diagHi);
+}
+
 }  // namespace
 
-extern const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
-                                       {decJis7, decJis8, decShiftJis, decNonKana}};
+extern const CodingKernels kKernels = {
+    {encJis7, encJis8, encShiftJis, encNonKana},
+    {decJis7, decJis8, decShiftJis, decNonKana},
+    {codeRows<63, 78, encJis7, false>, codeRows<69, 79, encJis8, false>, codeRows<73, 78, encShiftJis, true>,
+     codeRows<69, 79, encNonKana, true>}};
 
 }  // namespace ish32::avx512

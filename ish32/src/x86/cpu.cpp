@@ -25,11 +25,14 @@ bool hasAvx2() { return ISH32_CPU_HAS(AVX2, "avx2"); }
 bool hasPclmul() { return ISH32_CPU_HAS(PCLMULQDQ, "pclmul"); }
 bool hasVpclmul() { return ISH32_CPU_HAS(VPCLMULQDQ, "vpclmulqdq"); }
 // the byte permutes and bit windows of VBMI, the funnel shifts of VBMI2, on
-// the 512-bit registers with byte and word lanes (BW) and their masks
+// the 512-bit registers with byte and word lanes (BW) and their masks, and
+// their carry-less multiplication (VPCLMULQDQ) for the CRC of the records
+// the path makes itself
 bool hasAvx512() {
   return ISH32_CPU_HAS(AVX512F, "avx512f") && ISH32_CPU_HAS(AVX512BW, "avx512bw") &&
          ISH32_CPU_HAS(AVX512VL, "avx512vl") && ISH32_CPU_HAS(AVX512_VBMI, "avx512vbmi") &&
-         ISH32_CPU_HAS(AVX512_VBMI2, "avx512vbmi2");
+         ISH32_CPU_HAS(AVX512_VBMI2, "avx512vbmi2") && ISH32_CPU_HAS(VPCLMULQDQ, "vpclmulqdq") &&
+         hasPclmul();
 }
 #undef ISH32_CPU_HAS
 
@@ -60,7 +63,7 @@ const CrcKernels* clmulCrc(SimdPath p) {
   const bool wide = hasVpclmul();
   switch (p) {
     case SimdPath::Avx2: return wide ? &kVpclmulCrc : &kClmulCrc;
-    case SimdPath::Avx512: return wide ? &kAvx512Crc : &kClmulCrc;
+    case SimdPath::Avx512: return &kAvx512Crc;  // (the path takes VPCLMULQDQ)
     default: return &kClmulCrc;
   }
 }
