@@ -32,6 +32,7 @@ struct RowRun {
   const uint16_t* heads;   // by number: the register after FFFF and the number byte, moved over a payload
   uint8_t* out;            // count lines (characters and a line feed), kLinePad bytes of room after them
   uint16_t* pieces;        // gets each payload's register from zero
+  uint16_t* file;          // null, or the file's register, moved over the run's payloads
   uint8_t* col;            // 128 bytes: the block's column sums (n of them), added to
   uint8_t* diag;           // 128 bytes: its diagonal sums, row s's byte c in diagonal (c - s + 2) mod n
 };

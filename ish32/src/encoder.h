@@ -191,11 +191,12 @@ class DataCoder {
       const unsigned inBlock = static_cast<unsigned>(std::min<uint64_t>(m.P, s_.records - block * m.P));
       const unsigned count = static_cast<unsigned>(std::min<uint64_t>(
           {whole - i, uint64_t{inBlock} + 1 - s, uint64_t{lines_.beforeTitle()}, uint64_t{kRunMost}}));
-      const RowRun run{buf + i * m.P, s, count, s_.recordHeadOverPayload, lines_.room(count), pieces_, col_, diag_};
+      uint16_t file = crc ? crc->reg() : 0;
+      const RowRun run{buf + i * m.P, s,      count, s_.recordHeadOverPayload, lines_.room(count), pieces_,
+                       crc ? &file : nullptr, col_,  diag_};
       rows(run);
       lines_.putMany(count);
-      if (crc)
-        for (unsigned k = 0; k < count; ++k) crc->append(pieces_[k], s_.shiftP);
+      if (crc) *crc = Crc16(file);
       i += count;
       rec_ += count;
       if (s + count - 1 == inBlock) {

@@ -164,7 +164,10 @@ TEST_P(PathAgreement, RunsOfRecordsAsMadeOneByOne) {
         const uint8_t* payload = data.data() + (s - 1) * m.P;
         Bytes lines(count * (m.lineChars + 1) + kLinePad, 0), expected;
         uint16_t pieces[kRunMost];
-        rows({payload, s, count, heads, lines.data(), pieces, col, diag});
+        uint16_t file = static_cast<uint16_t>(rng()), fileWant = file;
+        rows({payload, s, count, heads, lines.data(), pieces, &file, col, diag});
+        fileWant = crc16Update(fileWant, payload, count * m.P);
+        ASSERT_EQ(file, fileWant) << "the file's register over the run from " << s;
         for (unsigned k = 0; k < count; ++k) {
           uint8_t rec[kRecBuf] = {};
           rec[0] = static_cast<uint8_t>(s + k);

@@ -566,23 +566,88 @@ unsigned encJis8(const uint8_t* rec, uint8_t* o) { return encJis8(loadRecord<69>
 unsigned encShiftJis(const uint8_t* rec, uint8_t* o) { return encShiftJis(loadRecord<73>(rec), o); }
 unsigned encNonKana(const uint8_t* rec, uint8_t* o) { return encNonKana(loadRecord<69>(rec), o); }
 
-// The register from zero over a payload of P bytes in two vectors (zeros
-// after it): its blocks of 16 reversed, times their place's powers of x.
-template <unsigned P>
-inline uint16_t payloadCrc(Z lo, Z hi) {
-  constexpr auto& f = crcdetail::kFromStart<P>;
-  const Z rev = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crcdetail::kC.tail[0].data())));
-  const Z y = _mm512_shuffle_epi8(lo, rev);
-  const Z k = _mm512_loadu_si512(f.block[0].data());
-  const Z z = _mm512_xor_si512(_mm512_clmulepi64_epi128(y, k, 0x00), _mm512_clmulepi64_epi128(y, k, 0x11));
-  const __m256i h = _mm256_xor_si256(_mm512_castsi512_si256(z), _mm512_extracti64x4_epi64(z, 1));
-  __m128i sum = _mm_xor_si128(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
-  if constexpr (P > 64)
-    sum = _mm_xor_si128(sum, x86::fold(_mm_shuffle_epi8(_mm512_castsi512_si128(hi), _mm512_castsi512_si128(rev)), f.block[4]));
-  return x86::reduce(sum);
-}
+// The CRCs of the records of a run. The payloads' blocks of 16, reversed,
+// times their place's powers of x, four payloads at a time: the four lanes'
+// products of each summed into one lane, one payload a lane, and the four
+// taken to their registers together. The file's register moves over the run
+// by the same products: payload i's register times x^(-8 P i) summed over the
+// run, then moved to the run's end.
 
 alignas(64) constexpr Table kIota = bytesOf([](unsigned j) { return j; });
+
+constexpr unsigned kGroup = 4;
+static_assert(kRunMost % kGroup == 0);
+
+template <unsigned P>
+struct RunConsts {
+  alignas(64) std::array<std::array<uint64_t, 2>, kRunMost> back{};  // x^(-8 P i)
+  std::array<uint64_t, kRunMost + 1> on{};                          // x^(8 P j)
+};
+template <unsigned P>
+constexpr RunConsts<P> runConsts() {
+  RunConsts<P> c;
+  const uint16_t step = crcdetail::xPow(8 * P), stepBack = crcdetail::xPowSigned(-8 * static_cast<int>(P));
+  uint16_t f = 1, b = 1;
+  for (unsigned i = 0; i <= kRunMost; ++i) {
+    if (i < kRunMost) c.back[i] = {b, 0};
+    c.on[i] = f;
+    f = crcdetail::mulMod(f, step);
+    b = crcdetail::mulMod(b, stepBack);
+  }
+  return c;
+}
+template <unsigned P>
+inline constexpr RunConsts<P> kRunConsts = runConsts<P>();
+
+inline __m128i clmul1(uint64_t a, uint64_t b) {
+  return _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(a)), _mm_cvtsi64_si128(static_cast<long long>(b)), 0);
+}
+
+// Barrett (as x86::reduce) in each lane.
+inline Z reduce4(Z acc) {
+  const Z k = _mm512_broadcast_i32x4(_mm_set_epi64x(0x1021, static_cast<long long>(crcdetail::kC.mu80)));
+  const Z t = _mm512_bsrli_epi128(acc, 2);
+  const Z q = _mm512_xor_si512(t, _mm512_bsrli_epi128(_mm512_clmulepi64_epi128(t, k, 0x00), 8));
+  return _mm512_xor_si512(acc, _mm512_clmulepi64_epi128(q, k, 0x10));
+}
+
+// The registers of `count` payloads (at most kGroup; the rest of the group
+// read as none) into pieces; the sum of piece i times x^(-8 P (first + i))
+// added to file.
+template <unsigned P>
+inline void groupCrcs(const uint8_t* p, unsigned first, unsigned count, uint16_t* pieces, Z& file) {
+  constexpr auto& f = crcdetail::kFromStart<P>;
+  const Z rev = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crcdetail::kC.tail[0].data())));
+  const Z k = _mm512_loadu_si512(f.block[0].data());
+  Z z[kGroup];
+  for (unsigned j = 0; j < kGroup; ++j) {
+    const Z y = _mm512_shuffle_epi8(_mm512_maskz_loadu_epi8(j < count ? low(P) : 0, p + j * P), rev);
+    z[j] = _mm512_xor_si512(_mm512_clmulepi64_epi128(y, k, 0x00), _mm512_clmulepi64_epi128(y, k, 0x11));
+  }
+  const Z a = _mm512_xor_si512(_mm512_shuffle_i64x2(z[0], z[1], 0x44), _mm512_shuffle_i64x2(z[0], z[1], 0xEE));
+  const Z b = _mm512_xor_si512(_mm512_shuffle_i64x2(z[2], z[3], 0x44), _mm512_shuffle_i64x2(z[2], z[3], 0xEE));
+  Z acc = _mm512_xor_si512(_mm512_shuffle_i64x2(a, b, 0x88), _mm512_shuffle_i64x2(a, b, 0xDD));
+  if constexpr (P > 64) {
+    // the fifth blocks, one a lane
+    __m128i v[kGroup];
+    for (unsigned j = 0; j < kGroup; ++j)
+      v[j] = _mm_maskz_loadu_epi8(j < count ? static_cast<__mmask16>(low(P - 64)) : 0, p + j * P + 64);
+    const Z e = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_set_m128i(v[1], v[0])), _mm256_set_m128i(v[3], v[2]), 1);
+    const Z k5 = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f.block[4].data())));
+    const Z y = _mm512_shuffle_epi8(e, rev);
+    acc = _mm512_xor_si512(acc, _mm512_xor_si512(_mm512_clmulepi64_epi128(y, k5, 0x00), _mm512_clmulepi64_epi128(y, k5, 0x11)));
+  }
+  const Z r = _mm512_and_si512(reduce4(acc), _mm512_set_epi64(0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF));
+  alignas(64) uint64_t reg[8];
+  _mm512_store_si512(reg, r);
+  for (unsigned j = 0; j < count; ++j) pieces[j] = static_cast<uint16_t>(reg[2 * j]);
+  file = _mm512_xor_si512(file, _mm512_clmulepi64_epi128(r, _mm512_load_si512(kRunConsts<P>.back[first].data()), 0x00));
+}
+
+// Turns the diagonal sums by one: diagonal k of row s + 1 is diagonal k + 1 of row s.
+constexpr Table turnBack(unsigned n, unsigned from) {
+  return bytesOf([=](unsigned j) { return ((from + j + n - 1) % n) & 127; });
+}
 
 // Hold: the records are made first and coded after, for the kernels whose
 // latency is long (shift-jis, non-kana): back to back, one's serial part
@@ -590,48 +655,53 @@ alignas(64) constexpr Table kIota = bytesOf([](unsigned j) { return j; });
 template <unsigned L, unsigned Chars, unsigned (*Encode)(Rec, uint8_t*), bool Hold>
 void codeRows(const RowRun& run) {
   constexpr unsigned P = L - 3, n = L - 2;
-  Z colLo = load(run.col), colHi = load(run.col + 64), diagLo = load(run.diag), diagHi = load(run.diag + 64);
-  // row s's byte (k + s - 2) mod n is in diagonal k
-  unsigned turn = (run.first + n - 2) % n;
+  alignas(64) static constexpr Table kTurnLo = turnBack(n, 0), kTurnHi = turnBack(n, 64);
   // The CRCs first, all of them: a record's kernel then waits for no CRC.
   uint16_t crcs[kRunMost];
-  for (unsigned i = 0; i < run.count; ++i) {
-    const uint8_t* p = run.payload + i * P;
-    // the payload at byte 0 for its CRC (and at byte 1, behind the number, for the record)
-    const uint16_t piece =
-        payloadCrc<P>(_mm512_maskz_loadu_epi8(low(P), p), _mm512_maskz_loadu_epi8(low(P > 64 ? P - 64 : 0), p + 64));
-    run.pieces[i] = piece;
-    crcs[i] = static_cast<uint16_t>(run.heads[run.first + i] ^ piece ^ 0xFFFF);
+  Z file = _mm512_setzero_si512();
+  for (unsigned i = 0; i < run.count; i += kGroup)
+    groupCrcs<P>(run.payload + i * P, i, std::min(kGroup, run.count - i), run.pieces + i, file);
+  for (unsigned i = 0; i < run.count; ++i)
+    crcs[i] = static_cast<uint16_t>(run.heads[run.first + i] ^ run.pieces[i] ^ 0xFFFF);
+  if (run.file) {
+    // the file's register over the run: (reg x^(8P) + sum) x^(8P (count - 1))
+    const __m256i h = _mm256_xor_si256(_mm512_castsi512_si256(file), _mm512_extracti64x4_epi64(file, 1));
+    const __m128i sum = _mm_xor_si128(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+    const uint16_t t = x86::reduce(_mm_xor_si128(sum, clmul1(*run.file, kRunConsts<P>.on[1])));
+    *run.file = x86::reduce(clmul1(t, kRunConsts<P>.on[run.count - 1]));
   }
+  Z colLo = load(run.col), colHi = load(run.col + 64);
+  // the run's diagonal sums turned with its rows: row s's byte c at c
+  Z turnLo = _mm512_setzero_si512(), turnHi = _mm512_setzero_si512();
   Rec held[Hold ? kRunMost : 1];
   const uint8_t* p = run.payload;
   uint8_t* o = run.out;
   for (unsigned i = 0; i < run.count; ++i, p += P, o += Chars + 1) {
     const unsigned s = run.first + i, crc = crcs[i];
+    // the payload behind the number, the CRC after it
     Z lo = _mm512_maskz_loadu_epi8(low(P + 1) & ~uint64_t{1}, p - 1);
     Z hi = _mm512_maskz_loadu_epi8(low(P + 1 > 64 ? P + 1 - 64 : 0), p + 63);
-    lo = _mm512_mask_set1_epi8(lo, 1, static_cast<char>(s));
+    const Z three = _mm512_castsi128_si512(_mm_cvtsi32_si128(static_cast<int>(s | (crc >> 8) << 8 | (crc & 0xFF) << 16)));
     if constexpr (L <= 64) {
-      lo = _mm512_mask_set1_epi8(_mm512_mask_set1_epi8(lo, uint64_t{1} << (L - 2), static_cast<char>(crc >> 8)),
-                                 uint64_t{1} << (L - 1), static_cast<char>(crc));
+      const Z idx = _mm512_mask_set1_epi8(_mm512_mask_set1_epi8(_mm512_setzero_si512(), uint64_t{1} << (L - 2), 1),
+                                          uint64_t{1} << (L - 1), 2);
+      lo = _mm512_mask_permutexvar_epi8(lo, 1 | uint64_t{3} << (L - 2), idx, three);
     } else {
-      hi = _mm512_mask_set1_epi8(_mm512_mask_set1_epi8(hi, uint64_t{1} << (L - 66), static_cast<char>(crc >> 8)),
-                                 uint64_t{1} << (L - 65), static_cast<char>(crc));
+      lo = _mm512_mask_mov_epi8(lo, 1, three);
+      hi = _mm512_mask_permutexvar_epi8(hi, uint64_t{3} << (L - 66),
+                                        _mm512_mask_set1_epi8(_mm512_set1_epi8(1), uint64_t{1} << (L - 65), 2), three);
     }
-    // the row's sums (only the first n bytes of the sums count)
+    // the row's sums (only the first n bytes count)
     colLo = _mm512_add_epi8(colLo, lo);
-    const Z t = _mm512_add_epi8(at(kIota), b8(static_cast<int>(turn)));
-    const Z idxLo = _mm512_mask_sub_epi8(t, _mm512_cmpge_epu8_mask(t, b8(n)), t, b8(n));
     if constexpr (n <= 64) {
-      diagLo = _mm512_add_epi8(diagLo, _mm512_permutexvar_epi8(idxLo, lo));
+      turnLo = _mm512_add_epi8(_mm512_permutexvar_epi8(at(kTurnLo), turnLo), lo);
     } else {
       colHi = _mm512_add_epi8(colHi, hi);
-      const Z u = _mm512_add_epi8(t, b8(64));
-      const Z idxHi = _mm512_mask_sub_epi8(u, _mm512_cmpge_epu8_mask(u, b8(n)), u, b8(n));
-      diagLo = _mm512_add_epi8(diagLo, _mm512_permutex2var_epi8(lo, idxLo, hi));
-      diagHi = _mm512_add_epi8(diagHi, _mm512_permutex2var_epi8(lo, idxHi, hi));
+      const Z tl = _mm512_permutex2var_epi8(turnLo, at(kTurnLo), turnHi);
+      const Z th = _mm512_permutex2var_epi8(turnLo, at(kTurnHi), turnHi);
+      turnLo = _mm512_add_epi8(tl, lo);
+      turnHi = _mm512_add_epi8(th, hi);
     }
-    turn = turn + 1 == n ? 0 : turn + 1;
     if constexpr (Hold) {
       held[i] = {lo, hi};
     } else {
@@ -648,8 +718,14 @@ void codeRows(const RowRun& run) {
   }
   store(run.col, colLo);
   store(run.col + 64, colHi);
-  store(run.diag, diagLo);
-  store(run.diag + 64, diagHi);
+  // diagonal k: byte (k + s - 2) mod n of row s, the run's last row
+  const unsigned last = (run.first + run.count - 1 + n - 2) % n;
+  const Z t = _mm512_add_epi8(at(kIota), b8(static_cast<int>(last)));
+  const Z idxLo = _mm512_mask_sub_epi8(t, _mm512_cmpge_epu8_mask(t, b8(n)), t, b8(n));
+  const Z u = _mm512_add_epi8(t, b8(64));
+  const Z idxHi = _mm512_mask_sub_epi8(u, _mm512_cmpge_epu8_mask(u, b8(n)), u, b8(n));
+  store(run.diag, _mm512_add_epi8(load(run.diag), _mm512_permutex2var_epi8(turnLo, idxLo, turnHi)));
+  store(run.diag + 64, _mm512_add_epi8(load(run.diag + 64), _mm512_permutex2var_epi8(turnLo, idxHi, turnHi)));
 }
 
 }  // namespace
