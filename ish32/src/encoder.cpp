@@ -238,10 +238,14 @@ Result encodeAlone(const StreamSetup& setup, const Writer& writer, uint64_t size
     have = restLen + static_cast<size_t>(r);
     if (progress && !progress(readTotal, size)) return {Status::Cancelled, 0};
     const bool tail = readTotal == size;
+    size_t first = 0;  // whole records of the chunk coded already
     if (tail) {
       if (crcDone == 0) {
-        // records made so far are in fileCrc; the rest of the file is here
-        fileCrc.update(buf, have);
+        // records made so far are in fileCrc; the rest of the file is here:
+        // its whole records as before, what is left of it a byte at a time
+        first = have / m.P;
+        coder.code(buf, first, &fileCrc);
+        fileCrc.update(buf + first * m.P, have - first * m.P);
         const uint16_t c = fileCrc.value();
         crcBytes[0] = static_cast<uint8_t>(c >> 8);
         crcBytes[1] = static_cast<uint8_t>(c);
@@ -250,7 +254,7 @@ Result encodeAlone(const StreamSetup& setup, const Writer& writer, uint64_t size
     }
     const size_t whole = have / m.P;
     // before the tail, one CRC pass over each payload serves the file too
-    coder.code(buf, whole, tail ? nullptr : &fileCrc);
+    coder.code(buf + first * m.P, whole - first, tail ? nullptr : &fileCrc);
     recIndex += whole;
     const size_t used = whole * m.P;
     restLen = have - used;

@@ -234,10 +234,13 @@ void CheckSums::addVirtualRows(unsigned count) {
 }
 
 void CheckSums::addSums(const uint8_t* col, const uint8_t* diag) {
-  // (addRow keeps diagonal k at k or k + n, folded at the end)
-  for (unsigned k = 0; k < m_.n; ++k) {
-    col_[k] = static_cast<uint8_t>(col_[k] + col[k]);
-    diag_[0][k] = static_cast<uint8_t>(diag_[0][k] + diag[k]);
+  // (addRow keeps diagonal k at k or k + n, folded at the end: nothing is
+  // added past n)
+  for (unsigned v = 0; v < vectors_; ++v) {
+    const V16 all = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const V16 keep = v + 1 < vectors_ ? all : load16(last_.data());
+    store16(col_.data() + kVec * v, load16(col_.data() + kVec * v) + (load16(col + kVec * v) & keep));
+    store16(diag_[0].data() + kVec * v, load16(diag_[0].data() + kVec * v) + (load16(diag + kVec * v) & keep));
   }
 }
 
