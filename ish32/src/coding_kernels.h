@@ -57,8 +57,6 @@ const CodingKernels& activeCodingKernels();
 
 namespace scalar {
 extern const CodingKernels kKernels;
-unsigned encodeNonKana(const uint8_t* rec, uint8_t* out);
-bool decodeNonKana(const uint8_t* line, uint8_t* rec);
 }
 
 // Fast forms for callers that keep padded buffers themselves.

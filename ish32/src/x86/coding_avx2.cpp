@@ -32,10 +32,6 @@ inline V load2(const uint8_t* lo, const uint8_t* hi) {
   return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(hi), reinterpret_cast<const __m128i*>(lo));
 }
 inline void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
-inline void store2(uint8_t* lo, uint8_t* hi, V v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(lo), _mm256_castsi256_si128(v));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), _mm256_extracti128_si256(v, 1));
-}
 inline V zero() { return _mm256_setzero_si256(); }
 // Constants are loaded from memory (a load the instruction that uses it can
 // take as its operand), not built in registers on every call.
@@ -244,7 +240,6 @@ ISH32_INLINE V table(V x, const std::array<uint8_t, 16 * T>& t) {
 constexpr auto kSetA = alpha::nibbleSetOf(alpha::A);
 constexpr auto kSetS1 = alpha::nibbleSetOf(alpha::S1);
 constexpr auto kSetS2 = alpha::nibbleSetOf(alpha::S2);
-constexpr auto kSetLead = alpha::nibbleSetOf(alpha::LEAD);
 constexpr auto kSetN = alpha::nibbleSetOf(alpha::N);
 
 constexpr RunMap kMapA = runMapOf(alpha::runsOf<4>(alpha::A), true);
@@ -255,7 +250,6 @@ constexpr RunMap kMapS2 = runMapOf(alpha::runsOf<4>(alpha::S2), false);
 constexpr RunMap kInvA = runMapOf(alpha::invRunsOf<4>(alpha::A), true);
 constexpr RunMap kInvS1 = runMapOf(alpha::invRunsOf<7>(alpha::S1), false);
 constexpr RunMap kInvS2 = runMapOf(alpha::invRunsOf<4>(alpha::S2), false);
-constexpr RunMap kInvLead = runMapOf(alpha::invRunsOf<3>(alpha::LEAD), false);
 constexpr RunMap kInvN = runMapOf(alpha::invRunsOf<7>(alpha::N), false);
 
 constexpr std::array<uint8_t, 128> kK = alpha::K.chars;

@@ -47,8 +47,6 @@ inline void storeRec(uint8_t* p, Z v) {
 }
 inline void store16(uint8_t* p, Z v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_castsi512_si128(v)); }
 inline void store32(uint8_t* p, Z v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_castsi512_si256(v)); }
-// n bytes from p (n <= 16) in the vector's first lane, zeros after them
-inline Z loadFew(const uint8_t* p) { return _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
 // The low n bits.
 constexpr uint64_t low(unsigned n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
 
@@ -407,7 +405,6 @@ alignas(64) constexpr Table kNkPairs[3] = {
 // each byte with the one before it (across two vectors) and after it
 alignas(64) constexpr Table kBefore1 = bytesOf([](unsigned j) { return j == 0 ? 63 : 63 + j; });
 alignas(64) constexpr Table kAfter1 = bytesOf([](unsigned j) { return j + 1; });
-alignas(64) constexpr Table kAfter2 = bytesOf([](unsigned j) { return j + 2; });
 
 // groups of 7 bits of the positions 1 .. 64 and 65 .. 80
 struct Groups {
@@ -474,7 +471,6 @@ unsigned encNonKana(Rec r, uint8_t* o) {
 // whose part tells an A unit from a LEAD one), the next as its second (N or
 // S2), and as a third (S2); the unit's 14 bits in 16-bit lanes, its two
 // groups of 7 put where its characters stand.
-alignas(64) constexpr Table kWidenLo = bytesOf([](unsigned j) { return j; });
 alignas(64) constexpr Table kPut7Lo = bytesOf([](unsigned j) {
   const unsigned t = j - 1, m = t / 7;
   return j == 0 ? 0u : m < 8 ? 8 * m + t % 7 : 64 + 8 * (m - 8) + t % 7;
