@@ -20,7 +20,9 @@
 # (e.g. ROWS='^encode'); the others are left out of the table. CORE=N pins
 # the whole run (the tool, its peers, this script) to core N with taskset:
 # every command then runs on that one core, and the rows carry the goals of
-# the tool on one core.
+# the tool on one core; two more rows then show the part of those times no
+# coding can save: the same files copied by cat (the text for encode, the
+# file for decode) against the same peers.
 set -euo pipefail
 
 if [ -n "${CORE:-}" ] && [ -z "${ISH32_BENCH_PINNED:-}" ]; then
@@ -122,6 +124,15 @@ for coding in s7 s8 ss sn; do
   pair "encode $word" "$enc_goal" ish_enc b64_enc
   pair "decode $word" "$dec_goal" ish_dec b64_dec
 done
+if [ -n "${ISH32_BENCH_PINNED:-}" ]; then
+  # what reading and writing the bytes takes, with no coding at all (the
+  # text of the last coding)
+  copy_text() { rm -f "$work/copy.ish"; cat "$work/ish/input.ish" > "$work/copy.ish"; }
+  copy_file() { rm -f "$work/copy.bin"; cat "$in" > "$work/copy.bin"; }
+  pair "copy of the text (cat)" "-" copy_text b64_enc
+  pair "copy of the file (cat)" "-" copy_file b64_dec
+  rm -f "$work/copy.ish" "$work/copy.bin"
+fi
 rm -f "$work/input.b64" "$work/back.b64" "$work/back/input.bin"
 
 # --- a mail log --------------------------------------------------------------
