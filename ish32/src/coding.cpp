@@ -312,6 +312,7 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
 namespace scalar {
 const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
                                 {decJis7, decJis8, decShiftJis, decNonKana},
+                                       {},
                                        {}};
 }
 

@@ -44,6 +44,10 @@ struct CodingKernels {
   // line: the coding's characters (the bytes after them are not looked at);
   // rec: gets the record (and garbage after it, inside the slack).
   bool (*decode[4])(const uint8_t* line, uint8_t* rec);
+  // The same, and the record's CRC checked (true: a line of the coding whose
+  // record's CRC is right), where the path has it (else null: the record
+  // is checked after, crc.h).
+  bool (*decodeChecked[4])(const uint8_t* line, uint8_t* rec);
   // The data records of a run, where the path has it (else null: the
   // records are made one by one and coded by encode).
   void (*codeRows[4])(const RowRun& run);

@@ -483,6 +483,7 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
 
 extern const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
                                        {decJis7, decJis8, decShiftJis, decNonKana},
+                                       {},
                                        {}};
 
 }  // namespace ish32::ISH32_PATH_NS

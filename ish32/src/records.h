@@ -62,8 +62,12 @@ class RecordCheck {
   explicit RecordCheck(const ModeParams& m);
   bool operator()(const uint8_t* rec, uint16_t& payloadCrc) const {
     // of a right record, the stored CRC tells the payload's register
-    payloadCrc = static_cast<uint16_t>((rec[len_ - 2] << 8 | rec[len_ - 1]) ^ heads_[rec[0]] ^ 0xFFFF);
+    payloadCrc = payloadOf(rec);
     return record_(rec) == residue_;
+  }
+  // The register of a right record's payload, by its stored CRC.
+  uint16_t payloadOf(const uint8_t* rec) const {
+    return static_cast<uint16_t>((rec[len_ - 2] << 8 | rec[len_ - 1]) ^ heads_[rec[0]] ^ 0xFFFF);
   }
 
  private:
@@ -79,22 +83,27 @@ class LineDecoder {
  public:
   LineDecoder() = default;
   explicit LineDecoder(const ModeParams& m)
-      : mode_(&m), decode_(activeCodingKernels().decode[static_cast<int>(m.coding)]), check_(m) {}
+      : mode_(&m), decode_(activeCodingKernels().decode[static_cast<int>(m.coding)]),
+        checked_(activeCodingKernels().decodeChecked[static_cast<int>(m.coding)]), check_(m) {}
   const ModeParams* mode() const { return mode_; }
   // rec: kRecBuf bytes; payloadCrc: the register of the payload from zero.
   bool operator()(const uint8_t* line, uint8_t* rec, uint16_t& payloadCrc) const {
-    return decode_(line, rec) && check(rec, payloadCrc);
+    if (!checked_) return decode_(line, rec) && check(rec, payloadCrc);
+    // the path checks the CRC as it decodes
+    if (!checked_(line, rec)) return false;
+    payloadCrc = check_.payloadOf(rec);
+    return numberOk(rec[0]);
   }
   // The checks alone, for a record decoded another way.
-  bool check(const uint8_t* rec, uint16_t& payloadCrc) const {
-    if (!check_(rec, payloadCrc)) return false;
-    const unsigned num = rec[0];
-    return num != 0 && num <= mode_->L && num != mode_->L - 1;
-  }
+  bool check(const uint8_t* rec, uint16_t& payloadCrc) const { return check_(rec, payloadCrc) && numberOk(rec[0]); }
 
  private:
+  // a number a record of the mode can have
+  bool numberOk(unsigned num) const { return num != 0 && num <= mode_->L && num != mode_->L - 1; }
+
   const ModeParams* mode_ = nullptr;
   bool (*decode_)(const uint8_t* line, uint8_t* rec) = nullptr;
+  bool (*checked_)(const uint8_t* line, uint8_t* rec) = nullptr;
   RecordCheck check_;
 };
 

@@ -95,6 +95,7 @@ TEST_P(PathAgreement, EncodeAndDecodeAsTheScalarPath) {
   for (int i = 0; i < 30000; ++i) {
     uint8_t rec[kRecBuf] = {};
     fillRecord(rng, i, rec, m.L);
+    if (i % 4 < 2) setRecordCrc(rec, m.L);  // a record as written, for the paths that check it as they decode
     uint8_t want[kLineBuf] = {};
     const unsigned n = ref.encode[ci](rec, want);
     ASSERT_EQ(n, m.lineChars);
@@ -130,6 +131,13 @@ TEST_P(PathAgreement, EncodeAndDecodeAsTheScalarPath) {
       ASSERT_EQ(ok, refOk) << simdPathName(p) << " record " << i;
       if (ok) {
         ASSERT_EQ(Bytes(back, back + m.L), Bytes(refRec, refRec + m.L)) << simdPathName(p) << " record " << i;
+      }
+      if (const auto checked = k.decodeChecked[ci]) {
+        uint8_t got2[kRecBuf] = {};
+        ASSERT_EQ(checked(ln, got2), refOk && recordCrcOk(refRec, m.L)) << simdPathName(p) << " record " << i;
+        if (refOk) {
+          ASSERT_EQ(Bytes(got2, got2 + m.L), Bytes(refRec, refRec + m.L)) << simdPathName(p) << " record " << i;
+        }
       }
     }
   }

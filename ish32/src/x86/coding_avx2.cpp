@@ -640,6 +640,7 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
 
 extern const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
                                        {decJis7, decJis8, decShiftJis, decNonKana},
+                                       {},
                                        {}};
 
 #undef ISH32_INLINE

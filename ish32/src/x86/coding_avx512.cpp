@@ -144,6 +144,41 @@ inline Z pack56(Z g) {
 }
 
 // ---------------------------------------------------------------------------
+// The CRC of a record in the vectors it was made in (the path takes
+// VPCLMULQDQ): a decode kernel checks its record's CRC as it stores it, with
+// no read of what it stored.
+
+// The byte shuffles of the first four blocks of N bytes: each reversed, the
+// last one cut at N.
+template <unsigned N>
+constexpr Table blockShuffles() {
+  return bytesOf([](unsigned j) {
+    const unsigned k = j / 16, last = (N + 15) / 16 - 1;
+    return static_cast<uint8_t>(crcdetail::kC.tail[k < last ? 0 : N % 16][j % 16]);
+  });
+}
+template <unsigned N>
+alignas(64) inline constexpr Table kBlockShuffles = blockShuffles<N>();
+
+// The register from zero over N bytes (N <= 80) held in lo (0..63) and hi (64..).
+template <unsigned N>
+inline uint16_t registerOf(Z lo, Z hi) {
+  constexpr auto& f = crcdetail::kFromStart<N>;
+  const Z y = _mm512_shuffle_epi8(lo, at(kBlockShuffles<N>));
+  const Z k = _mm512_loadu_si512(f.block[0].data());
+  const Z z = _mm512_xor_si512(_mm512_clmulepi64_epi128(y, k, 0x00), _mm512_clmulepi64_epi128(y, k, 0x11));
+  const __m256i h = _mm256_xor_si256(_mm512_castsi512_si256(z), _mm512_extracti64x4_epi64(z, 1));
+  __m128i sum = _mm_xor_si128(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+  if constexpr (N > 64) sum = _mm_xor_si128(sum, x86::fold(_mm_shuffle_epi8(_mm512_castsi512_si128(hi), x86::blockShuffle<N>(4)), f.block[4]));
+  return x86::reduce(sum);
+}
+// What a right record of L bytes leaves from zero: 1D0F from FFFF.
+template <unsigned L>
+inline constexpr uint16_t kResidue = static_cast<uint16_t>(0x1D0F ^ crcdetail::mulMod(0xFFFF, crcdetail::xPow(8 * L)));
+template <unsigned L>
+inline bool crcRight(Z lo, Z hi) { return registerOf<L>(lo, hi) == kResidue<L>; }
+
+// ---------------------------------------------------------------------------
 // jis7: 4 characters of 6 bits, then 37 pairs of a 13-bit value. The
 // characters go in 16-bit lanes two at a time: lanes 0 and 1 the first four
 // (6 bits each byte), lane j >= 2 value j - 2 (its quotient by 91 and
@@ -228,6 +263,7 @@ constexpr Jis7Put jis7Put() {
 }
 alignas(64) constexpr Jis7Put kJis7Put = jis7Put();
 
+template <bool Check>
 bool decJis7(const uint8_t* line, uint8_t* rec) {
   const Z c0 = load(line);
   const Z c1 = _mm512_mask_loadu_epi8(b8('!'), 0x3FFF, line + 64);  // past the line: index 0
@@ -249,7 +285,9 @@ bool decJis7(const uint8_t* line, uint8_t* rec) {
                               _mm512_maskz_permutex2var_epi8(kJis7Put.mask[1], q0, at(kJis7Put.idx[1]), q1));
   storeRec(rec, r);
   // bit 504, past the record, is zero in every genuine line
-  return !(bad | (_mm512_test_epi8_mask(r, r) >> 63));
+  const bool ok = !(bad | (_mm512_test_epi8_mask(r, r) >> 63));
+  if constexpr (Check) return ok && crcRight<63>(r, _mm512_setzero_si512());
+  return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -274,6 +312,7 @@ constexpr Table compact7(unsigned first, unsigned skip) {
 }
 alignas(64) constexpr Table kCompact7Lo = compact7(0, 0), kCompact7Hi = compact7(64, 0);
 
+template <bool Check>
 bool decJis8(const uint8_t* line, uint8_t* rec) {
   const Z c0 = load(line);
   const Z c1 = _mm512_mask_loadu_epi8(b8('#'), 0x7FFF, line + 64);  // past the line: index 0
@@ -285,7 +324,9 @@ bool decJis8(const uint8_t* line, uint8_t* rec) {
   storeRec(rec, lo);
   store16(rec + 64, hi);
   // bit 552, past the record, is zero in every genuine line
-  return _mm_extract_epi8(_mm512_castsi512_si128(hi), 5) == 0;
+  const bool ok = _mm_extract_epi8(_mm512_castsi512_si128(hi), 5) == 0;
+  if constexpr (Check) return ok && crcRight<69>(lo, hi);
+  return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -362,6 +403,7 @@ inline Z sjisPack(Z v) {
   return _mm512_or_si512(_mm512_sllv_epi64(q, _mm512_load_si512(kSjisUp)), _mm512_bslli_epi128(_mm512_srli_epi64(q, 57), 8));
 }
 
+template <bool Check>
 bool decShiftJis(const uint8_t* line, uint8_t* rec) {
   const int v0 = alpha::K.inv[line[0]];
   if (v0 < 0) return false;
@@ -387,6 +429,7 @@ bool decShiftJis(const uint8_t* line, uint8_t* rec) {
                                _mm512_zextsi128_si512(_mm_slli_si128(_mm_cvtsi32_si128(x << 1), 8)));
   storeRec(rec, lo);
   store16(rec + 64, hi);
+  if constexpr (Check) return crcRight<73>(lo, hi);
   return true;
 }
 
@@ -477,6 +520,7 @@ alignas(64) constexpr Table kPut7Lo = bytesOf([](unsigned j) {
 });
 alignas(64) constexpr Table kPut7Hi = bytesOf([](unsigned j) { return (8 + j % 7) & 63; });  // bytes 64..70: the 64 bits 9
 
+template <bool Check>
 bool decNonKana(const uint8_t* line, uint8_t* rec) {
   const int b0 = alpha::N.inv[line[0]];
   if (b0 < 0) return false;
@@ -548,8 +592,10 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
                               _mm512_set1_epi16(static_cast<short>(g77 | g78 << 8)));
   const Z q0 = pack56(gl), q1 = pack56(gh);
   const Z lo = _mm512_mask_blend_epi8(0x1, _mm512_permutex2var_epi8(q0, at(kPut7Lo), q1), b8(b0));
+  const Z hi = _mm512_permutexvar_epi8(at(kPut7Hi), q1);
   storeRec(rec, lo);
-  store16(rec + 64, _mm512_permutexvar_epi8(at(kPut7Hi), q1));
+  store16(rec + 64, hi);
+  if constexpr (Check) return crcRight<69>(lo, hi);
   return true;
 }
 
@@ -728,7 +774,8 @@ void codeRows(const RowRun& run) {
 
 extern const CodingKernels kKernels = {
     {encJis7, encJis8, encShiftJis, encNonKana},
-    {decJis7, decJis8, decShiftJis, decNonKana},
+    {decJis7<false>, decJis8<false>, decShiftJis<false>, decNonKana<false>},
+    {decJis7<true>, decJis8<true>, decShiftJis<true>, decNonKana<true>},
     {codeRows<63, 78, encJis7, false>, codeRows<69, 79, encJis8, false>, codeRows<73, 78, encShiftJis, true>,
      codeRows<69, 79, encNonKana, true>}};
 
