@@ -152,6 +152,19 @@ void codings(benchmark::internal::Benchmark* b) {
   b->ArgName("coding")->Unit(benchmark::kMillisecond);
 }
 
+// The peer of the rows above: a copy of the same 32 MiB into a buffer of its
+// own (written once before, so no page is faulted in the loop).
+void BM_Memcpy(benchmark::State& state) {
+  const Bytes& data = input();
+  Bytes out(kSize, 1);
+  for (auto _ : state) {
+    std::memcpy(out.data(), data.data(), kSize);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode)->Apply(codings);
 BENCHMARK(BM_Decode)->Apply(codings);
 
@@ -226,6 +239,32 @@ void BM_DecodeRecord(benchmark::State& state) {
   state.SetLabel(std::string(ish32::simdPathName(p)) + " " + kNames[static_cast<int>(c)]);
 }
 
+// A line decoded and its record's CRC checked, as the decoders take a line:
+// by the path's kernel that checks as it decodes, or by its decode kernel
+// and then its CRC over the record as stored.
+void BM_CheckedRecord(benchmark::State& state) {
+  const auto p = static_cast<ish32::SimdPath>(state.range(0));
+  const auto c = static_cast<ish32::Coding>(state.range(1));
+  const ish32::CodingKernels* k = pathOr(state, p);
+  if (!k) return;
+  const ish32::ModeParams& m = ish32::modeParams(c);
+  const auto checked = k->decodeChecked[static_cast<int>(c)];
+  const auto decode = k->decode[static_cast<int>(c)];
+  const auto crc = m.L == 63 ? ish32::crcKernels(p)->of63 : m.L == 69 ? ish32::crcKernels(p)->of69 : ish32::crcKernels(p)->of73;
+  const uint16_t residue = crc(recordSet(c).recs[0].data());  // every record of the set is right
+  const RecordSet& set = recordSet(c);
+  uint8_t rec[ish32::kRecBuf];
+  size_t i = 0;
+  for (auto _ : state) {
+    const bool ok = checked ? checked(set.lines[i].data(), rec) : decode(set.lines[i].data(), rec) && crc(rec) == residue;
+    if (!ok) state.SkipWithError("line refused");
+    benchmark::DoNotOptimize(rec);
+    i = (i + 1) % kRecords;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.SetLabel(std::string(ish32::simdPathName(p)) + " " + kNames[static_cast<int>(c)]);
+}
+
 // The CRC of a record's payload (60 bytes) on the table and the carry-less path.
 void BM_Crc16Record(benchmark::State& state) {
   const bool clmul = state.range(0) != 0;
@@ -258,6 +297,7 @@ void pathsAndCodings(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_EncodeRecord)->Apply(pathsAndCodings);
 BENCHMARK(BM_DecodeRecord)->Apply(pathsAndCodings);
+BENCHMARK(BM_CheckedRecord)->Apply(pathsAndCodings);
 BENCHMARK(BM_Crc16Record)->Arg(0)->Arg(1)->ArgName("clmul");
 
 int decodeFile(const char* path) {

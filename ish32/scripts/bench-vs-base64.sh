@@ -17,8 +17,18 @@
 # MAIL_MIB (100) sets the size of the mail log, MEM_SIZES ("1 64 1024") the
 # inputs of the memory table (empty: no memory table). ROWS, an extended
 # regular expression, keeps only the timed rows whose names it matches
-# (e.g. ROWS='^encode'); the others are left out of the table.
+# (e.g. ROWS='^encode'); the others are left out of the table. CORE=N pins
+# the whole run (the tool, its peers, this script) to core N with taskset:
+# every command then runs on that one core, and the rows carry the goals of
+# the tool on one core; two more rows then show the part of those times no
+# coding can save: the same files copied by cat (the text for encode, the
+# file for decode) against the same peers.
 set -euo pipefail
+
+if [ -n "${CORE:-}" ] && [ -z "${ISH32_BENCH_PINNED:-}" ]; then
+  command -v taskset >/dev/null || { echo "taskset is missing (Debian package: util-linux)" >&2; exit 2; }
+  ISH32_BENCH_PINNED=$CORE exec taskset -c "$CORE" bash "$0" "$@"
+fi
 
 here=$(cd "$(dirname "$0")" && pwd)
 tool=${1:-$here/../../build/bin/ish32}
@@ -96,6 +106,12 @@ cmp -s "$in" "$work/back.b64" || { echo "base64 round trip failed" >&2; exit 1; 
 echo "tool:    $tool ($("$tool" --version | paste -sd, - | sed "s/,/, /g"))"
 echo "input:   $size_mib MiB of random bytes in $tmp; median of $pairs interleaved pairs"
 echo "ratio:   median of the pairs' ish32 / peer wall times (min-max of the pairs)"
+enc_goal=0.60 dec_goal=0.40
+if [ -n "${ISH32_BENCH_PINNED:-}" ]; then
+  model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+  echo "pinned:  every command on core $ISH32_BENCH_PINNED (taskset -c $ISH32_BENCH_PINNED) of ${model:-this machine}"
+  enc_goal=0.50 dec_goal=0.30
+fi
 echo
 
 header "create / restore" "base64"
@@ -105,9 +121,18 @@ for coding in s7 s8 ss sn; do
   ish_dec() { rm -f "$work/back/input.bin"; "$tool" "$work/ish/input.ish /f=$work/back /a"; }
   ish_enc; ish_dec
   cmp -s "$in" "$work/back/input.bin" || { echo "ish32 $word round trip failed" >&2; exit 1; }
-  pair "encode $word" "0.60" ish_enc b64_enc
-  pair "decode $word" "0.40" ish_dec b64_dec
+  pair "encode $word" "$enc_goal" ish_enc b64_enc
+  pair "decode $word" "$dec_goal" ish_dec b64_dec
 done
+if [ -n "${ISH32_BENCH_PINNED:-}" ]; then
+  # what reading and writing the bytes takes, with no coding at all (the
+  # text of the last coding)
+  copy_text() { rm -f "$work/copy.ish"; cat "$work/ish/input.ish" > "$work/copy.ish"; }
+  copy_file() { rm -f "$work/copy.bin"; cat "$in" > "$work/copy.bin"; }
+  pair "copy of the text (cat)" "-" copy_text b64_enc
+  pair "copy of the file (cat)" "-" copy_file b64_dec
+  rm -f "$work/copy.ish" "$work/copy.bin"
+fi
 rm -f "$work/input.b64" "$work/back.b64" "$work/back/input.bin"
 
 # --- a mail log --------------------------------------------------------------

@@ -310,10 +310,10 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
 }  // namespace
 
 namespace scalar {
-unsigned encodeNonKana(const uint8_t* rec, uint8_t* out) { return encNonKana(rec, out); }
-bool decodeNonKana(const uint8_t* line, uint8_t* rec) { return decNonKana(line, rec); }
 const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
-                                {decJis7, decJis8, decShiftJis, decNonKana}};
+                                {decJis7, decJis8, decShiftJis, decNonKana},
+                                       {},
+                                       {}};
 }
 
 const CodingKernels& activeCodingKernels() {

@@ -21,6 +21,22 @@ constexpr size_t kLinePad = 48;
 constexpr size_t kRecBuf = kMaxRecord + kRecPad;
 constexpr size_t kLineBuf = kMaxLine + kLinePad;
 
+// A run of data records of one block, made and coded straight into their
+// lines in one pass: each payload read once for its record, its CRC and the
+// block's check sums. At most kRunMost records.
+constexpr unsigned kRunMost = 32;
+struct RowRun {
+  const uint8_t* payload;  // count payloads of the coding's P bytes, one after the other
+  unsigned first;          // the number of the first (1..P); the others follow
+  unsigned count;
+  const uint16_t* heads;   // by number: the register after FFFF and the number byte, moved over a payload
+  uint8_t* out;            // count lines (characters and a line feed), kLinePad bytes of room after them
+  uint16_t* pieces;        // gets each payload's register from zero
+  uint16_t* file;          // null, or the file's register, moved over the run's payloads
+  uint8_t* col;            // 128 bytes: the block's column sums (n of them), added to
+  uint8_t* diag;           // 128 bytes: its diagonal sums, row s's byte c in diagonal (c - s + 2) mod n
+};
+
 struct CodingKernels {
   // rec: the coding's record length, then zeros; writes the line's characters
   // (and garbage after them, inside the slack) and returns their number.
@@ -28,6 +44,13 @@ struct CodingKernels {
   // line: the coding's characters (the bytes after them are not looked at);
   // rec: gets the record (and garbage after it, inside the slack).
   bool (*decode[4])(const uint8_t* line, uint8_t* rec);
+  // The same, and the record's CRC checked (true: a line of the coding whose
+  // record's CRC is right), where the path has it (else null: the record
+  // is checked after, crc.h).
+  bool (*decodeChecked[4])(const uint8_t* line, uint8_t* rec);
+  // The data records of a run, where the path has it (else null: the
+  // records are made one by one and coded by encode).
+  void (*codeRows[4])(const RowRun& run);
 };
 
 // The kernels of a path; nullptr when the path is not built into this
@@ -38,8 +61,6 @@ const CodingKernels& activeCodingKernels();
 
 namespace scalar {
 extern const CodingKernels kKernels;
-unsigned encodeNonKana(const uint8_t* rec, uint8_t* out);
-bool decodeNonKana(const uint8_t* line, uint8_t* rec);
 }
 
 // Fast forms for callers that keep padded buffers themselves.

@@ -14,6 +14,7 @@
 // masks of the whole line at once.
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "alphabets.h"
 #include "coding_kernels.h"
@@ -70,6 +71,38 @@ inline V expandBits(unsigned m) {
   return _mm_cmpeq_epi8(_mm_and_si128(v, bits), bits);
 }
 inline unsigned bitsOf(V m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
+
+// A decoded record is stored a vector at a time from its start (16 bytes at
+// 0, 16, 32 ...), as the record check reads it back (crc.h): a read that
+// takes one whole store waits for no store to reach the cache. The kernels
+// make it in pieces of W bytes (zero after them in their vector), piece u
+// for record bytes At0 + W u on; each vector of the record is put together
+// from the pieces that reach into it, and a head for its first bytes.
+template <int At, int B>
+inline V placed(V x) {
+  constexpr int s = At - 16 * B;  // where the piece starts in vector B
+  if constexpr (s >= 16 || s <= -16) return zero();
+  else if constexpr (s > 0) return _mm_slli_si128(x, s);
+  else if constexpr (s < 0) return _mm_srli_si128(x, -s);
+  else return x;
+}
+template <int At0, int W, int B, size_t... U>
+inline V recordVector(const V* piece, std::index_sequence<U...>) {
+  V r = zero();
+  ((r = _mm_or_si128(r, placed<At0 + W * static_cast<int>(U), B>(piece[U]))), ...);
+  return r;
+}
+template <int At0, int W, size_t N, size_t... B>
+inline void storeVectors(uint8_t* rec, const V (&piece)[N], V head, std::index_sequence<B...>) {
+  ((store(rec + 16 * B, _mm_or_si128(recordVector<At0, W, static_cast<int>(B)>(piece, std::make_index_sequence<N>{}),
+                                     B == 0 ? head : zero()))),
+   ...);
+}
+// The record's L bytes (and the rest of its last vector).
+template <unsigned L, int At0, int W, size_t N>
+inline void storeRecord(uint8_t* rec, const V (&piece)[N], V head) {
+  storeVectors<At0, W>(rec, piece, head, std::make_index_sequence<(L + 15) / 16>{});
+}
 
 // ---------------------------------------------------------------------------
 // Tables, all made at compile time.
@@ -145,6 +178,7 @@ bool decJis7(const uint8_t* line, uint8_t* rec) {
   const V spread = _mm_setr_epi32(1, 4, 16, 64);
   const V even = _mm_setr_epi8(0, 1, 2, 3, -1, -1, 8, 9, 10, 11, -1, -1, -1, -1, -1, -1);
   const V odd = _mm_setr_epi8(-1, -1, -1, 4, 5, 6, 7, -1, -1, 12, 13, 14, 15, -1, -1, -1);
+  V piece[5];
   for (unsigned u = 0; u < 5; ++u) {
     V c = load(line + 4 + 16 * u);
     if (u == 4) c = _mm_blendv_epi8(c, b8('!'), _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1));
@@ -152,11 +186,9 @@ bool decJis7(const uint8_t* line, uint8_t* rec) {
     const V v = _mm_maddubs_epi16(idx, w16(0x015B));  // 91 * first + second
     badv = _mm_or_si128(badv, _mm_cmpgt_epi16(v, w16(8191)));
     const V p = _mm_mullo_epi32(_mm_madd_epi16(v, d32(0x20000001)), spread);
-    store(rec + 3 + 13 * u, _mm_or_si128(_mm_shuffle_epi8(p, even), _mm_shuffle_epi8(p, odd)));
+    piece[u] = _mm_or_si128(_mm_shuffle_epi8(p, even), _mm_shuffle_epi8(p, odd));
   }
-  rec[0] = static_cast<uint8_t>(head);
-  rec[1] = static_cast<uint8_t>(head >> 8);
-  rec[2] = static_cast<uint8_t>(head >> 16);
+  storeRecord<63, 3, 13>(rec, piece, _mm_cvtsi32_si128(static_cast<int>(head)));
   // bit 504, past the record, is zero in every genuine line
   return bad >= 0 && !_mm_movemask_epi8(badv) && rec[63] == 0;
 }
@@ -188,13 +220,15 @@ inline V pack7(V x) {
 
 bool decJis8(const uint8_t* line, uint8_t* rec) {
   V badv = zero();
+  V piece[5];
   for (unsigned u = 0; u < 5; ++u) {
     V c = load(line + 16 * u);
     if (u == 4) c = _mm_insert_epi8(c, '#', 15);
     const V k = lookup<12>(c, kKInv, 0x20);
     badv = _mm_or_si128(badv, _mm_cmpeq_epi8(k, zero()));
-    store(rec + 14 * u, pack7(_mm_sub_epi8(k, b8(1))));
+    piece[u] = pack7(_mm_sub_epi8(k, b8(1)));
   }
+  storeRecord<69, 0, 14>(rec, piece, zero());
   // bit 552, past the record, is zero in every genuine line
   return !_mm_movemask_epi8(badv) && rec[69] == 0;
 }
@@ -258,6 +292,7 @@ bool decShiftJis(const uint8_t* line, uint8_t* rec) {
   const M128 second = secondBytes(lead);
   V badv = zero();
   V prev = _mm_slli_si128(_mm_cvtsi32_si128(v0), 15);
+  V piece[5];
   for (unsigned u = 0; u < 5; ++u) {
     const V st = expandBits(bits16(second, 16 * u));
     V bad1 = zero(), bad2 = zero();
@@ -277,13 +312,15 @@ bool decShiftJis(const uint8_t* line, uint8_t* rec) {
     V w = pack15(v);
     w = _mm_or_si128(_mm_slli_epi64(w, 7), _mm_srli_epi64(_mm_slli_si128(w, 8), 57));
     w = _mm_or_si128(w, _mm_srli_si128(prev, 15));
-    store(rec + 15 * u, w);
     prev = w;
+    piece[u] = _mm_and_si128(w, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0));
   }
   if (_mm_movemask_epi8(badv)) return false;
   const int x = alpha::shiftJisLastBits(line[77], second.hi >> 12 & 1);
   if (x < 0) return false;
-  rec[72] = static_cast<uint8_t>(rec[72] | x << 1);
+  // the last 7 bits at bit 577: byte 72
+  piece[4] = _mm_or_si128(piece[4], _mm_slli_si128(_mm_cvtsi32_si128(x << 1), 12));
+  storeRecord<73, 0, 15>(rec, piece, zero());
   return true;
 }
 
@@ -436,14 +473,17 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
   if (g78 >= 32) return false;
   groups[4] = _mm_insert_epi8(_mm_insert_epi8(groups[4], static_cast<int>(g77), 12), static_cast<int>(g78), 13);
   groups[4] = _mm_and_si128(groups[4], _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0));
-  for (unsigned v = 0; v < 5; ++v) store(rec + 1 + 14 * v, pack7(groups[v]));
-  rec[0] = static_cast<uint8_t>(b0);
+  V piece[5];
+  for (unsigned v = 0; v < 5; ++v) piece[v] = pack7(groups[v]);
+  storeRecord<69, 1, 14>(rec, piece, _mm_cvtsi32_si128(b0));
   return true;
 }
 
 }  // namespace
 
 extern const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
-                                       {decJis7, decJis8, decShiftJis, decNonKana}};
+                                       {decJis7, decJis8, decShiftJis, decNonKana},
+                                       {},
+                                       {}};
 
 }  // namespace ish32::ISH32_PATH_NS

@@ -44,8 +44,9 @@ uint16_t payloadTableOf(const uint8_t* data) { return crc16Table(0, data, N); }
 }  // namespace crcdetail
 
 namespace scalar {
-extern const CrcKernels kCrc = {crcdetail::crc16Table, crcdetail::payloadTableOf<60>, crcdetail::payloadTableOf<66>,
-                                crcdetail::payloadTableOf<70>};
+extern const CrcKernels kCrc = {crcdetail::crc16Table,         crcdetail::payloadTableOf<60>, crcdetail::payloadTableOf<66>,
+                                crcdetail::payloadTableOf<70>, crcdetail::payloadTableOf<63>, crcdetail::payloadTableOf<69>,
+                                crcdetail::payloadTableOf<73>};
 }
 
 const CrcKernels& activeCrcKernels() {
@@ -58,13 +59,15 @@ uint16_t crc16Update(uint16_t reg, const uint8_t* data, size_t n) {
   return update(reg, data, n);
 }
 
-uint16_t (*activeCrc16PayloadOf(size_t n))(const uint8_t*) {
+CrcKernels::Fixed activeCrc16Of(size_t n) {
   const CrcKernels& k = activeCrcKernels();
   switch (n) {
     case 60: return k.of60;
     case 66: return k.of66;
     case 70: return k.of70;
-    default: return scalar::kCrc.of70;  // (every mode's payload is one of the three)
+    case 63: return k.of63;
+    case 69: return k.of69;
+    default: return k.of73;  // (every mode's payload and record is one of the six)
   }
 }
 

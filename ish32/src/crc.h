@@ -17,11 +17,14 @@ namespace ish32 {
 struct CrcKernels {
   // Advances a register (no final complement) over data of any length.
   uint16_t (*update)(uint16_t reg, const uint8_t* data, size_t n);
-  // The register from zero over a record's payload, one function for each
-  // payload length (60, 66, 70); 16 bytes may be read from its start,
-  // whatever its length.
-  using Payload = uint16_t (*)(const uint8_t* data);
-  Payload of60, of66, of70;
+  // The register from zero over data of a fixed length, one function for
+  // each: a record's payload (60, 66, 70) or a whole record (63, 69, 73).
+  // The data is read as whole 16-byte vectors from its start (up to 15
+  // bytes past its end), so that a record stored a vector at a time is read
+  // back as it was stored.
+  using Fixed = uint16_t (*)(const uint8_t* data);
+  Fixed of60, of66, of70;
+  Fixed of63, of69, of73;
 };
 
 namespace scalar {
@@ -37,9 +40,9 @@ const CrcKernels& activeCrcKernels();
 
 // Advances a CRC-16 register (no final complement) over data, on the path in use.
 uint16_t crc16Update(uint16_t reg, const uint8_t* data, size_t n);
-// The payload function of the path in use for one of the payload lengths
-// (60, 66, 70), for the loops that take it once.
-uint16_t (*activeCrc16PayloadOf(size_t n))(const uint8_t* data);
+// The fixed-length function of the path in use for a payload (60, 66, 70)
+// or a whole record (63, 69, 73), for the loops that take it once.
+CrcKernels::Fixed activeCrc16Of(size_t n);
 // The CRC-16 value of data: register FFFF, complemented at the end.
 inline uint16_t crc16(const uint8_t* data, size_t n) {
   return static_cast<uint16_t>(crc16Update(0xFFFF, data, n) ^ 0xFFFF);

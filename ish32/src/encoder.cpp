@@ -55,15 +55,23 @@ size_t closeStream(uint8_t* buf, size_t have, size_t limit, const uint8_t crcByt
 
 namespace {
 
+// Whether the encode on the calling thread reads and writes on threads of
+// their own: not where the process runs on one processor only (the threads
+// would take turns with it) or where ISH32_THREADS=1 asks for none.
+bool sideThreads() {
+  const unsigned forced = forcedThreads();
+  return forced ? forced > 1 : usableCpus() > 1;
+}
+
 // Output collected in a large buffer and handed to the writer in big pieces.
-// A text of more than two buffers is written on a thread of its own, from the
-// buffer that is not being filled (unless one thread is forced).
+// A text of more than two buffers is written on a thread of its own (where
+// `threads`), from the buffer that is not being filled.
 class OutBuffer {
  public:
   // size: the most the text will take (a small file needs no large buffer)
-  OutBuffer(const Writer& w, uint64_t size)
+  OutBuffer(const Writer& w, uint64_t size, bool threads)
       : w_(w), size_(static_cast<size_t>(std::min<uint64_t>(kSize, size))), buf_(makePageBuffer(kPage + size_)) {
-    if (size > 2 * kSize && forcedThreads() != 1) {
+    if (threads && size > 2 * kSize) {
       spare_ = makePageBuffer(kPage + size_);
       bg_.emplace([this](const uint8_t* p, size_t n) { return w_(p, n); });
     }
@@ -122,16 +130,16 @@ class OutBuffer {
 // The file in chunks of a fixed size (the last one shorter), each with room
 // before it (for the rest of the chunk before) and after it (for the file's
 // CRC and the padding). A large file is read a chunk ahead, on a thread of
-// its own, while the chunk before is coded (unless one thread is forced).
+// its own (where `threads`), while the chunk before is coded.
 class ChunkReader {
  public:
   // chunk: a multiple of a page, so that every chunk lies where its file
   // offset lies within a page (iobuf.h); the room before it is a page
-  ChunkReader(const Reader& in, uint64_t size, size_t chunk, size_t after)
+  ChunkReader(const Reader& in, uint64_t size, size_t chunk, size_t after, bool threads)
       : in_(in), left_(size), chunk_(chunk) {
     const size_t bufSize = kPage + chunk + after;
     buf_[0] = makePageBuffer(bufSize);
-    if (size > 2 * chunk && forcedThreads() != 1) {
+    if (threads && size > 2 * chunk) {
       buf_[1] = makePageBuffer(bufSize);
       worker_.emplace();
       ask(0);
@@ -189,7 +197,8 @@ Result encodeAlone(const StreamSetup& setup, const Writer& writer, uint64_t size
                    const std::string& opening, const Header& header, const Reader& in, const Progress& progress,
                    unsigned& counter) {
   const ModeParams& m = setup.m;
-  OutBuffer out(writer, textMost);
+  const bool threads = sideThreads();
+  OutBuffer out(writer, textMost, threads);
   Lines<OutBuffer> text(setup, out, counter);
   putHead(out, text, opening, header);
 
@@ -200,7 +209,7 @@ Result encodeAlone(const StreamSetup& setup, const Writer& writer, uint64_t size
   const size_t contentCap = static_cast<size_t>(std::min<uint64_t>(1u << 20, (size + kPage) & ~uint64_t{kPage - 1}));
   // room after a chunk: the file's CRC and the padding, and the slack of a
   // payload copied as whole vectors
-  ChunkReader chunks(in, size, contentCap, 2 * m.P + kPayloadCopy);
+  ChunkReader chunks(in, size, contentCap, 2 * m.P + kPayloadCopy, threads);
   uint8_t rest[kMaxRecord];  // the bytes of a chunk past its last whole record
   size_t restLen = 0;
   size_t have = 0;
@@ -229,10 +238,14 @@ Result encodeAlone(const StreamSetup& setup, const Writer& writer, uint64_t size
     have = restLen + static_cast<size_t>(r);
     if (progress && !progress(readTotal, size)) return {Status::Cancelled, 0};
     const bool tail = readTotal == size;
+    size_t first = 0;  // whole records of the chunk coded already
     if (tail) {
       if (crcDone == 0) {
-        // records made so far are in fileCrc; the rest of the file is here
-        fileCrc.update(buf, have);
+        // records made so far are in fileCrc; the rest of the file is here:
+        // its whole records as before, what is left of it a byte at a time
+        first = have / m.P;
+        coder.code(buf, first, &fileCrc);
+        fileCrc.update(buf + first * m.P, have - first * m.P);
         const uint16_t c = fileCrc.value();
         crcBytes[0] = static_cast<uint8_t>(c >> 8);
         crcBytes[1] = static_cast<uint8_t>(c);
@@ -241,7 +254,7 @@ Result encodeAlone(const StreamSetup& setup, const Writer& writer, uint64_t size
     }
     const size_t whole = have / m.P;
     // before the tail, one CRC pass over each payload serves the file too
-    coder.code(buf, whole, tail ? nullptr : &fileCrc);
+    coder.code(buf + first * m.P, whole - first, tail ? nullptr : &fileCrc);
     recIndex += whole;
     const size_t used = whole * m.P;
     restLen = have - used;

@@ -40,20 +40,24 @@ long readFull(const Reader& in, uint8_t* dst, size_t want);
 // What the lines of a text are made with; the threads that code pieces of
 // one data stream share it as it is.
 struct StreamSetup {
-  StreamSetup(const ModeParams& mode, unsigned interval, std::string head, std::string tail, uint64_t size)
-      : m(mode), T(interval), titleHead(std::move(head)), titleTail(std::move(tail)),
-        payloadCrcOf(activeCrc16PayloadOf(mode.P)), shiftP(payloadShift(mode)),
+  // kernels: the path's (another one's for a test)
+  StreamSetup(const ModeParams& mode, unsigned interval, std::string head, std::string tail, uint64_t size,
+              const CodingKernels& k = activeCodingKernels())
+      : m(mode), T(interval), kernels(k), titleHead(std::move(head)), titleTail(std::move(tail)),
+        payloadCrcOf(activeCrc16Of(mode.P)), shiftP(payloadShift(mode)),
         records(dataRecordCount(size, mode.P)) {
     for (unsigned s = 0; s <= m.P; ++s) {
       const uint8_t b = static_cast<uint8_t>(s);
       recordHead[s] = crc16Update(0xFFFF, &b, 1);
+      recordHeadOverPayload[s] = shiftP(recordHead[s]);
     }
   }
   const ModeParams& m;
   const unsigned T;
-  const CodingKernels& kernels = activeCodingKernels();
+  const CodingKernels& kernels;
   const std::string titleHead, titleTail;  // of a title line, around its number
   uint16_t recordHead[kMaxRecord + 1];     // register after FFFF and the number byte s
+  uint16_t recordHeadOverPayload[kMaxRecord + 1];  // the same moved over a payload's length of zeros
   uint16_t (*const payloadCrcOf)(const uint8_t*);
   const Crc16Shift& shiftP;
   const uint64_t records;  // data records of the file
@@ -81,6 +85,21 @@ class Lines {
       ++counter_;
       // counted down, so that no line pays for a division
       if (--untilTitle_ == 0) {
+        titleLine();
+        setCounter(counter_ + 1);
+      }
+    }
+  }
+  // Record lines before the next title line (a run of lines goes no further).
+  unsigned beforeTitle() const { return s_.T > 0 ? untilTitle_ : ~0u; }
+  // Room for `lines` record lines in a row, and their end (see beforeTitle).
+  uint8_t* room(unsigned lines) { return out_.reserve(lines * (s_.m.lineChars + 1) + kLineBuf); }
+  void putMany(unsigned lines) {
+    out_.commit(lines * (s_.m.lineChars + 1));
+    if (s_.T > 0) {
+      counter_ += lines;
+      untilTitle_ -= lines;
+      if (untilTitle_ == 0) {
         titleLine();
         setCounter(counter_ + 1);
       }
@@ -118,6 +137,7 @@ class DataCoder {
   // Codes `whole` records at buf; kPayloadCopy bytes may be read from the
   // start of each. Adds the register of each payload to crc where given.
   void code(const uint8_t* buf, size_t whole, Crc16* crc) {
+    if (const auto rows = s_.kernels.codeRows[static_cast<int>(s_.m.coding)]) return codeRuns(rows, buf, whole, crc);
     const ModeParams& m = s_.m;
     for (size_t i0 = 0; i0 < whole; i0 += kBatch) {
       const size_t nb = std::min<size_t>(kBatch, whole - i0);
@@ -160,6 +180,39 @@ class DataCoder {
   }
 
  private:
+  // The same by the path's runs: as many records a run as the block, the
+  // title lines and the pieces' room allow.
+  void codeRuns(void (*rows)(const RowRun&), const uint8_t* buf, size_t whole, Crc16* crc) {
+    const ModeParams& m = s_.m;
+    size_t i = 0;
+    while (i < whole) {
+      const unsigned s = static_cast<unsigned>(rec_ % m.P) + 1;
+      const uint64_t block = rec_ / m.P;
+      const unsigned inBlock = static_cast<unsigned>(std::min<uint64_t>(m.P, s_.records - block * m.P));
+      const unsigned count = static_cast<unsigned>(std::min<uint64_t>(
+          {whole - i, uint64_t{inBlock} + 1 - s, uint64_t{lines_.beforeTitle()}, uint64_t{kRunMost}}));
+      uint16_t file = crc ? crc->reg() : 0;
+      const RowRun run{buf + i * m.P, s,      count, s_.recordHeadOverPayload, lines_.room(count), pieces_,
+                       crc ? &file : nullptr, col_,  diag_};
+      rows(run);
+      lines_.putMany(count);
+      if (crc) *crc = Crc16(file);
+      i += count;
+      rec_ += count;
+      if (s + count - 1 == inBlock) {
+        sums_.addSums(col_, diag_);
+        std::memset(col_, 0, sizeof col_);
+        std::memset(diag_, 0, sizeof diag_);
+        if (inBlock < m.P) sums_.addVirtualRows(inBlock);
+        sums_.finishV(vrec_);
+        lines_.put(vrec_, m.coding);
+        sums_.finishD(drec_);
+        lines_.put(drec_, m.coding);
+        sums_.reset();
+      }
+    }
+  }
+
   static constexpr size_t kBatch = 32;
   const StreamSetup& s_;
   Lines<Out>& lines_;
@@ -167,6 +220,9 @@ class DataCoder {
   uint64_t rec_;
   alignas(64) uint8_t batch_[kBatch][kRecBuf] = {};  // zero after each record, as the coding wants
   uint8_t vrec_[kRecBuf] = {}, drec_[kRecBuf] = {};
+  // a run's: the block's sums so far, the payloads' registers
+  alignas(64) uint8_t col_[128] = {}, diag_[128] = {};
+  uint16_t pieces_[kRunMost] = {};
 };
 
 // Appends the file's CRC-16 and the zeros of the last record to the stream

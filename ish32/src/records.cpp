@@ -91,12 +91,15 @@ constexpr RecordHeads kRecordHeads = makeRecordHeads();
 
 }  // namespace
 
+// A right record leaves 1D0F from FFFF; from zero, that less what FFFF
+// would have become over the record's length.
 RecordCheck::RecordCheck(const ModeParams& m)
-    : payload_(activeCrc16PayloadOf(m.P)), heads_(kRecordHeads.t[static_cast<int>(m.coding)].data()), len_(m.L) {}
+    : record_(activeCrc16Of(m.L)), heads_(kRecordHeads.t[static_cast<int>(m.coding)].data()), len_(m.L),
+      residue_(static_cast<uint16_t>(0x1D0F ^ crcdetail::mulMod(0xFFFF, crcdetail::xPow(8 * m.L)))) {}
 
 bool recordCrcOk(const uint8_t* rec, const ModeParams& m, uint16_t& payloadCrc) {
   // record = number byte, P payload bytes, the complemented register
-  payloadCrc = activeCrc16PayloadOf(m.P)(rec + 1);
+  payloadCrc = crc16Update(0, rec + 1, m.P);
   const uint16_t reg = static_cast<uint16_t>(kRecordHeads.t[static_cast<int>(m.coding)][rec[0]] ^ payloadCrc);
   return static_cast<uint16_t>(reg ^ 0xFFFF) == (rec[m.L - 2] << 8 | rec[m.L - 1]);
 }
@@ -205,6 +208,17 @@ void CheckSums::addVirtualRows(unsigned count) {
   for (unsigned s = count + 1; s <= m_.P; ++s) {
     const unsigned off = (n + 2 - s) % n;
     diag_[0][off] = static_cast<uint8_t>(diag_[0][off] + s);
+  }
+}
+
+void CheckSums::addSums(const uint8_t* col, const uint8_t* diag) {
+  // (addRow keeps diagonal k at k or k + n, folded at the end: nothing is
+  // added past n)
+  for (unsigned v = 0; v < vectors_; ++v) {
+    const V16 all = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const V16 keep = v + 1 < vectors_ ? all : load16(last_.data());
+    store16(col_.data() + kVec * v, load16(col_.data() + kVec * v) + (load16(col + kVec * v) & keep));
+    store16(diag_[0].data() + kVec * v, load16(diag_[0].data() + kVec * v) + (load16(diag + kVec * v) & keep));
   }
 }
 

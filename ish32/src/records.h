@@ -52,21 +52,28 @@ bool recordCrcOk(const uint8_t* rec, unsigned len);
 // The same check for a record of the mode, reading the payload once; gives
 // the register of the payload alone from zero, for the file CRC.
 bool recordCrcOk(const uint8_t* rec, const ModeParams& m, uint16_t& payloadCrc);
-// The same check for the records of one mode, with what it needs looked up once.
+// The same check for the records of one mode, with what it needs looked up
+// once. The record (kRecBuf bytes) is read a vector at a time from its start,
+// as a decode kernel stores it, so that the reads take what the stores left.
 class RecordCheck {
  public:
   RecordCheck() = default;
   explicit RecordCheck(const ModeParams& m);
   bool operator()(const uint8_t* rec, uint16_t& payloadCrc) const {
-    payloadCrc = payload_(rec + 1);
-    const uint16_t reg = static_cast<uint16_t>(heads_[rec[0]] ^ payloadCrc ^ 0xFFFF);
-    return reg == (rec[len_ - 2] << 8 | rec[len_ - 1]);
+    // of a right record, the stored CRC tells the payload's register
+    payloadCrc = payloadOf(rec);
+    return record_(rec) == residue_;
+  }
+  // The register of a right record's payload, by its stored CRC.
+  uint16_t payloadOf(const uint8_t* rec) const {
+    return static_cast<uint16_t>((rec[len_ - 2] << 8 | rec[len_ - 1]) ^ heads_[rec[0]] ^ 0xFFFF);
   }
 
  private:
-  uint16_t (*payload_)(const uint8_t*) = nullptr;
+  uint16_t (*record_)(const uint8_t*) = nullptr;
   const uint16_t* heads_ = nullptr;  // the register after FFFF and the number byte, moved over the payload
   unsigned len_ = 0;
+  uint16_t residue_ = 0;  // the register from zero over a right record
 };
 // A record line of one mode (its characters, kLinePad readable bytes after
 // them) decoded and checked: the number byte, the CRC, a number that can be
@@ -75,22 +82,27 @@ class LineDecoder {
  public:
   LineDecoder() = default;
   explicit LineDecoder(const ModeParams& m)
-      : mode_(&m), decode_(activeCodingKernels().decode[static_cast<int>(m.coding)]), check_(m) {}
+      : mode_(&m), decode_(activeCodingKernels().decode[static_cast<int>(m.coding)]),
+        checked_(activeCodingKernels().decodeChecked[static_cast<int>(m.coding)]), check_(m) {}
   const ModeParams* mode() const { return mode_; }
   // rec: kRecBuf bytes; payloadCrc: the register of the payload from zero.
   bool operator()(const uint8_t* line, uint8_t* rec, uint16_t& payloadCrc) const {
-    return decode_(line, rec) && check(rec, payloadCrc);
+    if (!checked_) return decode_(line, rec) && check(rec, payloadCrc);
+    // the path checks the CRC as it decodes
+    if (!checked_(line, rec)) return false;
+    payloadCrc = check_.payloadOf(rec);
+    return numberOk(rec[0]);
   }
   // The checks alone, for a record decoded another way.
-  bool check(const uint8_t* rec, uint16_t& payloadCrc) const {
-    if (!check_(rec, payloadCrc)) return false;
-    const unsigned num = rec[0];
-    return num != 0 && num <= mode_->L && num != mode_->L - 1;
-  }
+  bool check(const uint8_t* rec, uint16_t& payloadCrc) const { return check_(rec, payloadCrc) && numberOk(rec[0]); }
 
  private:
+  // a number a record of the mode can have
+  bool numberOk(unsigned num) const { return num != 0 && num <= mode_->L && num != mode_->L - 1; }
+
   const ModeParams* mode_ = nullptr;
   bool (*decode_)(const uint8_t* line, uint8_t* rec) = nullptr;
+  bool (*checked_)(const uint8_t* line, uint8_t* rec) = nullptr;
   RecordCheck check_;
 };
 
@@ -124,6 +136,9 @@ class CheckSums {
   }
   // Adds the zero rows [s, 0...] for data rows count+1 .. P of a short block.
   void addVirtualRows(unsigned count);
+  // Adds sums of rows made elsewhere (a RowRun): n column sums, and n
+  // diagonal sums, row s's byte c in diagonal (c - s + 2) mod n.
+  void addSums(const uint8_t* col, const uint8_t* diag);
   // Fills the V record (L bytes with CRC) and adds it as row n.
   void finishV(uint8_t* vrec);
   // Fills the D record (L bytes with CRC); call after finishV.

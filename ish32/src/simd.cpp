@@ -25,7 +25,7 @@ namespace ish32::cpu {
 inline bool pathSupported(SimdPath) { return false; }
 inline const CodingKernels* codingKernels(SimdPath) { return nullptr; }
 inline bool clmulSupported() { return false; }
-inline const CrcKernels* clmulCrc() { return nullptr; }
+inline const CrcKernels* clmulCrc(SimdPath) { return nullptr; }
 }  // namespace ish32::cpu
 #endif
 
@@ -36,6 +36,7 @@ std::string_view simdPathName(SimdPath p) {
     case SimdPath::Scalar: return "scalar";
     case SimdPath::Sse41: return "sse4.1";
     case SimdPath::Avx2: return "avx2";
+    case SimdPath::Avx512: return "avx512";
     case SimdPath::Neon: return "neon";
   }
   return "scalar";
@@ -52,7 +53,7 @@ const CodingKernels* codingKernels(SimdPath p) {
 const CrcKernels* crcKernels(SimdPath p) {
   if (p == SimdPath::Scalar) return &scalar::kCrc;
   if (!cpu::codingKernels(p)) return nullptr;
-  static const CrcKernels* const clmul = cpu::clmulCrc();
+  const CrcKernels* clmul = cpu::clmulCrc(p);
   return clmul ? clmul : &scalar::kCrc;
 }
 

@@ -8,10 +8,12 @@
 
 namespace ish32 {
 
-enum class SimdPath : uint8_t { Scalar, Sse41, Avx2, Neon };
-inline constexpr SimdPath kAllSimdPaths[] = {SimdPath::Scalar, SimdPath::Sse41, SimdPath::Avx2, SimdPath::Neon};
+// (the best of a processor last)
+enum class SimdPath : uint8_t { Scalar, Sse41, Avx2, Neon, Avx512 };
+inline constexpr SimdPath kAllSimdPaths[] = {SimdPath::Scalar, SimdPath::Sse41, SimdPath::Avx2, SimdPath::Avx512,
+                                             SimdPath::Neon};
 
-// "scalar", "sse4.1", "avx2", "neon".
+// "scalar", "sse4.1", "avx2", "avx512", "neon".
 std::string_view simdPathName(SimdPath p);
 // Built into this library and run by this processor.
 bool simdPathSupported(SimdPath p);

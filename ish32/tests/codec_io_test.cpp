@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <set>
+#include <thread>
 
 #include "codec_test_support.h"
 #include "coding.h"
@@ -45,6 +48,43 @@ TEST(LargeTexts, RoundTripInOrder) {
     EXPECT_EQ(files[0].result.outcome, Outcome::Ok);
     EXPECT_TRUE(files[0].data == data);
   }
+}
+
+// Where one thread is asked for (or the process may run on one processor
+// only), the encode reads and writes on the calling thread; else on threads
+// of their own.
+TEST(LargeTexts, OneThreadReadsAndWritesOnTheCallingThread) {
+  const Bytes data = xorshift(79, kLarge);
+  const char* was = getenv("ISH32_THREADS");
+  const std::string keep = was ? was : "";
+  for (const char* threads : {"1", "3"}) {
+    setenv("ISH32_THREADS", threads, 1);
+    EncodeParams p;
+    p.coders = 1;  // the encode on the calling thread, not the one spread over threads
+    std::set<std::thread::id> readers, writers;
+    Encoder enc(
+        [&](const uint8_t*, size_t) -> int {
+          writers.insert(std::this_thread::get_id());
+          return 0;
+        },
+        p);
+    const Reader in = memReader(data);
+    const HeaderName hn = makeHeaderName("big.bin");
+    ASSERT_TRUE(enc.encode({hn.packed, hn.titleName, data.size(), vectorStamp()}, [&](uint8_t* b, size_t n) {
+                     readers.insert(std::this_thread::get_id());
+                     return in(b, n);
+                   }).ok());
+    const std::set<std::thread::id> caller{std::this_thread::get_id()};
+    if (std::string(threads) == "1") {
+      EXPECT_EQ(readers, caller);
+      EXPECT_EQ(writers, caller);
+    } else {
+      EXPECT_EQ(readers.count(std::this_thread::get_id()), 0u);
+      EXPECT_EQ(writers.count(std::this_thread::get_id()), 0u);
+    }
+  }
+  if (was) setenv("ISH32_THREADS", keep.c_str(), 1);
+  else unsetenv("ISH32_THREADS");
 }
 
 TEST(LargeTexts, WriterFailureEndsTheEncode) {

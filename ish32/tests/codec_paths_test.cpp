@@ -10,6 +10,8 @@
 #include "coding.h"
 #include "coding_kernels.h"
 #include "crc.h"
+#include "encoder.h"
+#include "records.h"
 #include "simd.h"
 
 namespace ish32::test {
@@ -58,6 +60,11 @@ TEST(SimdPaths, ForcedPathIsTaken) {
 TEST(SimdPaths, ProcessorFeaturesAsTheCompilerSeesThem) {
   EXPECT_EQ(simdPathSupported(SimdPath::Sse41), bool(__builtin_cpu_supports("sse4.1")));
   EXPECT_EQ(simdPathSupported(SimdPath::Avx2), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("sse4.1"));
+  EXPECT_EQ(simdPathSupported(SimdPath::Avx512),
+            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("vpclmulqdq") &&
+                __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("avx2"));
   EXPECT_EQ(clmulSupported(), __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1"));
 }
 #endif
@@ -88,6 +95,7 @@ TEST_P(PathAgreement, EncodeAndDecodeAsTheScalarPath) {
   for (int i = 0; i < 30000; ++i) {
     uint8_t rec[kRecBuf] = {};
     fillRecord(rng, i, rec, m.L);
+    if (i % 4 < 2) setRecordCrc(rec, m.L);  // a record as written, for the paths that check it as they decode
     uint8_t want[kLineBuf] = {};
     const unsigned n = ref.encode[ci](rec, want);
     ASSERT_EQ(n, m.lineChars);
@@ -124,8 +132,144 @@ TEST_P(PathAgreement, EncodeAndDecodeAsTheScalarPath) {
       if (ok) {
         ASSERT_EQ(Bytes(back, back + m.L), Bytes(refRec, refRec + m.L)) << simdPathName(p) << " record " << i;
       }
+      if (const auto checked = k.decodeChecked[ci]) {
+        uint8_t got2[kRecBuf] = {};
+        ASSERT_EQ(checked(ln, got2), refOk && recordCrcOk(refRec, m.L)) << simdPathName(p) << " record " << i;
+        if (refOk) {
+          ASSERT_EQ(Bytes(got2, got2 + m.L), Bytes(refRec, refRec + m.L)) << simdPathName(p) << " record " << i;
+        }
+      }
     }
   }
+}
+
+// A path's runs of data records (made, checked and coded in one pass) give
+// the lines, payload registers and block sums of the records made one by one.
+TEST_P(PathAgreement, RunsOfRecordsAsMadeOneByOne) {
+  const Coding c = GetParam();
+  const ModeParams& m = modeParams(c);
+  const int ci = static_cast<int>(c);
+  const CodingKernels& ref = *codingKernels(SimdPath::Scalar);
+  uint16_t heads[kMaxRecord + 1];
+  for (unsigned s = 0; s <= m.P; ++s) {
+    const uint8_t b = static_cast<uint8_t>(s);
+    heads[s] = payloadShift(m)(crc16Update(0xFFFF, &b, 1));
+  }
+  unsigned tried = 0;
+  for (SimdPath p : vectorPaths()) {
+    const auto rows = codingKernels(p)->codeRows[ci];
+    if (!rows) continue;
+    ++tried;
+    SCOPED_TRACE(simdPathName(p));
+    std::mt19937 rng(3 + ci);
+    // a whole block in runs cut at random places, the last run up to its end
+    for (int round = 0; round < 200; ++round) {
+      const Bytes data = xorshift(100 + static_cast<uint32_t>(round), m.P * m.P);
+      CheckSums want(m), got(m);
+      alignas(64) uint8_t col[128] = {}, diag[128] = {};
+      for (unsigned s = 1; s <= m.P;) {
+        const unsigned count = std::min<unsigned>(m.P + 1 - s, 1 + rng() % kRunMost);
+        const uint8_t* payload = data.data() + (s - 1) * m.P;
+        Bytes lines(count * (m.lineChars + 1) + kLinePad, 0), expected;
+        uint16_t pieces[kRunMost];
+        uint16_t file = static_cast<uint16_t>(rng()), fileWant = file;
+        rows({payload, s, count, heads, lines.data(), pieces, &file, col, diag});
+        fileWant = crc16Update(fileWant, payload, count * m.P);
+        ASSERT_EQ(file, fileWant) << "the file's register over the run from " << s;
+        for (unsigned k = 0; k < count; ++k) {
+          uint8_t rec[kRecBuf] = {};
+          rec[0] = static_cast<uint8_t>(s + k);
+          std::memcpy(rec + 1, payload + k * m.P, m.P);
+          setRecordCrc(rec, m.L);
+          want.addRow(s + k, rec);
+          uint8_t line[kLineBuf];
+          const unsigned n = ref.encode[ci](rec, line);
+          expected.insert(expected.end(), line, line + n);
+          expected.push_back('\n');
+          ASSERT_EQ(pieces[k], crc16Update(0, payload + k * m.P, m.P)) << "record " << s + k;
+        }
+        lines.resize(expected.size());
+        ASSERT_EQ(lines, expected) << "run from " << s << " of " << count;
+        s += count;
+      }
+      got.addSums(col, diag);
+      uint8_t vw[kRecBuf] = {}, vg[kRecBuf] = {}, dw[kRecBuf] = {}, dg[kRecBuf] = {};
+      want.finishV(vw);
+      got.finishV(vg);
+      want.finishD(dw);
+      got.finishD(dg);
+      ASSERT_EQ(Bytes(vg, vg + m.L), Bytes(vw, vw + m.L)) << "round " << round;
+      ASSERT_EQ(Bytes(dg, dg + m.L), Bytes(dw, dw + m.L)) << "round " << round;
+    }
+  }
+  if (!tried) GTEST_SKIP() << "no path on this processor codes runs of records";
+}
+
+// The text of data records a path codes in runs: the same as the scalar
+// path's, record by record, whatever the title lines, the short last block
+// and the pieces the stream comes in.
+struct TextOut {
+  Bytes text;
+  size_t len = 0;
+  uint8_t* reserve(size_t n) {
+    text.resize(len + n);
+    return text.data() + len;
+  }
+  void commit(size_t n) { len += n; }
+  void append(std::string_view s) {
+    std::memcpy(reserve(s.size()), s.data(), s.size());
+    commit(s.size());
+  }
+  Bytes bytes() const { return Bytes(text.begin(), text.begin() + static_cast<long>(len)); }
+};
+
+Bytes dataRecordsText(const CodingKernels& k, const ModeParams& m, unsigned interval, const Bytes& stream,
+                      const std::vector<size_t>& cuts, uint16_t& crc) {
+  const StreamSetup setup(m, interval, "--- t (", "/9) ---\n", stream.size() - 2, k);
+  TextOut out;
+  unsigned counter = 5;
+  Lines<TextOut> lines(setup, out, counter);
+  DataCoder<TextOut> coder(setup, lines, 0);
+  Crc16 c(0);
+  size_t at = 0;
+  for (size_t cut : cuts) {
+    // (the payloads are read with room after them, as the encoders keep it)
+    Bytes piece(stream.begin() + static_cast<long>(at * m.P), stream.begin() + static_cast<long>(cut * m.P));
+    piece.resize(piece.size() + kPayloadCopy);
+    coder.code(piece.data(), cut - at, &c);
+    at = cut;
+  }
+  lines.close();
+  crc = c.reg();
+  return out.bytes();
+}
+
+TEST_P(PathAgreement, DataRecordsInRunsAsOneByOne) {
+  const Coding c = GetParam();
+  const ModeParams& m = modeParams(c);
+  const CodingKernels& ref = *codingKernels(SimdPath::Scalar);
+  std::mt19937 rng(17);
+  unsigned tried = 0;
+  for (SimdPath p : vectorPaths()) {
+    const CodingKernels& k = *codingKernels(p);
+    if (!k.codeRows[static_cast<int>(c)]) continue;
+    ++tried;
+    SCOPED_TRACE(simdPathName(p));
+    for (const unsigned records : {1u, m.P - 1, m.P, m.P + 1, 3 * m.P + 7}) {
+      // the stream's bytes: whole records (a file of records * P - 2 bytes and its CRC)
+      const Bytes stream = xorshift(records * 31 + m.P, size_t{records} * m.P);
+      for (const unsigned interval : {0u, 1u, 2u, 7u, 50u}) {
+        std::vector<size_t> cuts;
+        for (size_t at = 0; at < records;) cuts.push_back(at = std::min<size_t>(records, at + 1 + rng() % 70));
+        uint16_t want = 0, got = 0;
+        const Bytes a = dataRecordsText(ref, m, interval, stream, cuts, want);
+        const Bytes b = dataRecordsText(k, m, interval, stream, cuts, got);
+        ASSERT_EQ(b, a) << records << " records, a title line every " << interval;
+        ASSERT_EQ(got, want);
+      }
+    }
+  }
+  if (!tried) GTEST_SKIP() << "no path on this processor codes runs of records";
 }
 
 std::string codingName(const testing::TestParamInfo<Coding>& i) {
@@ -184,13 +328,20 @@ TEST(PathAgreement, CrcByCarrylessMultiplicationAsByTable) {
     }
     ASSERT_EQ(clmul.update(0xFFFF, data.data(), data.size()), table.update(0xFFFF, data.data(), data.size()));
     EXPECT_EQ(clmul.update(0xFFFF, check.data(), check.size()), table.update(0xFFFF, check.data(), check.size()));
-    // the payload functions, at every start within a vector
-    for (size_t at = 0; at < 64; ++at) {
-      const uint8_t* d = data.data() + at;
-      ASSERT_EQ(clmul.of60(d), table.of60(d)) << at;
-      ASSERT_EQ(clmul.of66(d), table.of66(d)) << at;
-      ASSERT_EQ(clmul.of70(d), table.of70(d)) << at;
-    }
+    // the fixed lengths (payloads, whole records), at every start within a
+    // vector; the bytes after them are read but never counted
+    const std::pair<size_t, CrcKernels::Fixed CrcKernels::*> fixed[] = {
+        {60, &CrcKernels::of60}, {66, &CrcKernels::of66}, {70, &CrcKernels::of70},
+        {63, &CrcKernels::of63}, {69, &CrcKernels::of69}, {73, &CrcKernels::of73}};
+    for (const auto& [n, f] : fixed)
+      for (size_t at = 0; at < 64; ++at) {
+        Bytes d(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + 96));
+        const uint16_t want = table.update(0, d.data(), n);
+        ASSERT_EQ((clmul.*f)(d.data()), want) << n << " at " << at;
+        for (size_t k = n; k < d.size(); ++k) d[k] = static_cast<uint8_t>(~d[k]);
+        ASSERT_EQ((clmul.*f)(d.data()), want) << n << " at " << at;
+        ASSERT_EQ((table.*f)(d.data()), want) << n << " at " << at;
+      }
   }
 }
 

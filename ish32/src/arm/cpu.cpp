@@ -19,6 +19,6 @@ bool clmulSupported() {
 #endif
 }
 
-const CrcKernels* clmulCrc() { return clmulSupported() ? &kClmulCrc : nullptr; }
+const CrcKernels* clmulCrc(SimdPath p) { return p == SimdPath::Neon && clmulSupported() ? &kClmulCrc : nullptr; }
 
 }  // namespace ish32::arm

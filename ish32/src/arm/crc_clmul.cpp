@@ -34,24 +34,36 @@ inline uint64x2_t products(const uint8_t* p, size_t n) {
   return acc;
 }
 
+// Barrett from below x^80, as the x86-64 form: q = (acc >> 16) plus the top
+// of (acc >> 16) * floor(x^80 / P); the remainder from acc's low 16 bits.
 inline uint16_t reduce(uint64x2_t acc) {
-  const uint64_t b = vgetq_lane_u64(veorq_u64(acc, clmul(vgetq_lane_u64(acc, 1), kC.x64)), 0);
-  const uint64x2_t t = clmul(b >> 16, kC.mu);
-  const uint64_t q = vgetq_lane_u64(t, 0) >> 48 | vgetq_lane_u64(t, 1) << 16;
-  return static_cast<uint16_t>(b ^ vgetq_lane_u64(clmul(q, 0x1021), 0));
+  const uint64_t lo = vgetq_lane_u64(acc, 0), hi = vgetq_lane_u64(acc, 1);
+  const uint64_t t = lo >> 16 | hi << 48;
+  const uint64_t q = t ^ vgetq_lane_u64(clmul(t, kC.mu80), 1);
+  return static_cast<uint16_t>(lo ^ vgetq_lane_u64(clmul(q, 0x1021), 0));
 }
 
 uint16_t piece(uint16_t reg, const uint8_t* p, size_t n) {
   return reduce(veorq_u64(products(p, n), clmul(reg, kC.reg[n])));
 }
 
+// Data of a fixed length, as whole vectors from its start; the last vector
+// keeps the bytes before N.
 template <size_t N>
-uint16_t payload(const uint8_t* p) {
-  return reduce(products(p, N));
+uint16_t fixed(const uint8_t* p) {
+  constexpr auto& f = kFromStart<N>;
+  uint64x2_t acc = vdupq_n_u64(0);
+  for (size_t k = 0; k < f.kBlocks; ++k) {
+    const uint8x16_t sh = vreinterpretq_u8_s8(vld1q_s8(kC.tail[k + 1 < f.kBlocks ? 0 : N % 16].data()));
+    const uint64x2_t w = vreinterpretq_u64_u8(vqtbl1q_u8(vld1q_u8(p + 16 * k), sh));
+    acc = veorq_u64(acc, veorq_u64(clmul(vgetq_lane_u64(w, 0), f.block[k][0]), clmul(vgetq_lane_u64(w, 1), f.block[k][1])));
+  }
+  return reduce(acc);
 }
 
 }  // namespace
 
-extern const CrcKernels kClmulCrc = {updateByPieces<piece>, payload<60>, payload<66>, payload<70>};
+extern const CrcKernels kClmulCrc = {updateByPieces<piece>, fixed<60>, fixed<66>, fixed<70>,
+                                     fixed<63>,             fixed<69>, fixed<73>};
 
 }  // namespace ish32::arm

@@ -24,7 +24,7 @@ bool clmulSupported();
 // The CRC by PMULL (crc_clmul.cpp), and the same where the processor has
 // it, else null.
 extern const CrcKernels kClmulCrc;
-const CrcKernels* clmulCrc();
+const CrcKernels* clmulCrc(SimdPath p);
 
 }  // namespace arm
 }  // namespace ish32

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "alphabets.h"
 #include "coding_kernels.h"
@@ -31,10 +32,6 @@ inline V load2(const uint8_t* lo, const uint8_t* hi) {
   return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(hi), reinterpret_cast<const __m128i*>(lo));
 }
 inline void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
-inline void store2(uint8_t* lo, uint8_t* hi, V v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(lo), _mm256_castsi256_si128(v));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), _mm256_extracti128_si256(v, 1));
-}
 inline V zero() { return _mm256_setzero_si256(); }
 // Constants are loaded from memory (a load the instruction that uses it can
 // take as its operand), not built in registers on every call.
@@ -78,6 +75,45 @@ inline V following(V v, V next) { return _mm256_permute2x128_si256(v, next, 0x21
 // Each byte with the byte before it (lane-wise across the two vectors): prev holds the blocks before v.
 inline V before1(V v, V prev) { return _mm256_alignr_epi8(v, following(prev, v), 15); }
 inline V after1(V v, V next) { return _mm256_alignr_epi8(following(v, next), v, 1); }
+
+// A decoded record is stored 16 bytes at a time from its start, as the
+// record check reads it back (crc.h): a read that takes one whole store
+// waits for no store to reach the cache. The kernels make it in pieces of W
+// bytes, two a vector (zero after them in their lane), piece k for record
+// bytes At0 + W k on; each 16 bytes of the record are put together from the
+// pieces that reach into them, and a head for its first bytes.
+template <int At, int B>
+inline __m128i placed(__m128i x) {
+  constexpr int s = At - 16 * B;  // where the piece starts in part B
+  if constexpr (s >= 16 || s <= -16) return _mm_setzero_si128();
+  else if constexpr (s > 0) return _mm_slli_si128(x, s);
+  else if constexpr (s < 0) return _mm_srli_si128(x, -s);
+  else return x;
+}
+template <int At0, int W, int B, size_t... K>
+inline __m128i recordPart(const __m128i* piece, std::index_sequence<K...>) {
+  __m128i r = _mm_setzero_si128();
+  ((r = _mm_or_si128(r, placed<At0 + W * static_cast<int>(K), B>(piece[K]))), ...);
+  return r;
+}
+template <int At0, int W, size_t N, size_t... B>
+inline void storeParts(uint8_t* rec, const __m128i (&piece)[N], __m128i head, std::index_sequence<B...>) {
+  ((_mm_storeu_si128(reinterpret_cast<__m128i*>(rec + 16 * B),
+                     _mm_or_si128(recordPart<At0, W, static_cast<int>(B)>(piece, std::make_index_sequence<N>{}),
+                                  B == 0 ? head : _mm_setzero_si128()))),
+   ...);
+}
+// The record's L bytes (and the rest of its last 16) from the pieces in the
+// lanes of N vectors.
+template <unsigned L, int At0, int W, size_t N>
+inline void storeRecord(uint8_t* rec, const V (&v)[N], __m128i head) {
+  __m128i piece[2 * N];
+  for (size_t u = 0; u < N; ++u) {
+    piece[2 * u] = _mm256_castsi256_si128(v[u]);
+    piece[2 * u + 1] = _mm256_extracti128_si256(v[u], 1);
+  }
+  storeParts<At0, W>(rec, piece, head, std::make_index_sequence<(L + 15) / 16>{});
+}
 
 // 32 mask bits to 32 byte masks.
 inline V expandBits(uint32_t m) {
@@ -204,7 +240,6 @@ ISH32_INLINE V table(V x, const std::array<uint8_t, 16 * T>& t) {
 constexpr auto kSetA = alpha::nibbleSetOf(alpha::A);
 constexpr auto kSetS1 = alpha::nibbleSetOf(alpha::S1);
 constexpr auto kSetS2 = alpha::nibbleSetOf(alpha::S2);
-constexpr auto kSetLead = alpha::nibbleSetOf(alpha::LEAD);
 constexpr auto kSetN = alpha::nibbleSetOf(alpha::N);
 
 constexpr RunMap kMapA = runMapOf(alpha::runsOf<4>(alpha::A), true);
@@ -215,7 +250,6 @@ constexpr RunMap kMapS2 = runMapOf(alpha::runsOf<4>(alpha::S2), false);
 constexpr RunMap kInvA = runMapOf(alpha::invRunsOf<4>(alpha::A), true);
 constexpr RunMap kInvS1 = runMapOf(alpha::invRunsOf<7>(alpha::S1), false);
 constexpr RunMap kInvS2 = runMapOf(alpha::invRunsOf<4>(alpha::S2), false);
-constexpr RunMap kInvLead = runMapOf(alpha::invRunsOf<3>(alpha::LEAD), false);
 constexpr RunMap kInvN = runMapOf(alpha::invRunsOf<7>(alpha::N), false);
 
 constexpr std::array<uint8_t, 128> kK = alpha::K.chars;
@@ -289,6 +323,7 @@ bool decJis7(const uint8_t* line, uint8_t* rec) {
   const V past = _mm256_cmpgt_epi8(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                                                     20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
                                    b8<9>());
+  V piece[3];
   for (unsigned u = 0; u < 3; ++u) {
     V c = load(line + 4 + 32 * u);
     if (u == 2) c = blend(c, b8<'!'>(), past);
@@ -297,12 +332,9 @@ bool decJis7(const uint8_t* line, uint8_t* rec) {
     const V v = _mm256_maddubs_epi16(idx, w16<0x015B>());  // 91 * first + second
     badv = or_(badv, _mm256_cmpgt_epi16(v, w16<8191>()));
     const V p = _mm256_sllv_epi32(_mm256_madd_epi16(v, d32<0x20000001>()), spread);
-    uint8_t* r = rec + 3 + 26 * u;
-    store2(r, r + 13, or_(_mm256_shuffle_epi8(p, even), _mm256_shuffle_epi8(p, odd)));
+    piece[u] = or_(_mm256_shuffle_epi8(p, even), _mm256_shuffle_epi8(p, odd));
   }
-  rec[0] = static_cast<uint8_t>(head);
-  rec[1] = static_cast<uint8_t>(head >> 8);
-  rec[2] = static_cast<uint8_t>(head >> 16);
+  storeRecord<63, 3, 13>(rec, piece, _mm_cvtsi32_si128(static_cast<int>(head)));
   // bit 504, past the record, is zero in every genuine line
   return bad >= 0 && _mm256_testz_si256(badv, badv) && rec[63] == 0;
 }
@@ -323,6 +355,7 @@ bool decJis8(const uint8_t* line, uint8_t* rec) {
   const V past = _mm256_cmpgt_epi8(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                                                     20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
                                    b8<14>());
+  V piece[3];
   for (unsigned u = 0; u < 3; ++u) {
     V c = load(line + 32 * u);
     if (u == 2) c = blend(c, b8<'#'>(), past);  // past the line: index 0
@@ -330,9 +363,9 @@ bool decJis8(const uint8_t* line, uint8_t* rec) {
     const V k = table<12>(d, kKInv);
     // not a K character, or beyond the table
     badv = or_(badv, or_(_mm256_cmpeq_epi8(k, zero()), _mm256_cmpeq_epi8(_mm256_max_epu8(d, b8<0xC0>()), d)));
-    uint8_t* r = rec + 28 * u;
-    store2(r, r + 14, pack7(sub8(k, b8<1>())));
+    piece[u] = pack7(sub8(k, b8<1>()));
   }
+  storeRecord<69, 0, 14>(rec, piece, _mm_setzero_si128());
   // bit 552, past the record, is zero in every genuine line
   return _mm256_testz_si256(badv, badv) && rec[69] == 0;
 }
@@ -397,6 +430,7 @@ bool decShiftJis(const uint8_t* line, uint8_t* rec) {
   V prev = _mm256_inserti128_si256(zero(), _mm_slli_si128(_mm_cvtsi32_si128(v0), 15), 1);
   const V keep = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                   0, 0, 0, 0, 0, 0);  // characters 65..76 of the last step
+  V piece[3];
   for (unsigned u = 0; u < 3; ++u) {
     const V st = expandBits(masks::bits32(second, 32 * u));
     V x = blend(mapRuns<kInvS1>(c[u]), mapRuns<kInvS2>(c[u]), st);
@@ -411,14 +445,15 @@ bool decShiftJis(const uint8_t* line, uint8_t* rec) {
     V w = pack15(v);
     w = or_(_mm256_slli_epi64(w, 7), _mm256_srli_epi64(_mm256_bslli_epi128(w, 8), 57));
     w = or_(w, _mm256_bsrli_epi128(following(prev, w), 15));
-    uint8_t* r = rec + 30 * u;
-    store2(r, r + 15, w);
     prev = w;
+    piece[u] = and_(w, bytes<-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0>());
   }
   if (!_mm256_testz_si256(badv, badv)) return false;
   const int x = alpha::shiftJisLastBits(line[77], second.hi >> 12 & 1);
   if (x < 0) return false;
-  rec[72] = static_cast<uint8_t>(rec[72] | x << 1);
+  // the last 7 bits at bit 577: byte 72, byte 12 of the fifth piece (lane 0 of the third vector)
+  piece[2] = or_(piece[2], _mm256_castsi128_si256(_mm_slli_si128(_mm_cvtsi32_si128(x << 1), 12)));
+  storeRecord<73, 0, 15>(rec, piece, _mm_setzero_si128());
   return true;
 }
 
@@ -596,18 +631,17 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
   groups[2] = _mm256_insert_epi16(and_(groups[2], bytes<-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0,
                                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0>()),
                                   static_cast<short>(g77 | g78 << 8), 6);
-  for (unsigned u = 0; u < 3; ++u) {
-    uint8_t* r = rec + 1 + 28 * u;
-    store2(r, r + 14, pack7(groups[u]));
-  }
-  rec[0] = static_cast<uint8_t>(b0);
+  for (unsigned u = 0; u < 3; ++u) groups[u] = pack7(groups[u]);
+  storeRecord<69, 1, 14>(rec, groups, _mm_cvtsi32_si128(b0));
   return true;
 }
 
 }  // namespace
 
 extern const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
-                                       {decJis7, decJis8, decShiftJis, decNonKana}};
+                                       {decJis7, decJis8, decShiftJis, decNonKana},
+                                       {},
+                                       {}};
 
 #undef ISH32_INLINE
 

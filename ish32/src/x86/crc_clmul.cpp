@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "crc_tables.h"
+#include "x86/clmul.h"
 #include "x86/paths.h"
 
 namespace ish32::x86 {
@@ -13,25 +14,6 @@ using namespace crcdetail;
 inline __m128i clmul(uint64_t a, uint64_t k) {
   return _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(a)),
                               _mm_cvtsi64_si128(static_cast<long long>(k)), 0x00);
-}
-
-// Both halves of a block (bytes in message order, reversed so that the last
-// byte is the lowest) times their constants.
-inline __m128i fold(__m128i x, const std::array<uint64_t, 2>& k) {
-  const __m128i kk = _mm_load_si128(reinterpret_cast<const __m128i*>(k.data()));
-  return _mm_xor_si128(_mm_clmulepi64_si128(x, kk, 0x00), _mm_clmulepi64_si128(x, kk, 0x11));
-}
-
-// A sum of products (below x^80, congruent to the register) to the register,
-// without leaving the vector registers.
-inline uint16_t reduce(__m128i acc) {
-  const __m128i k = _mm_set_epi64x(static_cast<long long>(kC.mu), static_cast<long long>(kC.x64));
-  // below x^64: the top 16 bits times x^64 mod P (the high half is left as it was, and never used)
-  const __m128i b = _mm_xor_si128(acc, _mm_clmulepi64_si128(acc, k, 0x01));
-  // Barrett: q = floor(b / P) = floor((b >> 16) * mu / x^48); the remainder is what q * P leaves of b
-  const __m128i q = _mm_srli_si128(_mm_clmulepi64_si128(_mm_srli_epi64(b, 16), k, 0x10), 6);
-  const __m128i r = _mm_xor_si128(b, _mm_clmulepi64_si128(q, _mm_cvtsi32_si128(0x1021), 0x00));
-  return static_cast<uint16_t>(_mm_cvtsi128_si32(r));
 }
 
 const __m128i kRev = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
@@ -59,15 +41,28 @@ uint16_t piece(uint16_t reg, const uint8_t* p, size_t n) {
   return reduce(_mm_xor_si128(products(p, n), clmul(reg, kC.reg[n])));
 }
 
-// A record's payload: the length fixed, so the loop unrolls. 16 bytes are
-// read from its start whatever its length.
+}  // namespace
+
+uint16_t clmulUpdate(uint16_t reg, const uint8_t* p, size_t n) { return updateByPieces<piece>(reg, p, n); }
+
+namespace {
+
+// Data of a fixed length, as whole vectors from its start: the length fixed,
+// so the loop unrolls; the last vector keeps the bytes before N.
 template <size_t N>
-uint16_t payload(const uint8_t* p) {
-  return reduce(products(p, N));
+uint16_t fixed(const uint8_t* p) {
+  constexpr auto& f = kFromStart<N>;
+  __m128i acc = _mm_setzero_si128();
+  for (size_t k = 0; k < f.kBlocks; ++k) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    acc = _mm_xor_si128(acc, fold(_mm_shuffle_epi8(x, blockShuffle<N>(k)), f.block[k]));
+  }
+  return reduce(acc);
 }
 
 }  // namespace
 
-extern const CrcKernels kClmulCrc = {updateByPieces<piece>, payload<60>, payload<66>, payload<70>};
+extern const CrcKernels kClmulCrc = {clmulUpdate,            fixed<60>, fixed<66>, fixed<70>,
+                                     fixed<63>,             fixed<69>, fixed<73>};
 
 }  // namespace ish32::x86
