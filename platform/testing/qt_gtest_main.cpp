@@ -15,6 +15,12 @@ int main(int argc, char** argv) {
     std::string runtime = QDir::tempPath().toStdString() + "/tsumugi-test-XXXXXX";
     const bool privateRuntime = mkdtemp(runtime.data()) != nullptr;
     if (privateRuntime) qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+    // A settings folder of its own too: Qt's file dialog made by a test writes
+    // its state there, not into the home of whoever runs the tests.
+    if (privateRuntime) {
+        const std::string config = runtime + "/config";
+        if (QDir().mkpath(QString::fromStdString(config))) qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config));
+    }
 
     int status;
     {
