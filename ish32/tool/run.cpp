@@ -17,9 +17,11 @@
 #include <set>
 
 #include "ansi.h"
+#include "cmdline.h"
 #include "ish32.h"
 #include "listing.h"
 #include "meter.h"
+#include "volumes.h"
 #include "walk.h"
 
 namespace ish32tool {
@@ -171,6 +173,19 @@ void removeSpool(const std::string& folder) {
 }
 
 size_t Runner::Spool::files() const { return namesIn(path).size() + notices.size(); }
+
+// What a create made in its folder: the text `base`, or the volumes of a
+// set when the line asks for them and the file `named` is long enough.
+std::string madeNames(const Job& j, const std::string& named, const std::string& base) {
+  const std::string one = j.outputFolder + "/" + base;
+  const std::optional<ish32::Command> cmd = ish32::parseCommandLine(j.line);
+  struct stat st{};
+  if (!cmd || !cmd->volumeLines || stat(named.c_str(), &st) != 0) return one;
+  const auto cut = ish32::cutVolumes(uint64_t(st.st_size), cmd->coding, cmd->titleInterval, cmd->volumeLines);
+  if (!cut || cut->count < 2 || base.size() <= 3) return one;
+  const std::string stem = one.substr(0, one.size() - 3);
+  return stem + "i01 ... " + stem + (cut->count < 10 ? "i0" : "i") + std::to_string(cut->count);
+}
 
 std::string tempFolder() {
   const char* tmp = std::getenv("TMPDIR");
@@ -386,7 +401,7 @@ int Runner::report(const Job& j, int16_t code) {
         const std::string named = j.line.substr(0, j.line.find(" /"));
         std::string base = named.substr(named.rfind('/') + 1);
         base = base.substr(0, base.rfind('.')) + ".ish";
-        say(labelOf(j), text(Msg::Made, lang_, j.outputFolder + "/" + base));
+        say(labelOf(j), text(Msg::Made, lang_, madeNames(j, named, base)));
       }
     }
     return 0;
