@@ -111,11 +111,12 @@ int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& ch
   params.escape = cmd.escape;
 
   // The sums every volume's header carries: a first pass over the file.
-  if (isSet) {
+  auto sum = [&]() -> int16_t {
+    if (!isSet) return ISH32_OK;
     if (lseek(in, base, SEEK_SET) != base) return ISH32_CANNOT_OPEN_INPUT;
     const Result r = sumVolumes(set, size, fdReader(in, size), progressOf(cb, 0, total));
-    if (!r.ok()) return encodeFailure(r);
-  }
+    return r.ok() ? ISH32_OK : encodeFailure(r);
+  };
   // Text v (1-based; the single text is 1) into out.
   auto encodeTo = [&](int out, unsigned v) {
     Encoder enc(fdWriter(out), params);
@@ -132,6 +133,7 @@ int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& ch
     struct stat outSt{};
     if (fstat(output, &outSt) == 0 && outSt.st_dev == inSt.st_dev && outSt.st_ino == inSt.st_ino)
       return ISH32_CANNOT_CREATE;
+    if (const int16_t code = sum(); code != ISH32_OK) return code;
     for (unsigned v = 1; v <= texts; ++v) {
       const Result r = encodeTo(output, v);
       if (!r.ok()) return encodeFailure(r);
@@ -203,6 +205,7 @@ int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& ch
   }
 
   // Every text is written before any is placed.
+  if (const int16_t code = sum(); code != ISH32_OK) return code;
   std::set<std::string> swept;
   for (unsigned v = 1; v <= texts; ++v) {
     Output& o = outs[v - 1];

@@ -157,6 +157,17 @@ TEST_F(CallsCancel, AStopAnywhereLeavesTheFolderAsItWas) {
        [&] { put("mail.txt", twoFiles, 1600000000); put("two.bin", "old two", 1400000001); },
        work + "/mail.txt /q", true},
       {"restore one large file", [&] { put("mail.txt", oneText, 1600000000); }, work + "/mail.txt /q", false},
+      // sets of volumes: three of about 1.1 MiB; over old volumes; onto the ends of others
+      {"create a set", [&] { put("big.bin", big, 1600000000); }, work + "/big.bin /u /mv20000", false},
+      {"create a set over old volumes",
+       [&] {
+         put("big.bin", big, 1600000000);
+         put("big.i01", "old one\n", 1500000000);
+         put("big.i03", "old three\n", 1500000001);
+       },
+       work + "/big.bin /u /mv20000", true},
+      {"append a set", [&] { put("big.bin", big, 1600000000); put("all.i02", twoFiles, 1500000000); },
+       work + "/big.bin /u /mv20000 /YA " + work + "/all.ish", false},
       // large enough to be coded on several threads (three, whatever the machine)
       {"create on several threads",
        [&] {
@@ -164,6 +175,12 @@ TEST_F(CallsCancel, AStopAnywhereLeavesTheFolderAsItWas) {
          put("big.bin", bigger, 1600000000);
        },
        work + "/big.bin /u /sn", false},
+      {"create a set on several threads",
+       [&] {
+         setenv("ISH32_THREADS", "3", 1);
+         put("big.bin", bigger, 1600000000);
+       },
+       work + "/big.bin /u /sn /mv100000", false},
   };
   struct Unset {
     ~Unset() { unsetenv("ISH32_THREADS"); }
