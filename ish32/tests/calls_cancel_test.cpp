@@ -366,5 +366,70 @@ TEST_F(CallsCancel, ASignalAtAnyStepOfACreateLeavesTheOldFileAndSaysSo) {
   }
 }
 
+// A set of volumes is placed whole or not at all: a stop by a signal at
+// any step, or a disk that fills, leaves no volume of it and the old ones as
+// they were; a kill leaves only whole volumes, each the one a run to the end makes.
+TEST_F(CallsCancel, ASetIsPlacedWholeOrNotAtAll) {
+  const std::string in = mkdirIn("in"), out = path("out");
+  writeFile(in + "/big.bin", noise(200 << 10, 41));
+  const std::vector<std::string> args = {"-c", "sjis", "-f", "--volume-lines=400", "-o", out, in + "/big.bin"};
+  const std::string ref = mkdirIn("ref");
+  std::vector<std::string> refArgs = args;
+  refArgs[5] = ref;
+  ASSERT_EQ(runToolWith(refArgs, {}, dir_).exitStatus, 0);
+  const std::set<std::string> volumes = entriesOf(ref);
+  ASSERT_GE(volumes.size(), 8u);
+  const uint64_t twoVolumes = readFile(ref + "/big.i01").size() + readFile(ref + "/big.i02").size();
+  struct Case {
+    const char* what;
+    bool old;  // old volumes 1 and 3 there, replaced
+    std::vector<std::string> env;
+  };
+  const Case kCases[] = {
+      {"while coding volume 1", false, {"ISH32_SIGNAL_AFTER=write"}},
+      {"while coding volume 3", false, {"ISH32_SIGNAL_AFTER=write:3"}},
+      {"volume 2 named", false, {"ISH32_SIGNAL_AFTER=linkat:2"}},
+      {"the last volume named", false, {"ISH32_SIGNAL_AFTER=linkat:" + std::to_string(volumes.size())}},
+      {"old volume 3 replaced", true, {"ISH32_SIGNAL_AFTER=rename:2"}},
+      {"old volumes, by SIGTERM", true, {"ISH32_SIGNAL_AFTER=rename:1", "ISH32_SIGNAL=TERM"}},
+      {"disk full in volume 3", true, {"ISH32_FULL_AFTER=" + std::to_string(twoVolumes + 100)}},
+      {"killed, volume 5 named", true, {"ISH32_KILL_AFTER=linkat:5"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    removeTree(out);
+    mkdirIn("out");
+    if (c.old) {
+      writeFile(out + "/big.i01", "old one\n");
+      writeFile(out + "/big.i03", "old three\n");
+    }
+    const Snapshot before = snapshot(out);
+    std::vector<std::string> env = c.env;
+    env.push_back("LD_PRELOAD=" ISH32_KILLPOINT_PATH);
+    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    env.push_back("LC_ALL=C");
+    const ChildEnd end = runToolWith(args, env, dir_);
+    const std::string kind = c.env[0].substr(0, c.env[0].find('='));
+    if (kind == "ISH32_SIGNAL_AFTER") {
+      const bool term = c.env.size() > 1;
+      EXPECT_EQ(end.signal, term ? SIGTERM : SIGINT) << "the step was not reached: " << end.err;
+      EXPECT_EQ(end.err, "ish32: " + in + "/big.bin: stopped; nothing was changed\n");
+      EXPECT_EQ(snapshot(out), before);
+    } else if (kind == "ISH32_FULL_AFTER") {
+      EXPECT_EQ(end.exitStatus, 2) << end.err;
+      EXPECT_EQ(snapshot(out), before);
+    } else {
+      EXPECT_EQ(end.signal, SIGKILL);
+      // whatever has a volume's name is that volume whole, or the old file
+      for (const std::string& name : entriesOf(out)) {
+        if (name.starts_with(".")) continue;
+        const std::string bytes = readFile(out + "/" + name);
+        if (before.count(name) && bytes == before.at(name).bytes) continue;
+        EXPECT_TRUE(volumes.count(name) && bytes == readFile(ref + "/" + name)) << name;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ish32
