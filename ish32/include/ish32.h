@@ -70,9 +70,10 @@
 // of the same size), each a text of its own with its volume fields in the
 // header and a second title line "<<< Part v/N [ M lines ] >>>". Volume v is
 // named as the single text would be with its last three characters replaced
-// by "i" and v as two digits (x.i01, x.i02, ...); with /YA each volume goes
-// onto the end of the /YA file's name so changed. The file is read twice (once
-// for the sums every header carries). Each name is judged and asked about as
+// by "i" and v as two digits (x.i01, x.i02, ...; a name of three characters
+// or fewer gets ".i01" ... added); with /YA each volume goes onto the end of
+// the /YA file's name so changed. The file is read twice, first for the sums
+// every header carries (the progress counts both readings). Each name is judged and asked about as
 // the single text's; every volume is written before any is placed, and a
 // failure or a stop before the last one is in place leaves no volume of the
 // new set and every old file as it was. A set of more than 255 volumes is
@@ -247,7 +248,8 @@ ISH32_API void IshSetQuestionCallback(IshQuestionCallback callback, void* user);
 
 /* Told how far a call has got, by every call that reads an input (Ish,
  * IshStreams, IshFileList, IshListFiles, IshCheckArchive): bytes of the
- * input done, of total (0 when not known). done never falls from call to
+ * input done, of total (0 when not known; twice the input's size for a
+ * create of a set of volumes, which reads it twice). done never falls from call to
  * call, and the last call of a call that read its input to the end has
  * done == total. Called about once per MiB, never per line, from the thread
  * that runs the call; a create calls it once more when its text is on disk

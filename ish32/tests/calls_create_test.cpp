@@ -186,18 +186,33 @@ TEST_F(CallsCreate, AFailedAppendLeavesTheOldFileByteIdentical) {
   EXPECT_EQ(entriesOf(dir_), (std::set<std::string>{"abc.txt", "all.ish", "rand64k.bin", "run"}));
 }
 
+// A set reads its input twice (the sums, then the volumes): both count.
 TEST_F(CallsCreate, ProgressReachesTheWholeInput) {
   std::string in = placeInput("rand64k.bin", "rand64k.bin");
   static uint64_t lastDone, lastTotal;
   static int calls;
-  lastDone = lastTotal = 0;
-  calls = 0;
-  IshSetProgressCallback([](uint64_t d, uint64_t t, void*) { lastDone = d; lastTotal = t; ++calls; return 1; }, nullptr);
-  EXPECT_EQ(Ish(0, (in + " /n").c_str()), ISH32_OK);
+  static bool fell;
+  IshSetProgressCallback(
+      [](uint64_t d, uint64_t t, void*) {
+        fell = fell || d < lastDone || (calls > 0 && t != lastTotal);
+        lastDone = d;
+        lastTotal = t;
+        ++calls;
+        return 1;
+      },
+      nullptr);
+  for (const auto& [switches, total] : {std::pair{" /n", 65536u}, std::pair{" /n /mv400", 2 * 65536u}}) {
+    SCOPED_TRACE(switches);
+    lastDone = lastTotal = 0;
+    calls = 0;
+    fell = false;
+    EXPECT_EQ(Ish(0, (in + switches).c_str()), ISH32_OK);
+    EXPECT_GT(calls, 2);
+    EXPECT_FALSE(fell);
+    EXPECT_EQ(lastTotal, total);
+    EXPECT_EQ(lastDone, total);
+  }
   IshSetProgressCallback(nullptr, nullptr);
-  EXPECT_GT(calls, 0);
-  EXPECT_EQ(lastTotal, 65536u);
-  EXPECT_EQ(lastDone, 65536u);
 }
 
 // /mv: the set of the vectors, each volume named after the single text, and
