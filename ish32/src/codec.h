@@ -219,7 +219,6 @@ struct EncodeSource {
 struct VolumeSet {
   uint64_t volumeBytes = 0;           // file bytes of each volume but the last
   unsigned count = 0;                 // volumes, 2 ... 255
-  unsigned volumeLines = 0;           // the most lines a volume was cut for
   uint16_t crc16 = 0;                 // of the whole file
   uint32_t crc32 = 0;
   std::vector<uint16_t> volumeCrc16;  // of each volume's bytes
@@ -254,9 +253,10 @@ class Encoder {
                     const char* charset = "UTF-8");
 
  private:
+  // The opening title line, showing `count` lines.
+  std::string openingLine(const EncodeSource& src, uint64_t count) const;
   // A text of `bytes` stream bytes under header h, with its opening lines and
   // `count` in its title lines.
-  std::string openingLine(const EncodeSource& src, uint64_t count) const;
   Result encodeText(const EncodeSource& src, uint64_t bytes, const Header& h, const std::string& opening,
                     uint64_t count, const Reader& in, const Progress& progress);
   Writer out_;

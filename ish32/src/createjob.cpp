@@ -90,7 +90,6 @@ int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& ch
       if (cut->count > kMostVolumes || size >= (uint64_t{1} << 32)) return ISH32_NOT_SUPPORT;
       set.volumeBytes = cut->volumeBytes;
       set.count = cut->count;
-      set.volumeLines = cmd.volumeLines;
     }
   }
   const bool isSet = set.count > 1;

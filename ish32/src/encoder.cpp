@@ -337,7 +337,8 @@ Result Encoder::encodeText(const EncodeSource& src, uint64_t bytes, const Header
 
   // lines and titles of the text, with room for a line's slack
   const uint64_t lines = count + (T ? count / T + 2 : 0) + 8;
-  const uint64_t textMost = lines * (kMaxLine + 1) + opening.size() + 4 * (src.titleName.size() + 64) + kLineBuf + 4096;
+  const uint64_t textMost =
+      lines * (kMaxLine + 1) + opening.size() + 4 * (src.titleName.size() + 64) + kLineBuf + 4096;
   return encodeAlone(setup, out_, bytes, textMost, opening, h, in, progress, counter_);
 }
 

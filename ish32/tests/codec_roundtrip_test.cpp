@@ -214,7 +214,6 @@ std::vector<Bytes> encodeSet(const Bytes& data, const EncodeParams& p, unsigned 
   set = VolumeSet{};
   set.volumeBytes = cut->volumeBytes;
   set.count = cut->count;
-  set.volumeLines = lines;
   if (!sumVolumes(set, data.size(), memReader(data)).ok()) return {};
   const HeaderName hn = makeHeaderName("set.bin");
   const EncodeSource src{hn.packed, hn.titleName, data.size(), vectorStamp()};

@@ -177,7 +177,6 @@ TEST(MultiVolume, IsWrittenAgainByteForByte) {
   VolumeSet set;
   set.volumeBytes = cut->volumeBytes;
   set.count = cut->count;
-  set.volumeLines = 400;
   ASSERT_TRUE(sumVolumes(set, data.size(), memReader(data)).ok());
   const HeaderName hn = makeHeaderName("rand64k.bin");
   const EncodeSource src{hn.packed, hn.titleName, data.size(), vectorStamp()};
