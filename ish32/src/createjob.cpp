@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -206,6 +208,7 @@ int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& ch
   // Every text is written before any is placed.
   if (const int16_t code = sum(); code != ISH32_OK) return code;
   std::set<std::string> swept;
+  std::map<std::string, FlushGroup> flushes;  // a set's volumes put on disk together, by folder
   for (unsigned v = 1; v <= texts; ++v) {
     Output& o = outs[v - 1];
     if (swept.insert(o.folder).second) removeLeftovers(o.folder);
@@ -221,6 +224,10 @@ int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& ch
       const bool written = r.status == Status::DiskFull || r.status == Status::WriteError;
       return written ? leave(o, code, r.sysErrno, code == ISH32_DISK_FULL) : code;
     }
+    if (isSet) {
+      if (int err = o.temp.setAttributes(o.mode, std::nullopt); err != 0) return folderCode(o, err);
+      flushes[o.folder].started(o.temp);
+    }
   }
   // A stop heard while the texts are flushed and put in place still counts:
   // the old files come back, and no volume of the set stays.
@@ -230,27 +237,56 @@ int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& ch
     rollback.undo();
     return code;
   };
-  for (Output& o : outs) {
+  // Puts o in place by `put` (0, an errno, ECANCELED when stopped); a file
+  // another process made of that name since is judged as if it had been there.
+  auto place = [&](Output& o, const std::function<int()>& put) -> int16_t {
     for (int attempt = 0;; ++attempt) {
       // a set's later volume may fail: an old file is kept aside whenever
       // it may have to come back
       if (o.exists && (cb.progress || isSet)) {
-        if (int err = rollback.keepAside(o.target); err != 0) return undone(folderCode(o, err));
+        if (int err = rollback.keepAside(o.target); err != 0) return folderCode(o, err);
       }
-      const int err = o.temp.commit(o.target, o.exists, o.mode, std::nullopt, true, goOn);
-      if (err == 0) break;
-      if (err == ECANCELED) return undone(ISH32_CANCELLED);
-      // Another process made a file of that name since: judged as if it had been there.
+      const int err = put();
+      if (err == 0) {
+        rollback.placed(o.target);
+        return ISH32_OK;
+      }
+      if (err == ECANCELED) return ISH32_CANCELLED;
       if (err == EEXIST && !o.exists && !append && attempt < 16) {
         o.exists = true;
-        if (const int16_t code = mayReplace(o); code != ISH32_OK) return undone(code);
+        if (const int16_t code = mayReplace(o); code != ISH32_OK) return code;
         continue;
       }
-      return undone(err == EEXIST ? leave(o, append ? ISH32_CANNOT_CREATE : ISH32_ALREADY_EXIST, EEXIST)
-                                  : folderCode(o, err));
+      return err == EEXIST ? leave(o, append ? ISH32_CANNOT_CREATE : ISH32_ALREADY_EXIST, EEXIST)
+                           : folderCode(o, err);
     }
-    rollback.placed(o.target);
+  };
+  if (isSet) {
+    // Every volume on disk before any gets its name (a flush for them all
+    // where the file system allows), the folder flushed once after the last.
+    for (auto& [folder, group] : flushes) {
+      std::vector<TempFile*> files;
+      std::vector<const Output*> of;
+      for (Output& o : outs)
+        if (o.folder == folder) {
+          files.push_back(&o.temp);
+          of.push_back(&o);
+        }
+      std::vector<int> errs;
+      group.flush(files, errs);
+      for (size_t i = 0; i < errs.size(); ++i)
+        if (errs[i] != 0) return folderCode(*of[i], errs[i]);
+    }
+    if (!goOn()) return ISH32_CANCELLED;
   }
+  for (Output& o : outs) {
+    const int16_t code =
+        isSet ? place(o, [&] { return o.temp.name(o.target, o.exists); })
+              : place(o, [&] { return o.temp.commit(o.target, o.exists, o.mode, std::nullopt, true, goOn); });
+    if (code != ISH32_OK) return undone(code);
+  }
+  for (const auto& [folder, group] : flushes)
+    if (const int err = syncFolder(folder); err != 0) return undone(folderCode(outs.front(), err));
   if (!goOn()) return undone(ISH32_CANCELLED);
   return ISH32_OK;
 }

@@ -356,9 +356,12 @@ Result sumVolumes(VolumeSet& set, uint64_t size, const Reader& in, const Progres
     const size_t want = static_cast<size_t>(std::min<uint64_t>({kChunk, size - done, inVolume}));
     const long r = readFull(in, buf.get(), want);
     if (r < 0) return {Status::ReadError, static_cast<int>(-r)};
-    whole.update(buf.get(), want);
+    // one CRC-16 pass serves the volume and the whole file
+    Crc16 piece(0);
+    piece.update(buf.get(), want);
+    whole.append(piece.reg(), uint64_t{want});
+    part.append(piece.reg(), uint64_t{want});
     whole32.update(buf.get(), want);
-    part.update(buf.get(), want);
     done += want;
     if (done % set.volumeBytes == 0 || done == size) {
       set.volumeCrc16[static_cast<size_t>((done - 1) / set.volumeBytes)] = part.value();
