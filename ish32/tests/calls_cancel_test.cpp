@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "calls_support.h"
 #include "ish32.h"
@@ -428,6 +429,45 @@ TEST_F(CallsCancel, ASetIsPlacedWholeOrNotAtAll) {
         EXPECT_TRUE(volumes.count(name) && bytes == readFile(ref + "/" + name)) << name;
       }
     }
+  }
+}
+
+// A set is as durable as one text: every volume on disk before any gets
+// its name (one syncfs for them all on ext4, a flush of each elsewhere), the
+// folder flushed once after the last name.
+TEST_F(CallsCancel, ASetIsOnDiskBeforeAnyNameAndItsFolderAfter) {
+  const std::string in = mkdirIn("in"), out = mkdirIn("out"), trace = path("trace.txt");
+  writeFile(in + "/big.bin", noise(200 << 10, 43));
+  for (const char* fs : {"ext4", "fuse"}) {
+    SCOPED_TRACE(fs);
+    removeTree(out);
+    mkdirIn("out");
+    unlink(trace.c_str());
+    const ChildEnd end = runToolWith({"-c", "sjis", "--volume-lines=400", "-o", out, in + "/big.bin"},
+                                     {"LD_PRELOAD=" ISH32_KILLPOINT_PATH, "ASAN_OPTIONS=verify_asan_link_order=0",
+                                      "ISH32_TRACE=" + trace, std::string("ISH32_FS_TYPE=") + fs},
+                                     dir_);
+    ASSERT_EQ(end.exitStatus, 0) << end.err;
+    const size_t volumes = entriesOf(out).size();
+    ASSERT_GE(volumes, 8u);
+    std::vector<std::string> calls;
+    std::string line;
+    for (char ch : readFile(trace)) {
+      if (ch != '\n') line += ch;
+      else if (line != "thread" && line != "write") calls.push_back(std::exchange(line, {}));
+      else line.clear();
+    }
+    std::vector<std::string> want;
+    if (std::string(fs) == "ext4") {
+      want.push_back("syncfs");
+      want.insert(want.end(), volumes, "sync_file_range");
+    } else {
+      want.insert(want.end(), volumes, "sync_file_range");  // each volume's writes started as it is done
+      want.insert(want.end(), volumes, "fsync");
+    }
+    want.insert(want.end(), volumes, "linkat");
+    want.push_back("fsync dir");
+    EXPECT_EQ(calls, want);
   }
 }
 
