@@ -238,6 +238,21 @@ TEST_F(CallsCreate, VolumesAreTheVectorsSetAndRestore) {
   EXPECT_EQ(IshStreams(-1, fd, (in + " /n /m /s7 /mv400").c_str()), ISH32_OK);
   close(fd);
   EXPECT_EQ(readFile(streamed), all);
+
+  // from a descriptor of the host, read from where it stands (twice)
+  const std::string held = path("held.bin");
+  writeFile(held, "skip:" + readFile(in));
+  struct timespec ts[2] = {{kVectorTime, 0}, {kVectorTime, 0}};
+  utimensat(AT_FDCWD, held.c_str(), ts, 0);
+  const int given = open(held.c_str(), O_RDONLY);
+  ASSERT_GE(given, 0);
+  lseek(given, 5, SEEK_SET);
+  const std::string out2 = mkdirIn("out2");
+  EXPECT_EQ(IshStreams(given, -1, (in + " /f=" + out2 + " /n /m /s7 /mv400").c_str()), ISH32_OK);
+  close(given);
+  std::string again;
+  for (int v = 1; v <= 4; ++v) again += readFile(out2 + "/rand64k.i0" + std::to_string(v));
+  EXPECT_EQ(again, all);
 }
 
 // A text that fits stays one; a set of more than 255 volumes, or too few
