@@ -73,7 +73,8 @@
 // by "i" and v as two digits (x.i01, x.i02, ...; a name of three characters
 // or fewer gets ".i01" ... added); with /YA each volume goes onto the end of
 // the /YA file's name so changed. The file is read twice, first for the sums
-// every header carries (the progress counts both readings). Each name is judged and asked about as
+// every header carries (the progress counts both readings); one that changes
+// in between makes no set (ISH32_CANNOT_OPEN_INPUT). Each name is judged and asked about as
 // the single text's; every volume is written before any is placed, and a
 // failure or a stop before the last one is in place leaves no volume of the
 // new set and every old file as it was. A set of more than 255 volumes is

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ansi.h"
+#include "crc.h"
 #include "iobuf.h"
 #include "jobs.h"
 #include "placement.h"
@@ -125,7 +126,18 @@ int16_t runCreate(const Command& cmd, const Callbacks& cb, const std::string& ch
     const uint64_t from = uint64_t{v - 1} * set.volumeBytes;
     const uint64_t bytes = v < set.count ? set.volumeBytes : size - from;
     if (lseek(in, base + off_t(from), SEEK_SET) != base + off_t(from)) return Result{Status::ReadError, errno};
-    return enc.encodeVolume(src, set, v, fdReader(in, bytes), progressOf(cb, size + from, total));
+    // the bytes read again must be those summed: a file changed meanwhile
+    // would make volumes whose sums lie
+    Crc16 again;
+    const Reader read = fdReader(in, bytes);
+    const Reader summed = [&](uint8_t* buf, size_t n) {
+      const long r = read(buf, n);
+      if (r > 0) again.update(buf, size_t(r));
+      return r;
+    };
+    const Result r = enc.encodeVolume(src, set, v, summed, progressOf(cb, size + from, total));
+    if (r.ok() && again.value() != set.volumeCrc16[v - 1]) return Result{Status::ReadError, EIO};
+    return r;
   };
 
   if (output >= 0) {

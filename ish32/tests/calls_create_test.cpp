@@ -300,6 +300,29 @@ TEST_F(CallsCreate, AVolumeThatCannotBePlacedTakesTheSetBack) {
   EXPECT_EQ(snapshot(work), before);
 }
 
+// A file that changes between the reading for the sums and the reading for
+// the volumes makes no set.
+TEST_F(CallsCreate, AFileChangedWhileItIsReadMakesNoSet) {
+  const std::string work = mkdirIn("w");
+  static std::string input;
+  input = work + "/rand64k.bin";
+  writeFile(input, readFile(vectorPath("inputs/rand64k.bin")));
+  IshSetProgressCallback(
+      [](uint64_t done, uint64_t, void*) {
+        if (done > 65536) {  // the volumes are being written: the last byte changes
+          const int fd = open(input.c_str(), O_WRONLY);
+          const char x = 'x';
+          if (pwrite(fd, &x, 1, 65535) != 1) return 0;
+          close(fd);
+        }
+        return 1;
+      },
+      nullptr);
+  EXPECT_EQ(Ish(0, (input + " /n /m /s7 /mv400").c_str()), ISH32_CANNOT_OPEN_INPUT);
+  IshSetProgressCallback(nullptr, nullptr);
+  EXPECT_EQ(entriesOf(work), std::set<std::string>{"rand64k.bin"});
+}
+
 // /YA with volumes: each volume goes onto the end of the /YA name so changed.
 TEST_F(CallsCreate, VolumesAppendToTheirOwnFiles) {
   const std::string in = placeInput("rand64k.bin", "rand64k.bin");
