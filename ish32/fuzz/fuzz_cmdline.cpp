@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cmdline.h"
+#include "volumes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
@@ -22,5 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // create switches and restore switches never mix
   if (cmd->create && !cmd->patterns.empty()) abort();
   if ((cmd->create || cmd->folder || !cmd->patterns.empty()) && !switches) abort();
+  // volumes only for a create, and never too few lines for a block
+  if (cmd->volumeLines && (!cmd->create || cmd->volumeLines < ish32::fewestVolumeLines(cmd->coding, cmd->titleInterval)))
+    abort();
   return 0;
 }

@@ -18,6 +18,8 @@
 //   switch  := "/f=" text            output folder (create and restore)
 //            | "/e" | "/n"           escape colouring of title lines on / off
 //            | "/t" count            a title line every count lines; 0 = none
+//            | "/mv" count           a set of volumes of at most count lines each
+//                                    when the text is longer; 0 = one text
 //            | "/m" | "/u" | "/c" | "/9" | "/?" | "/*"
 //                                    target: MS-DOS, UNIX, CP/M, OS-9, other, all
 //            | "/s8" | "/s7" | "/ss" | "/sn"
@@ -32,21 +34,24 @@
 // starts only where one of the switch texts above follows a blank:
 //   - "/e" "/n" "/m" "/u" "/c" "/9" "/?" "/*" "/s8" "/s7" "/ss" "/sn" "/r"
 //     "/a" "/q" only when a blank or the end of the line follows them;
-//   - "/t" when the text after it, up to the next blank or the end, holds no
-//     "/" (so "/tmp/x" stays part of a path, while "/tabc" is a bad count);
+//   - "/t" and "/mv" when the text after it, up to the next blank or the end,
+//     holds no "/" (so "/tmp/x" stays part of a path, while "/tabc" is a bad
+//     count);
 //   - "/f=", "/YA " and "/Y " wherever they follow a blank.
 // Everything else is text: the text up to the blank before the next switch
 // (or up to the end of the line) is the argument of the field before it:
 // the input path at the start, the folder after "/f=", the file after
 // "/YA ", the pattern after "/Y " (leading blanks belong to the pattern).
 //
-// Any of /e /n /t /m /u /c /9 /? /* /s8 /s7 /ss /sn /YA asks for create;
+// Any of /e /n /t /mv /m /u /c /9 /? /* /s8 /s7 /ss /sn /YA asks for create;
 // otherwise the line asks for restore. Defaults: create "/n /t50 /m /s7",
 // restore "/q". Of repeated switches of one kind the last one counts; /Y
 // adds a pattern each time. The line is refused with ISH32_COMMAND_NAME when
 // the input or an argument of /f=, /YA or /Y is empty, a create switch stands
-// with /r, /a, /q or /Y, the count of /t is not a decimal number, or /f= or
-// /YA appears twice.
+// with /r, /a, /q or /Y, the count of /t or /mv is not a decimal number, the
+// count of /mv is not 0 and too small for one whole block a volume (below 81;
+// more for shift-jis or for title lines every few lines: a volume's lines
+// with one block must fit), or /f= or /YA appears twice.
 //
 // Examples:
 //   /home/u/data/memo.txt /n /m /s7
@@ -59,6 +64,22 @@
 // input is refused. An existing output is replaced only when the question
 // callback says yes. The text is written to a temporary file in the target
 // folder and renamed into place, so a failure leaves any old file as it was.
+//
+// Sets (/mv): a text of more than count lines is cut, as the classic
+// converter cuts it, into volumes of whole blocks (every volume but the last
+// of the same size), each a text of its own with its volume fields in the
+// header and a second title line "<<< Part v/N [ M lines ] >>>". Volume v is
+// named as the single text would be with its last three characters replaced
+// by "i" and v as two digits (x.i01, x.i02, ...; a name of three characters
+// or fewer gets ".i01" ... added); with /YA each volume goes onto the end of
+// the /YA file's name so changed. The file is read twice, first for the sums
+// every header carries (the progress counts both readings); one that changes
+// in between makes no set (ISH32_CANNOT_OPEN_INPUT). Each name is judged and asked about as
+// the single text's; every volume is written before any is placed, and a
+// failure or a stop before the last one is in place leaves no volume of the
+// new set and every old file as it was. A set of more than 255 volumes is
+// refused (ISH32_NOT_SUPPORT). To an output descriptor (IshStreams) the
+// volumes go one after the other.
 //
 // Restore: every ISH text in the input (mails, logs, web pages, several
 // texts; lines ending in LF, CR LF or CR; lines broken at a fixed column;
@@ -228,7 +249,8 @@ ISH32_API void IshSetQuestionCallback(IshQuestionCallback callback, void* user);
 
 /* Told how far a call has got, by every call that reads an input (Ish,
  * IshStreams, IshFileList, IshListFiles, IshCheckArchive): bytes of the
- * input done, of total (0 when not known). done never falls from call to
+ * input done, of total (0 when not known; twice the input's size for a
+ * create of a set of volumes, which reads it twice). done never falls from call to
  * call, and the last call of a call that read its input to the end has
  * done == total. Called about once per MiB, never per line, from the thread
  * that runs the call; a create calls it once more when its text is on disk

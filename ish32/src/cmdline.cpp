@@ -2,12 +2,14 @@
 
 #include <limits>
 
+#include "volumes.h"
+
 namespace ish32 {
 
 namespace {
 
 enum class Kind {
-  Folder, Escape, NoEscape, Title, Os, Code, Append, Newer, Replace, Ask, Pattern,
+  Folder, Escape, NoEscape, Title, Volumes, Os, Code, Append, Newer, Replace, Ask, Pattern,
 };
 
 struct Switch {
@@ -44,7 +46,7 @@ struct Token {
   size_t end;    // first position after the switch text
   Kind kind;
   uint8_t value;
-  std::string_view count;  // for /t
+  std::string_view count;  // for /t and /mv
 };
 
 bool endsWord(std::string_view line, size_t pos) { return pos == line.size() || line[pos] == ' '; }
@@ -58,11 +60,14 @@ std::optional<Token> switchAt(std::string_view line, size_t pos) {
     if (!s.takesText && !endsWord(line, end)) continue;
     return Token{pos, end, s.kind, s.value, {}};
   }
-  if (rest.starts_with("/t")) {
-    size_t end = pos + 2;
+  // a count runs to the next blank; one holding "/" is part of a path
+  using Counted = std::pair<std::string_view, Kind>;
+  for (const auto& [text, kind] : {Counted{"/t", Kind::Title}, Counted{"/mv", Kind::Volumes}}) {
+    if (!rest.starts_with(text)) continue;
+    size_t end = pos + text.size();
     while (end < line.size() && line[end] != ' ') ++end;
-    std::string_view count = line.substr(pos + 2, end - pos - 2);
-    if (count.find('/') == std::string_view::npos) return Token{pos, end, Kind::Title, 0, count};
+    std::string_view count = line.substr(pos + text.size(), end - pos - text.size());
+    if (count.find('/') == std::string_view::npos) return Token{pos, end, kind, 0, count};
   }
   return std::nullopt;
 }
@@ -80,7 +85,7 @@ std::optional<unsigned> parseCount(std::string_view s) {
 
 bool isCreateKind(Kind k) {
   switch (k) {
-    case Kind::Escape: case Kind::NoEscape: case Kind::Title: case Kind::Os:
+    case Kind::Escape: case Kind::NoEscape: case Kind::Title: case Kind::Volumes: case Kind::Os:
     case Kind::Code: case Kind::Append:
       return true;
     default:
@@ -129,7 +134,8 @@ std::optional<Command> parseCommandLine(std::string_view line) {
     // Text after a switch without argument is not allowed: the next switch
     // would have to start right after the blank.
     const bool blankOnly = arg.find_first_not_of(' ') == std::string::npos;
-    if ((t.kind == Kind::Title || (def && !def->takesText)) && !blankOnly) return std::nullopt;
+    if ((t.kind == Kind::Title || t.kind == Kind::Volumes || (def && !def->takesText)) && !blankOnly)
+      return std::nullopt;
     if (isCreateKind(t.kind)) anyCreate = true; else if (t.kind != Kind::Folder) anyRestore = true;
     switch (t.kind) {
       case Kind::Folder:
@@ -152,6 +158,12 @@ std::optional<Command> parseCommandLine(std::string_view line) {
         cmd.titleInterval = *n;
         break;
       }
+      case Kind::Volumes: {
+        auto n = parseCount(t.count);
+        if (!n) return std::nullopt;
+        cmd.volumeLines = *n;
+        break;
+      }
       case Kind::Os: cmd.os = t.value; break;
       case Kind::Code: cmd.coding = Coding(t.value); break;
       case Kind::Newer: cmd.same = SamePolicy::Newer; break;
@@ -160,6 +172,8 @@ std::optional<Command> parseCommandLine(std::string_view line) {
     }
   }
   if (anyCreate && anyRestore) return std::nullopt;
+  // too few lines for a volume of one whole block, whatever the file
+  if (cmd.volumeLines && cmd.volumeLines < fewestVolumeLines(cmd.coding, cmd.titleInterval)) return std::nullopt;
   cmd.create = anyCreate;
   return cmd;
 }

@@ -19,6 +19,7 @@ struct Command {
   // create
   bool escape = false;
   unsigned titleInterval = 50;
+  unsigned volumeLines = 0;  // /mv: the most lines a volume; 0 = one text whatever its length
   uint8_t os = os::MsDos;
   Coding coding = Coding::Jis7;
   std::optional<std::string> appendTo;  // /YA

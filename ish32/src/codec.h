@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ish32 {
 
@@ -204,12 +205,29 @@ struct EncodeParams {
   unsigned itemBlocks = 0;
 };
 
+struct Header;
+
 struct EncodeSource {
   PackedName headerName{};  // from makeHeaderName
   std::string titleName;    // bytes for the title lines (from makeHeaderName)
   uint64_t size = 0;        // exact number of bytes the reader will give
   DosStamp stamp;           // from dosStampFromTime(mtime); zone written when set
 };
+
+// A multi-volume set (volumes.h cuts it): what each volume's header says of
+// the whole file.
+struct VolumeSet {
+  uint64_t volumeBytes = 0;           // file bytes of each volume but the last
+  unsigned count = 0;                 // volumes, 2 ... 255
+  uint16_t crc16 = 0;                 // of the whole file
+  uint32_t crc32 = 0;
+  std::vector<uint16_t> volumeCrc16;  // of each volume's bytes
+};
+
+// The sums of a set cut for `size` bytes, from the file's bytes (read once,
+// in order): ReadError when they fall short, Cancelled when progress (told in
+// bytes of `size`) says stop.
+Result sumVolumes(VolumeSet& set, uint64_t size, const Reader& in, const Progress& progress = {});
 
 // Writes one or more files as ISH texts, one after the other, to one writer.
 // Memory stays flat (a block of records and an output buffer; for a large
@@ -224,12 +242,23 @@ class Encoder {
   // DiskFull/WriteError with its errno. Output already handed to the writer
   // is not taken back: write into a temporary file and rename on success.
   Result encode(const EncodeSource& src, const Reader& in, const Progress& progress = {});
+  // Volume v (1-based) of a set as a text of its own: src as for the whole
+  // file (its size the whole file's), in giving this volume's bytes only,
+  // progress in bytes of the volume.
+  Result encodeVolume(const EncodeSource& src, const VolumeSet& set, unsigned v, const Reader& in,
+                      const Progress& progress = {});
   // Convenience: a file by path (name from its last component, size and
   // mtime from fstat; the local name taken in `charset`).
   Result encodePath(const std::string& path, const Progress& progress = {},
                     const char* charset = "UTF-8");
 
  private:
+  // The opening title line, showing `count` lines.
+  std::string openingLine(const EncodeSource& src, uint64_t count) const;
+  // A text of `bytes` stream bytes under header h, with its opening lines and
+  // `count` in its title lines.
+  Result encodeText(const EncodeSource& src, uint64_t bytes, const Header& h, const std::string& opening,
+                    uint64_t count, const Reader& in, const Progress& progress);
   Writer out_;
   EncodeParams params_;
   unsigned counter_ = 0;

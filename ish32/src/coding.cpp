@@ -5,6 +5,7 @@
 
 #include "alphabets.h"
 #include "coding_kernels.h"
+#include "volumes.h"
 
 namespace ish32 {
 namespace {
@@ -126,12 +127,17 @@ inline uint64_t highBits8(const uint8_t* p) {
   return (((x >> 7) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
 }
 
-const ModeParams kModes[4] = {
+constexpr ModeParams kModes[4] = {
     {Coding::Jis7, 63, 60, 61, 0x0D, 0x10, 0x9D, 78, Coding::Jis7, 63},
     {Coding::Jis8, 69, 66, 67, 0x08, 0x08, 0x1A, 79, Coding::Jis8, 69},
     {Coding::ShiftJis, 73, 70, 71, 0x0F, 0x10, 0x04, 78, Coding::Jis7, 63},
     {Coding::NonKana, 69, 66, 67, 0x0E, 0x10, 0x1A, 79, Coding::Jis7, 63},
 };
+static_assert([] {
+  for (const ModeParams& m : kModes)
+    if (m.L != recordLengthOf(m.coding) || m.P != m.L - 3) return false;
+  return true;
+}());
 
 // ---------------------------------------------------------------------------
 // The scalar path.

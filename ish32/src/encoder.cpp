@@ -20,16 +20,6 @@
 
 namespace ish32 {
 
-uint64_t titleLineCount(uint64_t size, unsigned P, unsigned T) {
-  const uint64_t D = (size + 2 + P - 1) / P;
-  const uint64_t B = (D + P - 1) / P;
-  const uint64_t X = D + 2 * B + 4;
-  if (T == 0) return X + 1;
-  if (T >= 2) return X + X / (T - 1) + 1;
-  // every line followed by a title line: opening line, then pairs
-  return 1 + 2 * (X - 1);
-}
-
 // The file's bytes from a reader: want of them, fewer only at an error.
 // Returns their number or -errno; a file shorter than it said is EIO.
 long readFull(const Reader& in, uint8_t* dst, size_t want) {
@@ -274,19 +264,7 @@ Encoder::Encoder(Writer out, EncodeParams params) : out_(std::move(out)), params
 Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress& progress) {
   if (src.size >= (uint64_t{1} << 32)) return {Status::TooLarge, EFBIG};
   const ModeParams& m = modeParams(params_.coding);
-  const unsigned T = params_.titleInterval;
-  const uint64_t count = titleLineCount(src.size, m.P, T);
-  const std::string esc0 = params_.escape ? "\x1b[32m" : "";
-  const std::string esc1 = params_.escape ? "\x1b[m" : "";
-  if (!params_.carryLineCounter) counter_ = 0;
-
-  const std::string countStr = std::to_string(count);
-  const std::string opening = esc0 + "<<< " + src.titleName + " for " + std::string(osTitleName(params_.os)) +
-                              " ( use " + std::string(codingTitleWord(params_.coding)) + " ish ) [ " + countStr +
-                              " lines ] " + params_.signature + " >>>" + esc1 + "\n";
-  const StreamSetup setup(m, T, esc0 + "--- " + src.titleName + " (", "/" + countStr + ") ---" + esc1 + "\n",
-                          src.size);
-
+  const uint64_t count = titleLineCount(src.size, m.P, params_.titleInterval);
   Header h;
   h.mode = &m;
   h.size = static_cast<uint32_t>(src.size);
@@ -295,17 +273,105 @@ Result Encoder::encode(const EncodeSource& src, const Reader& in, const Progress
   h.dosTime = src.stamp.dosTime;
   h.flags = kFlagTime | (src.stamp.zoneWest ? kFlagZone : 0);
   h.zoneWest = src.stamp.zoneWest.value_or(0);
+  return encodeText(src, src.size, h, openingLine(src, count), count, in, progress);
+}
+
+Result Encoder::encodeVolume(const EncodeSource& src, const VolumeSet& set, unsigned v, const Reader& in,
+                             const Progress& progress) {
+  if (src.size >= (uint64_t{1} << 32)) return {Status::TooLarge, EFBIG};
+  if (v < 1 || v > set.count || set.volumeCrc16.size() != set.count) return {Status::BadParameter, EINVAL};
+  const ModeParams& m = modeParams(params_.coding);
+  const unsigned T = params_.titleInterval;
+  const VolumeCut cut{set.volumeBytes, set.count};
+  uint64_t total = 0;
+  for (unsigned k = 1; k <= set.count; ++k) total += volumeLineCount(src.size, cut, params_.coding, T, k);
+  const uint64_t count = volumeLineCount(src.size, cut, params_.coding, T, v);
+  const uint64_t from = uint64_t{v - 1} * set.volumeBytes;
+  const uint64_t bytes = v < set.count ? set.volumeBytes : src.size - from;
+
+  Header h;
+  h.mode = &m;
+  h.volume = v;
+  h.size = static_cast<uint32_t>(src.size);
+  h.name = src.headerName;
+  h.os = params_.os;
+  h.dosTime = src.stamp.dosTime;
+  // bits 2-4 as the classic sets them in every volume
+  h.flags = 0x1C | kFlagTime | (src.stamp.zoneWest ? kFlagZone : 0);
+  h.zoneWest = src.stamp.zoneWest.value_or(0);
+  h.wholeCrc16 = set.crc16;
+  h.wholeCrc32 = set.crc32;
+  h.volumeBytes = static_cast<uint32_t>(set.volumeBytes);
+  h.volumeCrc16 = set.volumeCrc16[v - 1];
+  // the escape colouring opens the first line and closes the second
+  std::string opening = openingLine(src, total);
+  if (params_.escape) opening.erase(opening.size() - 4, 3);
+  opening += "<<< Part " + std::to_string(v) + "/" + std::to_string(set.count) + " [ " + std::to_string(count) +
+             " lines ] >>>" + (params_.escape ? "\x1b[m" : "") + "\n";
+  return encodeText(src, bytes, h, opening, count, in, progress);
+}
+
+std::string Encoder::openingLine(const EncodeSource& src, uint64_t count) const {
+  const std::string esc0 = params_.escape ? "\x1b[32m" : "";
+  const std::string esc1 = params_.escape ? "\x1b[m" : "";
+  return esc0 + "<<< " + src.titleName + " for " + std::string(osTitleName(params_.os)) + " ( use " +
+         std::string(codingTitleWord(params_.coding)) + " ish ) [ " + std::to_string(count) + " lines ] " +
+         params_.signature + " >>>" + esc1 + "\n";
+}
+
+Result Encoder::encodeText(const EncodeSource& src, uint64_t bytes, const Header& h, const std::string& opening,
+                           uint64_t count, const Reader& in, const Progress& progress) {
+  const ModeParams& m = *h.mode;
+  const unsigned T = params_.titleInterval;
+  const std::string esc0 = params_.escape ? "\x1b[32m" : "";
+  const std::string esc1 = params_.escape ? "\x1b[m" : "";
+  if (!params_.carryLineCounter) counter_ = 0;
+  const StreamSetup setup(m, T, esc0 + "--- " + src.titleName + " (",
+                          "/" + std::to_string(count) + ") ---" + esc1 + "\n", bytes);
 
   const unsigned coders = codersFor(params_);
-  if (coders >= 2 && (params_.itemBlocks || src.size >= kSpreadFrom)) {
+  if (coders >= 2 && (params_.itemBlocks || bytes >= kSpreadFrom)) {
     const unsigned blocks = params_.itemBlocks ? params_.itemBlocks : std::max(1u, (1u << 20) / (m.P * m.P));
-    return encodeSpread(setup, out_, coders, blocks, src.size, opening, h, in, progress, counter_);
+    return encodeSpread(setup, out_, coders, blocks, bytes, opening, h, in, progress, counter_);
   }
 
   // lines and titles of the text, with room for a line's slack
   const uint64_t lines = count + (T ? count / T + 2 : 0) + 8;
-  const uint64_t textMost = lines * (kMaxLine + 1) + 4 * (src.titleName.size() + 64) + kLineBuf + 4096;
-  return encodeAlone(setup, out_, src.size, textMost, opening, h, in, progress, counter_);
+  const uint64_t textMost =
+      lines * (kMaxLine + 1) + opening.size() + 4 * (src.titleName.size() + 64) + kLineBuf + 4096;
+  return encodeAlone(setup, out_, bytes, textMost, opening, h, in, progress, counter_);
+}
+
+Result sumVolumes(VolumeSet& set, uint64_t size, const Reader& in, const Progress& progress) {
+  if (set.count < 2 || set.volumeBytes == 0) return {Status::BadParameter, EINVAL};
+  set.volumeCrc16.assign(set.count, 0);
+  Crc16 whole, part;
+  Crc32 whole32;
+  const size_t kChunk = size_t{1} << 20;
+  const PageBuffer buf = makePageBuffer(kChunk);
+  uint64_t done = 0;
+  while (done < size) {
+    // a chunk never passes the end of a volume
+    const uint64_t inVolume = set.volumeBytes - done % set.volumeBytes;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>({kChunk, size - done, inVolume}));
+    const long r = readFull(in, buf.get(), want);
+    if (r < 0) return {Status::ReadError, static_cast<int>(-r)};
+    // one CRC-16 pass serves the volume and the whole file
+    Crc16 piece(0);
+    piece.update(buf.get(), want);
+    whole.append(piece.reg(), uint64_t{want});
+    part.append(piece.reg(), uint64_t{want});
+    whole32.update(buf.get(), want);
+    done += want;
+    if (done % set.volumeBytes == 0 || done == size) {
+      set.volumeCrc16[static_cast<size_t>((done - 1) / set.volumeBytes)] = part.value();
+      part = Crc16();
+    }
+    if (progress && !progress(done, size)) return {Status::Cancelled, 0};
+  }
+  set.crc16 = whole.value();
+  set.crc32 = whole32.value();
+  return {};
 }
 
 Result Encoder::encodePath(const std::string& path, const Progress& progress, const char* charset) {

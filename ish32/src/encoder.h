@@ -18,12 +18,9 @@
 #include "coding_kernels.h"
 #include "crc.h"
 #include "records.h"
+#include "volumes.h"
 
 namespace ish32 {
-
-// The line count the opening title line shows, as the classic converter
-// estimates it (for interval 1, which it cannot do, the true count).
-uint64_t titleLineCount(uint64_t size, unsigned P, unsigned interval);
 
 // Bytes of a payload copied into its record: whole vectors, at least the
 // longest payload.
@@ -230,14 +227,16 @@ class DataCoder {
 // CRC bytes given so far.
 size_t closeStream(uint8_t* buf, size_t have, size_t limit, const uint8_t crcBytes[2], unsigned& done, unsigned P);
 
-// The opening title line and the three header lines.
+// The opening title line (and a volume's second one) and the three header
+// lines. The classic counts a volume's second title line, not the first.
 template <class Out>
 void putHead(Out& out, Lines<Out>& lines, const std::string& opening, const Header& h) {
   out.append(opening);
   uint8_t hrec[kRecBuf] = {};
   buildHeader(h, hrec);
+  if (h.volume) lines.setCounter(3);
   for (int i = 0; i < 3; ++i) lines.put(hrec, h.mode->headerCoding);
-  lines.setCounter(5);
+  lines.setCounter(h.volume ? 6 : 5);
 }
 
 }  // namespace ish32

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "calls_support.h"
 #include "ish32.h"
@@ -157,6 +158,17 @@ TEST_F(CallsCancel, AStopAnywhereLeavesTheFolderAsItWas) {
        [&] { put("mail.txt", twoFiles, 1600000000); put("two.bin", "old two", 1400000001); },
        work + "/mail.txt /q", true},
       {"restore one large file", [&] { put("mail.txt", oneText, 1600000000); }, work + "/mail.txt /q", false},
+      // sets of volumes: three of about 1.1 MiB; over old volumes; onto the ends of others
+      {"create a set", [&] { put("big.bin", big, 1600000000); }, work + "/big.bin /u /mv20000", false},
+      {"create a set over old volumes",
+       [&] {
+         put("big.bin", big, 1600000000);
+         put("big.i01", "old one\n", 1500000000);
+         put("big.i03", "old three\n", 1500000001);
+       },
+       work + "/big.bin /u /mv20000", true},
+      {"append a set", [&] { put("big.bin", big, 1600000000); put("all.i02", twoFiles, 1500000000); },
+       work + "/big.bin /u /mv20000 /YA " + work + "/all.ish", false},
       // large enough to be coded on several threads (three, whatever the machine)
       {"create on several threads",
        [&] {
@@ -164,6 +176,12 @@ TEST_F(CallsCancel, AStopAnywhereLeavesTheFolderAsItWas) {
          put("big.bin", bigger, 1600000000);
        },
        work + "/big.bin /u /sn", false},
+      {"create a set on several threads",
+       [&] {
+         setenv("ISH32_THREADS", "3", 1);
+         put("big.bin", bigger, 1600000000);
+       },
+       work + "/big.bin /u /sn /mv100000", false},
   };
   struct Unset {
     ~Unset() { unsetenv("ISH32_THREADS"); }
@@ -346,6 +364,110 @@ TEST_F(CallsCancel, ASignalAtAnyStepOfACreateLeavesTheOldFileAndSaysSo) {
       EXPECT_EQ(end.err, "ish32: " + in + "/big.bin: stopped; nothing was changed\n");
       EXPECT_EQ(snapshot(out), before);
     }
+  }
+}
+
+// A set of volumes is placed whole or not at all: a stop by a signal at
+// any step, or a disk that fills, leaves no volume of it and the old ones as
+// they were; a kill leaves only whole volumes, each the one a run to the end makes.
+TEST_F(CallsCancel, ASetIsPlacedWholeOrNotAtAll) {
+  const std::string in = mkdirIn("in"), out = path("out");
+  writeFile(in + "/big.bin", noise(200 << 10, 41));
+  const std::vector<std::string> args = {"-c", "sjis", "-f", "--volume-lines=400", "-o", out, in + "/big.bin"};
+  const std::string ref = mkdirIn("ref");
+  std::vector<std::string> refArgs = args;
+  refArgs[5] = ref;
+  ASSERT_EQ(runToolWith(refArgs, {}, dir_).exitStatus, 0);
+  const std::set<std::string> volumes = entriesOf(ref);
+  ASSERT_GE(volumes.size(), 8u);
+  const uint64_t twoVolumes = readFile(ref + "/big.i01").size() + readFile(ref + "/big.i02").size();
+  struct Case {
+    const char* what;
+    bool old;  // old volumes 1 and 3 there, replaced
+    std::vector<std::string> env;
+  };
+  const Case kCases[] = {
+      {"while coding volume 1", false, {"ISH32_SIGNAL_AFTER=write"}},
+      {"while coding volume 3", false, {"ISH32_SIGNAL_AFTER=write:3"}},
+      {"volume 2 named", false, {"ISH32_SIGNAL_AFTER=linkat:2"}},
+      {"the last volume named", false, {"ISH32_SIGNAL_AFTER=linkat:" + std::to_string(volumes.size())}},
+      {"old volume 3 replaced", true, {"ISH32_SIGNAL_AFTER=rename:2"}},
+      {"old volumes, by SIGTERM", true, {"ISH32_SIGNAL_AFTER=rename:1", "ISH32_SIGNAL=TERM"}},
+      {"disk full in volume 3", true, {"ISH32_FULL_AFTER=" + std::to_string(twoVolumes + 100)}},
+      {"killed, volume 5 named", true, {"ISH32_KILL_AFTER=linkat:5"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    removeTree(out);
+    mkdirIn("out");
+    if (c.old) {
+      writeFile(out + "/big.i01", "old one\n");
+      writeFile(out + "/big.i03", "old three\n");
+    }
+    const Snapshot before = snapshot(out);
+    std::vector<std::string> env = c.env;
+    env.push_back("LD_PRELOAD=" ISH32_KILLPOINT_PATH);
+    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    env.push_back("LC_ALL=C");
+    const ChildEnd end = runToolWith(args, env, dir_);
+    const std::string kind = c.env[0].substr(0, c.env[0].find('='));
+    if (kind == "ISH32_SIGNAL_AFTER") {
+      const bool term = c.env.size() > 1;
+      EXPECT_EQ(end.signal, term ? SIGTERM : SIGINT) << "the step was not reached: " << end.err;
+      EXPECT_EQ(end.err, "ish32: " + in + "/big.bin: stopped; nothing was changed\n");
+      EXPECT_EQ(snapshot(out), before);
+    } else if (kind == "ISH32_FULL_AFTER") {
+      EXPECT_EQ(end.exitStatus, 2) << end.err;
+      EXPECT_EQ(snapshot(out), before);
+    } else {
+      EXPECT_EQ(end.signal, SIGKILL);
+      // whatever has a volume's name is that volume whole, or the old file
+      for (const std::string& name : entriesOf(out)) {
+        if (name.starts_with(".")) continue;
+        const std::string bytes = readFile(out + "/" + name);
+        if (before.count(name) && bytes == before.at(name).bytes) continue;
+        EXPECT_TRUE(volumes.count(name) && bytes == readFile(ref + "/" + name)) << name;
+      }
+    }
+  }
+}
+
+// A set is as durable as one text: every volume on disk before any gets
+// its name (one syncfs for them all on ext4, a flush of each elsewhere), the
+// folder flushed once after the last name.
+TEST_F(CallsCancel, ASetIsOnDiskBeforeAnyNameAndItsFolderAfter) {
+  const std::string in = mkdirIn("in"), out = mkdirIn("out"), trace = path("trace.txt");
+  writeFile(in + "/big.bin", noise(200 << 10, 43));
+  for (const char* fs : {"ext4", "fuse"}) {
+    SCOPED_TRACE(fs);
+    removeTree(out);
+    mkdirIn("out");
+    unlink(trace.c_str());
+    const ChildEnd end = runToolWith({"-c", "sjis", "--volume-lines=400", "-o", out, in + "/big.bin"},
+                                     {"LD_PRELOAD=" ISH32_KILLPOINT_PATH, "ASAN_OPTIONS=verify_asan_link_order=0",
+                                      "ISH32_TRACE=" + trace, std::string("ISH32_FS_TYPE=") + fs},
+                                     dir_);
+    ASSERT_EQ(end.exitStatus, 0) << end.err;
+    const size_t volumes = entriesOf(out).size();
+    ASSERT_GE(volumes, 8u);
+    std::vector<std::string> calls;
+    std::string line;
+    for (char ch : readFile(trace)) {
+      if (ch != '\n') line += ch;
+      else if (line != "thread" && line != "write") calls.push_back(std::exchange(line, {}));
+      else line.clear();
+    }
+    std::vector<std::string> want;
+    if (std::string(fs) == "ext4") {
+      want.push_back("syncfs");
+      want.insert(want.end(), volumes, "sync_file_range");
+    } else {
+      want.insert(want.end(), volumes, "sync_file_range");  // each volume's writes started as it is done
+      want.insert(want.end(), volumes, "fsync");
+    }
+    want.insert(want.end(), volumes, "linkat");
+    want.push_back("fsync dir");
+    EXPECT_EQ(calls, want);
   }
 }
 

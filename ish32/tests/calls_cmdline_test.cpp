@@ -125,10 +125,47 @@ TEST(CallsGrammar, RefusesLinesItCannotRead) {
       "a.txt /YA x.ish /YA y.ish",
       "a.txt /n junk /m",              // text after a switch without argument
       "/home/u/x /a b/file.txt /a",    // (a path that reads as "/a" and text)
+      "a.txt /mv /m",                  // volumes: no count, a bad one, text after it
+      "a.txt /mv4x0",
+      "a.txt /mv400 junk",
+      "a.ish /mv400 /q",               // a create switch
   };
   for (const char* line : kRefused) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(parseCommandLine(line).has_value());
+  }
+}
+
+// /mv: the most lines a volume, read like /t; a count too small for one
+// block a volume (below 81, or below what the coding and the title lines
+// need) is refused whatever the file, 0 is one text.
+TEST(CallsGrammar, ReadsTheVolumeLines) {
+  struct Case {
+    const char* line;
+    std::optional<unsigned> lines;  // nullopt: refused
+    const char* input;
+  };
+  const Case cases[] = {
+      {"a.bin /mv400", 400, "a.bin"},
+      {"a.bin /n /mv81 /m", 81, "a.bin"},
+      {"a.bin /mv0", 0, "a.bin"},
+      {"a.bin /mv80", std::nullopt, nullptr},
+      {"a.bin /mv1", std::nullopt, nullptr},
+      {"a.bin /ss /mv81", std::nullopt, nullptr},  // shift-jis needs 82 with title lines every 50
+      {"a.bin /mv82 /ss", 82, "a.bin"},
+      {"a.bin /ss /t0 /mv81", 81, "a.bin"},
+      {"a.bin /t2 /mv100", std::nullopt, nullptr},  // a title line after each line: twice the lines
+      {"a.bin /mv400 /mv500", 500, "a.bin"},        // the last counts
+      {"/x /mvdir/y.txt /n", 0, "/x /mvdir/y.txt"},  // a path
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::optional<Command> cmd = parseCommandLine(c.line);
+    ASSERT_EQ(cmd.has_value(), c.lines.has_value());
+    if (!cmd) continue;
+    EXPECT_TRUE(cmd->create);
+    EXPECT_EQ(cmd->volumeLines, *c.lines);
+    EXPECT_EQ(cmd->input, c.input);
   }
 }
 

@@ -186,18 +186,154 @@ TEST_F(CallsCreate, AFailedAppendLeavesTheOldFileByteIdentical) {
   EXPECT_EQ(entriesOf(dir_), (std::set<std::string>{"abc.txt", "all.ish", "rand64k.bin", "run"}));
 }
 
+// A set reads its input twice (the sums, then the volumes): both count.
 TEST_F(CallsCreate, ProgressReachesTheWholeInput) {
   std::string in = placeInput("rand64k.bin", "rand64k.bin");
   static uint64_t lastDone, lastTotal;
   static int calls;
-  lastDone = lastTotal = 0;
-  calls = 0;
-  IshSetProgressCallback([](uint64_t d, uint64_t t, void*) { lastDone = d; lastTotal = t; ++calls; return 1; }, nullptr);
-  EXPECT_EQ(Ish(0, (in + " /n").c_str()), ISH32_OK);
+  static bool fell;
+  IshSetProgressCallback(
+      [](uint64_t d, uint64_t t, void*) {
+        fell = fell || d < lastDone || (calls > 0 && t != lastTotal);
+        lastDone = d;
+        lastTotal = t;
+        ++calls;
+        return 1;
+      },
+      nullptr);
+  for (const auto& [switches, total] : {std::pair{" /n", 65536u}, std::pair{" /n /mv400", 2 * 65536u}}) {
+    SCOPED_TRACE(switches);
+    lastDone = lastTotal = 0;
+    calls = 0;
+    fell = false;
+    EXPECT_EQ(Ish(0, (in + switches).c_str()), ISH32_OK);
+    EXPECT_GT(calls, 2);
+    EXPECT_FALSE(fell);
+    EXPECT_EQ(lastTotal, total);
+    EXPECT_EQ(lastDone, total);
+  }
   IshSetProgressCallback(nullptr, nullptr);
-  EXPECT_GT(calls, 0);
-  EXPECT_EQ(lastTotal, 65536u);
-  EXPECT_EQ(lastDone, 65536u);
+}
+
+// /mv: the set of the vectors, each volume named after the single text, and
+// restored again from any of them; to a descriptor the volumes follow one another.
+TEST_F(CallsCreate, VolumesAreTheVectorsSetAndRestore) {
+  const std::string in = placeInput("rand64k.bin", "rand64k.bin");
+  ASSERT_EQ(Ish(0, (in + " /n /m /s7 /mv400").c_str()), ISH32_OK);
+  std::string all;
+  for (int v = 1; v <= 4; ++v) {
+    const std::string vol = readFile(path("rand64k.i0" + std::to_string(v)));
+    EXPECT_EQ(vol, withOurSignature(readFile(vectorPath("encoded/rand64k.jis7.msdos.mv400.i0" + std::to_string(v)))));
+    all += vol;
+  }
+  EXPECT_EQ(entriesOf(dir_), (std::set<std::string>{"rand64k.bin", "rand64k.i01", "rand64k.i02", "rand64k.i03",
+                                                    "rand64k.i04", "run"}));
+  const std::string out = mkdirIn("out");
+  ASSERT_EQ(Ish(0, (path("rand64k.i03") + " /f=" + out + " /q").c_str()), ISH32_OK);
+  EXPECT_EQ(readFile(out + "/rand64k.bin"), readFile(in));
+
+  const std::string streamed = path("streamed.txt");
+  const int fd = open(streamed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(IshStreams(-1, fd, (in + " /n /m /s7 /mv400").c_str()), ISH32_OK);
+  close(fd);
+  EXPECT_EQ(readFile(streamed), all);
+
+  // from a descriptor of the host, read from where it stands (twice)
+  const std::string held = path("held.bin");
+  writeFile(held, "skip:" + readFile(in));
+  struct timespec ts[2] = {{kVectorTime, 0}, {kVectorTime, 0}};
+  utimensat(AT_FDCWD, held.c_str(), ts, 0);
+  const int given = open(held.c_str(), O_RDONLY);
+  ASSERT_GE(given, 0);
+  lseek(given, 5, SEEK_SET);
+  const std::string out2 = mkdirIn("out2");
+  EXPECT_EQ(IshStreams(given, -1, (in + " /f=" + out2 + " /n /m /s7 /mv400").c_str()), ISH32_OK);
+  close(given);
+  std::string again;
+  for (int v = 1; v <= 4; ++v) again += readFile(out2 + "/rand64k.i0" + std::to_string(v));
+  EXPECT_EQ(again, all);
+}
+
+// A text that fits stays one; a set of more than 255 volumes, or too few
+// lines for a block, is refused before anything is written.
+TEST_F(CallsCreate, VolumesOnlyWhereNeededAndNumbered) {
+  const std::string abc = placeInput("abc.txt", "abc.txt");
+  ASSERT_EQ(Ish(0, (abc + " /n /m /s7 /mv81").c_str()), ISH32_OK);
+  EXPECT_EQ(readFile(path("abc.ish")), withOurSignature(readFile(vectorPath("encoded/abc.jis7.msdos.ish"))));
+  const std::string work = mkdirIn("w");
+  const std::string many = work + "/many.bin";
+  writeFile(many, noise(256 * (3600 - 2), 5));  // 256 volumes of one jis7 block
+  const Snapshot before = snapshot(work);
+  EXPECT_EQ(Ish(0, (many + " /n /s7 /mv81").c_str()), ISH32_NOT_SUPPORT);
+  EXPECT_EQ(Ish(0, (many + " /n /ss /mv81").c_str()), ISH32_COMMAND_NAME);
+  EXPECT_EQ(snapshot(work), before);
+  writeFile(many, noise(255 * (3600 - 2), 5));
+  ASSERT_EQ(Ish(0, (many + " /n /s7 /mv81").c_str()), ISH32_OK);
+  EXPECT_TRUE(exists(work + "/many.i255"));
+  EXPECT_FALSE(exists(work + "/many.i256"));
+}
+
+// A volume that cannot be put in place after others were: none of the new
+// set stays, and the old volumes it replaced come back.
+TEST_F(CallsCreate, AVolumeThatCannotBePlacedTakesTheSetBack) {
+  const std::string work = mkdirIn("w");
+  const std::string in = work + "/rand64k.bin";
+  writeFile(in, readFile(vectorPath("inputs/rand64k.bin")));
+  writeFile(work + "/rand64k.i01", "old one\n");
+  static std::string obstacle;
+  obstacle = work + "/rand64k.i03";
+  IshSetQuestionCallback(answerYes, nullptr);
+  // made while the texts are written, after the names were looked at
+  IshSetProgressCallback(
+      [](uint64_t done, uint64_t, void*) {
+        if (done > 0) mkdir(obstacle.c_str(), 0755);
+        return 1;
+      },
+      nullptr);
+  const Snapshot before = snapshot(work);
+  gAsked = 0;
+  EXPECT_EQ(Ish(0, (in + " /n /m /s7 /mv400").c_str()), ISH32_CANNOT_CREATE);
+  EXPECT_EQ(gAsked, 1);  // for the old volume 1, before anything was written
+  IshSetProgressCallback(nullptr, nullptr);
+  rmdir(obstacle.c_str());
+  EXPECT_EQ(snapshot(work), before);
+}
+
+// A file that changes between the reading for the sums and the reading for
+// the volumes makes no set.
+TEST_F(CallsCreate, AFileChangedWhileItIsReadMakesNoSet) {
+  const std::string work = mkdirIn("w");
+  static std::string input;
+  input = work + "/rand64k.bin";
+  writeFile(input, readFile(vectorPath("inputs/rand64k.bin")));
+  IshSetProgressCallback(
+      [](uint64_t done, uint64_t, void*) {
+        if (done > 65536) {  // the volumes are being written: the last byte changes
+          const int fd = open(input.c_str(), O_WRONLY);
+          const char x = 'x';
+          if (pwrite(fd, &x, 1, 65535) != 1) return 0;
+          close(fd);
+        }
+        return 1;
+      },
+      nullptr);
+  EXPECT_EQ(Ish(0, (input + " /n /m /s7 /mv400").c_str()), ISH32_CANNOT_OPEN_INPUT);
+  IshSetProgressCallback(nullptr, nullptr);
+  EXPECT_EQ(entriesOf(work), std::set<std::string>{"rand64k.bin"});
+}
+
+// /YA with volumes: each volume goes onto the end of the /YA name so changed.
+TEST_F(CallsCreate, VolumesAppendToTheirOwnFiles) {
+  const std::string in = placeInput("rand64k.bin", "rand64k.bin");
+  writeFile(path("all.i02"), "before\n");
+  ASSERT_EQ(Ish(0, (in + " /n /m /s7 /mv400 /YA " + path("all.ish")).c_str()), ISH32_OK);
+  for (int v = 1; v <= 4; ++v) {
+    const std::string want = withOurSignature(
+        readFile(vectorPath("encoded/rand64k.jis7.msdos.mv400.i0" + std::to_string(v))));
+    EXPECT_EQ(readFile(path("all.i0" + std::to_string(v))), (v == 2 ? "before\n" : "") + want);
+  }
+  EXPECT_FALSE(exists(path("all.ish")));
 }
 
 }  // namespace

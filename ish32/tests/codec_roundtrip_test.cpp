@@ -8,6 +8,7 @@
 #include "coding.h"
 #include "encoder.h"
 #include "iobuf.h"
+#include "volumes.h"
 
 namespace ish32::test {
 namespace {
@@ -198,6 +199,118 @@ TEST(Decoder, TextWithoutIshDataAndUnreadableInput) {
   EXPECT_EQ(r.status, Status::OpenInputFailed);
   Collector c;
   EXPECT_EQ(decodeStream([](uint8_t*, size_t) -> long { return -EIO; }, 0, c).status, Status::ReadError);
+}
+
+}  // namespace
+}  // namespace ish32::test
+
+namespace ish32::test {
+namespace {
+
+// The volumes of a set, each a text of its own.
+std::vector<Bytes> encodeSet(const Bytes& data, const EncodeParams& p, unsigned lines, VolumeSet& set) {
+  const auto cut = cutVolumes(data.size(), p.coding, p.titleInterval, lines);
+  if (!cut || cut->count < 2) return {};
+  set = VolumeSet{};
+  set.volumeBytes = cut->volumeBytes;
+  set.count = cut->count;
+  if (!sumVolumes(set, data.size(), memReader(data)).ok()) return {};
+  const HeaderName hn = makeHeaderName("set.bin");
+  const EncodeSource src{hn.packed, hn.titleName, data.size(), vectorStamp()};
+  std::vector<Bytes> out(set.count);
+  for (unsigned v = 1; v <= set.count; ++v) {
+    const uint64_t from = (v - 1) * set.volumeBytes;
+    const Bytes part(data.begin() + long(from), data.begin() + long(std::min<uint64_t>(data.size(), from + set.volumeBytes)));
+    Encoder enc(memWriter(out[v - 1]), p);
+    if (!enc.encodeVolume(src, set, v, memReader(part)).ok()) return {};
+  }
+  return out;
+}
+
+// Sets at the edges of their volumes (a file of exactly j whole volumes, a
+// byte more, a byte less), in every coding and a few layouts: each volume
+// within its lines, the same bytes from the threads, and the whole file back
+// from all volumes in one file, the last first.
+TEST(VolumeSetRoundTrip, EveryCodingAtTheVolumeEdges) {
+  struct Layout {
+    unsigned interval;
+    bool escape;
+    unsigned lines;
+  };
+  const Layout layouts[] = {{50, false, 200}, {0, false, 150}, {7, true, 300}};
+  for (Coding c : kCodings) {
+    for (const Layout& l : layouts) {
+      EncodeParams p;
+      p.coding = c;
+      p.titleInterval = l.interval;
+      p.escape = l.escape;
+      p.coders = 1;
+      const auto cut = cutVolumes(uint64_t{1} << 20, c, l.interval, l.lines);
+      ASSERT_TRUE(cut);
+      const uint64_t V = cut->volumeBytes;
+      ASSERT_EQ((V + 2) % (uint64_t{modeParams(c).P} * modeParams(c).P), 0u);  // whole blocks
+      for (uint64_t j : {2u, 3u}) {
+        for (int d : {-1, 0, 1}) {
+          const uint64_t size = j * V + d;
+          SCOPED_TRACE(testing::Message() << "coding " << int(c) << " interval " << l.interval << " size " << size);
+          if (cutVolumes(size, c, l.interval, l.lines)->count == 1) {
+            // the classic weighs a volume by a little more than it holds: this one fits one text
+            EXPECT_LE(titleLineCount(size, modeParams(c).P, l.interval), l.lines);
+            continue;
+          }
+          const Bytes data = xorshift(static_cast<uint32_t>(size * 31 + l.lines), size);
+          VolumeSet set;
+          const std::vector<Bytes> volumes = encodeSet(data, p, l.lines, set);
+          ASSERT_EQ(volumes.size(), (size + V - 1) / V);
+          EncodeParams spread = p;
+          spread.coders = 3;
+          spread.itemBlocks = 1;
+          VolumeSet again;
+          EXPECT_TRUE(encodeSet(data, spread, l.lines, again) == volumes);
+          Bytes all;
+          for (size_t k = 0; k < volumes.size(); ++k) {
+            const auto text = linesOf(volumes[k]);
+            EXPECT_LE(text.size(), l.lines) << "volume " << k + 1;
+            EXPECT_NE(text[1].find("<<< Part " + std::to_string(k + 1) + "/" + std::to_string(volumes.size()) + " [ "),
+                      std::string::npos);
+            // the last volume first
+            const Bytes& v = volumes[(k + volumes.size() - 1) % volumes.size()];
+            all.insert(all.end(), v.begin(), v.end());
+          }
+          TempDir dir;
+          writeFile(dir.path() + "/all.txt", all);
+          Result status;
+          const auto files = decodeFile(dir.path() + "/all.txt", &status);
+          ASSERT_EQ(status.status, Status::Ok);
+          ASSERT_EQ(files.size(), 1u);
+          EXPECT_EQ(files[0].result.outcome, Outcome::Ok);
+          EXPECT_EQ(files[0].info.volumeCount, volumes.size());
+          EXPECT_TRUE(files[0].data == data);
+        }
+      }
+    }
+  }
+}
+
+// A text that fits stays one; too few lines for one block a volume is no cut.
+TEST(VolumeSetRoundTrip, CutsOnlyWhatDoesNotFit) {
+  for (Coding c : kCodings) {
+    const unsigned P = modeParams(c).P;
+    const unsigned fewest = fewestVolumeLines(c, 50);
+    EXPECT_GT(fewest, 80u);
+    // one line fewer: no block fits (shift-jis), or 80 lines, which the classic writes as one text
+    const auto less = cutVolumes(uint64_t{1} << 20, c, 50, fewest - 1);
+    if (fewest > 81) EXPECT_FALSE(less);
+    else EXPECT_EQ(less->count, 1u);
+    const auto one = cutVolumes(uint64_t{1} << 20, c, 50, fewest);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->volumeBytes, uint64_t{P} * P - 2);
+    // a text of just the lines asked for stays one
+    uint64_t size = 0;
+    while (titleLineCount(size + 1, P, 50) <= 400) ++size;
+    EXPECT_EQ(cutVolumes(size, c, 50, 400)->count, 1u);
+    EXPECT_GT(cutVolumes(size + P, c, 50, 400)->count, 1u);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "codec_test_support.h"
+#include "volumes.h"
 
 namespace ish32::test {
 namespace {
@@ -112,7 +113,6 @@ TEST_P(VectorTest, RestoresToItsInput) {
   }
 }
 
-// Writing multi-volume sets is not offered, so those are only read.
 TEST_P(VectorWriteTest, IsWrittenAgainByteForByte) {
   const Vector& v = GetParam();
   Bytes out;
@@ -166,6 +166,41 @@ TEST_P(MultiVolumeTest, RestoresFromAnyVolume) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, MultiVolumeTest, testing::Values(1, 2, 3, 4));
+
+// The set written again byte for byte, on the calling thread and spread over
+// threads in items of one and two blocks.
+TEST(MultiVolume, IsWrittenAgainByteForByte) {
+  const Bytes data = readFile(vectorsDir() + "/inputs/rand64k.bin");
+  const auto cut = cutVolumes(data.size(), Coding::Jis7, 50, 400);
+  ASSERT_TRUE(cut);
+  ASSERT_EQ(cut->count, 4u);
+  VolumeSet set;
+  set.volumeBytes = cut->volumeBytes;
+  set.count = cut->count;
+  ASSERT_TRUE(sumVolumes(set, data.size(), memReader(data)).ok());
+  const HeaderName hn = makeHeaderName("rand64k.bin");
+  const EncodeSource src{hn.packed, hn.titleName, data.size(), vectorStamp()};
+  struct Threads {
+    unsigned coders, itemBlocks;
+  };
+  for (const Threads t : {Threads{1, 0}, Threads{3, 1}, Threads{2, 2}}) {
+    EncodeParams p = describe("rand64k.jis7.msdos.mv400.i01").params;
+    p.coders = t.coders;
+    p.itemBlocks = t.itemBlocks;
+    for (unsigned v = 1; v <= set.count; ++v) {
+      SCOPED_TRACE(testing::Message() << "coders " << t.coders << " volume " << v);
+      const uint64_t from = (v - 1) * set.volumeBytes;
+      const Bytes part(data.begin() + long(from),
+                       data.begin() + long(std::min<uint64_t>(data.size(), from + set.volumeBytes)));
+      Bytes out;
+      Encoder enc(memWriter(out), p);
+      ASSERT_TRUE(enc.encodeVolume(src, set, v, memReader(part)).ok());
+      const Bytes want = readFile(vectorsDir() + "/encoded/rand64k.jis7.msdos.mv400.i0" + std::to_string(v));
+      ASSERT_EQ(out.size(), want.size());
+      EXPECT_TRUE(out == want);
+    }
+  }
+}
 
 TEST(MultiVolume, MissingVolumeFailsAndAllInOneTextRestoresOnce) {
   TempDir dir;

@@ -24,6 +24,10 @@ Creating (the default):
       --os SYSTEM         target system: msdos (default), unix, cpm, os9,
                             other or all
       --title-lines N     a title line every N lines (default 50; 0 for none)
+      --volume-lines=N    a text longer than N lines becomes a set of
+                            volumes NAME.i01, NAME.i02, ... of at most N
+                            lines each, as the classic converter cuts it
+                            (N above 80; 0, the default, for one text)
   -e, --escape            colour the title lines with escape sequences
   -a, --append FILE       add the ISH text to the end of FILE (made when
                             missing) in place of writing NAME.ish
@@ -149,6 +153,10 @@ TEXT はそれぞれ別の処理になります。'-' は標準入力です。-r
       --os SYSTEM         対象システム: msdos (既定)、unix、cpm、os9、
                             other、all
       --title-lines N     N 行ごとに表題行(既定 50、0 で表題行なし)
+      --volume-lines=N    N 行より長いテキストを一巻 N 行以内の分割
+                            テキスト NAME.i01、NAME.i02、... にします
+                            (昔の変換プログラムと同じ分け方。N は 80 より
+                            大きい数。既定の 0 は分割なし)
   -e, --escape            表題行をエスケープシーケンスで色付け
   -a, --append FILE       NAME.ish に書く代わりに FILE の末尾へ追加
                             (なければ作成)

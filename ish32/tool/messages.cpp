@@ -33,6 +33,12 @@ constexpr MsgEntry kMessages[] = {
     {Msg::BadValue, {"'%1' is not a value of %2", "'%1' は %2 の値ではありません"}},
     {Msg::BadCount, {"'%1' is not a count of lines (a number; 0 for none)",
                      "'%1' は行数ではありません(数字で指定します。0 は表題行なし)"}},
+    {Msg::BadVolumeLines, {"'%1' is not a count of lines a volume (a number; 0 for one text)",
+                           "'%1' は一巻の行数ではありません(数字で指定します。0 は分割なし)"}},
+    {Msg::TooFewVolumeLines, {"--volume-lines=%1: too few lines for a volume of one block in this coding with these "
+                              "title lines; give at least %2 (or 0 for one text)",
+                              "--volume-lines=%1 ではこの符号化と表題行で一巻に一ブロックも入りません。"
+                              "%2 以上を指定してください(0 は分割なし)"}},
     {Msg::Together, {"%1 and %2 cannot be used together", "%1 と %2 は同時に指定できません"}},
     {Msg::OnlyCreate, {"%1 is for creating only", "%1 は作成のときだけ指定できます"}},
     {Msg::OnlyRestore, {"%1 is for restoring (-x) only", "%1 は復元(-x)のときだけ指定できます"}},

@@ -29,6 +29,8 @@ enum class Msg {
   NoArgumentWanted,  // arg: the option
   BadValue,          // arg: the value, arg2: the option
   BadCount,          // arg: the value
+  BadVolumeLines,    // arg: the value
+  TooFewVolumeLines, // arg: the count, arg2: the fewest
   Together,          // arg, arg2: two options
   OnlyCreate,        // arg: the option
   OnlyRestore,       // arg: the option

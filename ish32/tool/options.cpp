@@ -6,13 +6,14 @@
 #include <set>
 
 #include "cmdline.h"
+#include "volumes.h"
 
 namespace ish32tool {
 
 namespace {
 
 enum LongOnly {
-  kOs = 1000, kOverwrite, kFormat, kName, kProgress, kNoProgress, kFailFast, kCreate, kTitleLines, kStdout,
+  kOs = 1000, kOverwrite, kFormat, kName, kProgress, kNoProgress, kFailFast, kCreate, kTitleLines, kStdout, kVolumeLines,
 };
 
 constexpr char kShort[] = ":o:c:ea:fxdp:ltrqvhV";
@@ -22,6 +23,7 @@ const struct option kLong[] = {
     {"coding", required_argument, nullptr, 'c'},
     {"os", required_argument, nullptr, kOs},
     {"title-lines", required_argument, nullptr, kTitleLines},
+    {"volume-lines", required_argument, nullptr, kVolumeLines},
     {"escape", no_argument, nullptr, 'e'},
     {"append", required_argument, nullptr, 'a'},
     {"force", no_argument, nullptr, 'f'},
@@ -71,8 +73,10 @@ struct Asked {
   bool create = false, extract = false, list = false, test = false, stdoutOpt = false;
   std::optional<std::string> output;
   std::string coding = "/s7", os = "/m";
-  std::optional<std::string> codingOpt, osOpt, titleOpt, escapeOpt, appendOpt, nameOpt, overwriteOpt, formatOpt;
+  std::optional<std::string> codingOpt, osOpt, titleOpt, volumeOpt, escapeOpt, appendOpt, nameOpt, overwriteOpt,
+      formatOpt;
   unsigned title = 50;
+  unsigned volumeLines = 0;  // 0: one text
   bool escape = false;
   std::vector<std::string> patterns;
   std::vector<std::string> inputs;
@@ -203,6 +207,13 @@ Parsed parseArguments(const std::vector<std::string>& args, const Surroundings& 
         a.titleOpt = "--title-lines";
         break;
       }
+      case kVolumeLines: {
+        if (arg.empty() || arg.size() > 9 || arg.find_first_not_of("0123456789") != std::string::npos)
+          return usage(Msg::BadVolumeLines, arg);
+        a.volumeLines = unsigned(std::stoul(arg));
+        a.volumeOpt = "--volume-lines";
+        break;
+      }
       case 'e': a.escape = true; a.escapeOpt = "--escape"; break;
       case 'a': a.appendOpt = arg; break;
       case 'f': plan.force = true; break;
@@ -281,7 +292,7 @@ Parsed parseArguments(const std::vector<std::string>& args, const Surroundings& 
   const bool reads = plan.mode == Mode::List || plan.mode == Mode::Test;  // writes nothing
   const char* modeOpt = plan.mode == Mode::List ? "--list" : "--test";
   if (!create) {
-    for (const auto* o : {&a.codingOpt, &a.osOpt, &a.titleOpt, &a.escapeOpt})
+    for (const auto* o : {&a.codingOpt, &a.osOpt, &a.titleOpt, &a.volumeOpt, &a.escapeOpt})
       if (*o) return usage(Msg::OnlyCreate, **o);
     if (a.appendOpt) return usage(Msg::OnlyCreate, "--append");
     if (a.nameOpt) return usage(Msg::OnlyCreate, "--name");
@@ -327,10 +338,22 @@ Parsed parseArguments(const std::vector<std::string>& args, const Surroundings& 
     if (!a.overwriteOpt && !plan.force) plan.overwrite = where.stdinIsTerminal ? Overwrite::Ask : Overwrite::Never;
   }
 
+  if (create && a.volumeLines) {
+    // a volume of one whole block at least, for this coding and these title lines
+    const ish32::Coding coding = a.coding == "/s8"   ? ish32::Coding::Jis8
+                                 : a.coding == "/ss" ? ish32::Coding::ShiftJis
+                                 : a.coding == "/sn" ? ish32::Coding::NonKana
+                                                     : ish32::Coding::Jis7;
+    const unsigned fewest = ish32::fewestVolumeLines(coding, a.title);
+    if (a.volumeLines < fewest)
+      return usage(Msg::TooFewVolumeLines, std::to_string(a.volumeLines), std::to_string(fewest));
+  }
+
   LineParts& lp = plan.parts;
   if (create) {
     lp.switches = std::string(a.escape ? " /e" : " /n") + " /t" + std::to_string(a.title) + " " + a.os + " " +
                   a.coding;
+    if (a.volumeLines) lp.switches += " /mv" + std::to_string(a.volumeLines);
   } else if (plan.mode == Mode::Restore) {
     lp.switches = plan.overwrite == Overwrite::Newer    ? " /r"
                   : plan.overwrite == Overwrite::Always ? " /a"

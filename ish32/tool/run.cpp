@@ -17,9 +17,11 @@
 #include <set>
 
 #include "ansi.h"
+#include "cmdline.h"
 #include "ish32.h"
 #include "listing.h"
 #include "meter.h"
+#include "volumes.h"
 #include "walk.h"
 
 namespace ish32tool {
@@ -171,6 +173,19 @@ void removeSpool(const std::string& folder) {
 }
 
 size_t Runner::Spool::files() const { return namesIn(path).size() + notices.size(); }
+
+// What a create made: the text `one`, or the volumes of a set named after
+// it when the line asks for them and the file `named` is long enough.
+std::string madeNames(const Job& j, const std::string& named, const std::string& one) {
+  const std::string base = one.substr(one.rfind('/') + 1);
+  const std::optional<ish32::Command> cmd = ish32::parseCommandLine(j.line);
+  struct stat st{};
+  if (!cmd || !cmd->volumeLines || stat(named.c_str(), &st) != 0) return one;
+  const auto cut = ish32::cutVolumes(uint64_t(st.st_size), cmd->coding, cmd->titleInterval, cmd->volumeLines);
+  if (!cut || cut->count < 2) return one;
+  const std::string stem = base.size() > 3 ? one.substr(0, one.size() - 3) : one + ".";
+  return stem + "i01 ... " + stem + (cut->count < 10 ? "i0" : "i") + std::to_string(cut->count);
+}
 
 std::string tempFolder() {
   const char* tmp = std::getenv("TMPDIR");
@@ -381,12 +396,13 @@ int Runner::report(const Job& j, int16_t code) {
       } else if (j.toStdout) {
         say(labelOf(j), text(Msg::Made, lang_, text(Msg::StdoutName, lang_)));
       } else if (j.outputFolder.empty()) {
-        say(labelOf(j), text(Msg::Appended, lang_, j.line.substr(j.line.rfind(" /YA ") + 5)));
+        const std::string named = j.line.substr(0, j.line.find(" /"));
+        say(labelOf(j), text(Msg::Appended, lang_, madeNames(j, named, j.line.substr(j.line.rfind(" /YA ") + 5))));
       } else {
         const std::string named = j.line.substr(0, j.line.find(" /"));
         std::string base = named.substr(named.rfind('/') + 1);
         base = base.substr(0, base.rfind('.')) + ".ish";
-        say(labelOf(j), text(Msg::Made, lang_, j.outputFolder + "/" + base));
+        say(labelOf(j), text(Msg::Made, lang_, madeNames(j, named, j.outputFolder + "/" + base)));
       }
     }
     return 0;

@@ -18,7 +18,7 @@ _ish32() {
         cur=${cur#*=}
     else
         case $prev in
-            -o|--output|-c|--coding|--os|--title-lines|-a|--append|--overwrite|-p|--pattern|--format|--name)
+            -o|--output|-c|--coding|--os|--title-lines|--volume-lines|-a|--append|--overwrite|-p|--pattern|--format|--name)
                 option=$prev ;;
         esac
     fi
@@ -49,12 +49,12 @@ _ish32() {
         -a|--append)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur")); return ;;
-        --title-lines|-p|--pattern|--name)
+        --title-lines|--volume-lines|-p|--pattern|--name)
             return ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--output= --stdout --coding= --os= --title-lines= --escape --append=
+        COMPREPLY=($(compgen -W "--output= --stdout --coding= --os= --title-lines= --volume-lines= --escape --append=
             --force --create --extract --decode --overwrite= --pattern= --test --list --format= --name=
             --recursive --quiet --verbose --progress --no-progress --fail-fast --help --version
             -o -c -e -a -f -x -d -p -t -l -r -q -v -h -V" -- "$cur"))

@@ -105,6 +105,26 @@ class Pipes(ToolTest):
         self.assertEqual(self.entries("out"), sorted(names))
         self.assertEqual(self.read("out/rand64k.bin"), vector("inputs/rand64k.bin"))
 
+    def test_a_set_of_volumes_into_files_through_a_pipe_and_onto_others(self):
+        data = vector("inputs/rand64k.bin")
+        self.put("rand64k.bin", data)
+        r = self.run_tool(["-v", "--volume-lines=400", "rand64k.bin"])
+        self.assertEqual((r.returncode, r.stderr.decode()),
+                         (0, "ish32: library line: rand64k.bin /n /t50 /m /s7 /mv400\n"
+                             "ish32: rand64k.bin: made ./rand64k.i01 ... ./rand64k.i04\n"))
+        volumes = [self.read(f"rand64k.i0{v}") for v in range(1, 5)]
+        for v, text in enumerate(volumes, 1):
+            self.assertTrue(text.startswith(b"<<< rand64k.bin for MS-DOS or Human68K ( use jis7 ish ) [ 1176 lines ] "))
+            self.assertIn(f"\n<<< Part {v}/4 [ ".encode(), text)
+        # to standard output the volumes follow one another, and restore from a pipe
+        shell = f"'{TOOL}' --volume-lines=400 -o - rand64k.bin | '{TOOL}' -x -o out -"
+        r = subprocess.run(["bash", "-c", shell], cwd=self.dir, env=self.env, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertEqual(self.read("out/rand64k.bin"), data)
+        r = self.run_tool(["-v", "--volume-lines=400", "-a", "all.ish", "rand64k.bin"])
+        self.assertEqual(r.stderr.decode().splitlines()[-1], "ish32: rand64k.bin: added to all.i01 ... all.i04")
+        self.assertEqual([self.read(f"all.i0{v}") for v in range(1, 5)], volumes)
+
     def test_stdin_when_it_is_a_file_keeps_its_time(self):
         src = self.put("y.bin", b"abc")
         os.utime(src, (1714946890, 1714946890))
@@ -201,6 +221,11 @@ class Messages(Bilingual):
             (["--title-lines"], 64,
              "ish32: option '--title-lines' needs an argument\nTry 'ish32 --help' for more information.\n",
              "ish32: オプション '--title-lines' には引数が必要です\n詳しくは 'ish32 --help' を見てください。\n", None),
+            (["-c", "sjis", "--volume-lines=81", "big.bin"], 64,
+             "ish32: --volume-lines=81: too few lines for a volume of one block in this coding with these title "
+             "lines; give at least 82 (or 0 for one text)\nTry 'ish32 --help' for more information.\n",
+             "ish32: --volume-lines=81 ではこの符号化と表題行で一巻に一ブロックも入りません。82 以上を指定して"
+             "ください(0 は分割なし)\n詳しくは 'ish32 --help' を見てください。\n", None),
         ]
         before = self.entries()
         for args, status, english, japanese, preexec in cases:
