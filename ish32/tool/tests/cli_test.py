@@ -423,7 +423,7 @@ class Listing(ToolTest):
         abc = doc[0]["files"][0]
         self.assertEqual(abc, {"name": "abc.txt", "header_name": "abc.txt", "long_name": "abc.txt", "size": 3,
                                "time": "2024-05-06T07:08:10+09:00", "coding": "jis7", "os": "UNIX", "volumes": 1,
-                               "state": "intact", "repaired_records": 0})
+                               "volume": None, "missing": [], "state": "intact", "repaired_records": 0})
         self.assertEqual(doc[1]["files"][0]["state"], "repairable")
         self.assertGreater(doc[1]["files"][0]["repaired_records"], 0)
         # a multi-volume set, and standard input
@@ -469,7 +469,11 @@ class Testing(Bilingual):
             (["d1.txt"], 1, repaired("d1.txt"), ("", "")),
             (["pair.ish", "d1.txt"], 1, repaired("d1.txt"), ("", "")),
             (["d5.txt"], 2, unrestorable("d5.txt"), ("", "")),
-            (["half.i01"], 2, unrestorable("half.i01"), ("", "")),
+            # half a set: not damaged, and not to be restored from it alone
+            (["half.i01"], 1, ("ish32: rand64k.bin: missing from the inputs: volumes 3, 4 of 4; "
+                               "it cannot be restored from them alone\n",
+                               "ish32: rand64k.bin: 入力にない巻があります(全4巻のうち第3, 4巻)。"
+                               "これらの入力だけでは復元できません\n"), ("", "")),
             (["mail.txt"], 2, tuple(a + b for a, b in zip(unrestorable("mail.txt"), repaired("mail.txt"))), ("", "")),
             (["plain.txt", "pair.ish"], 2, no_text("plain.txt"), no_text("plain.txt")),
         ]
