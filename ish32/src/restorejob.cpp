@@ -55,14 +55,14 @@ class PieceFile final : public SetPiece {
     char tail[64];
     std::snprintf(tail, sizeof tail, "%08x%02x%02x-%x-%x", le32(hrec + 36), hrec[34], hrec[35], size_, le32(hrec + 40));
     name_ = pieceName(name, tail);
-    if (!open(joinPath(folder_, name_))) {
-      // the classic converter's: the name up to its first dot, ".#00" to ".#99"
-      const std::string base = name.substr(0, name.find('.'));
-      for (int n = 0; n < 100 && oldFd_ < 0; ++n) {
-        char ext[8];
-        std::snprintf(ext, sizeof ext, ".#%02d", n);
-        open(joinPath(folder_, base + ext));
-      }
+    const bool ours = open(joinPath(folder_, name_));
+    // the classic converter's: the name up to its first dot, ".#00" to ".#99"; read
+    // when there is no piece of ours, and gone with it once the file is made
+    const std::string base = name.substr(0, name.find('.'));
+    for (int n = 0; n < 100; ++n) {
+      char ext[8];
+      std::snprintf(ext, sizeof ext, ".#%02d", n);
+      if (open(joinPath(folder_, base + ext), !ours)) break;
     }
   }
   ~PieceFile() override {
@@ -127,7 +127,7 @@ class PieceFile final : public SetPiece {
 
  private:
   // A piece of this set at path: its volumes read, and kept for the file.
-  bool open(const std::string& path) {
+  bool open(const std::string& path, bool read = true) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st{};
@@ -139,9 +139,10 @@ class PieceFile final : public SetPiece {
                       std::memcmp(id + 32, kText, sizeof kText - 1) == 0 && le32(id + 256) == size_ &&
                       std::memcmp(id + 128, key_ + 2, 4) == 0 && std::memcmp(id + 138, key_ + 12, 11) == 0 &&
                       std::memcmp(id + 160, key_ + 34, 10) == 0;
-    if (!mine) {
+    if (!mine || !read) {
       ::close(fd);
-      return false;
+      if (mine) sources_.push_back(path);
+      return mine;
     }
     oldFd_ = fd;
     std::memcpy(header_ + 2, id + 128, 42);
