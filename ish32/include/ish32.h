@@ -103,6 +103,23 @@
 //     text sent once more after a cut one is a file of its own).
 // A set of volumes is checked besides by its whole-file CRC-16 and CRC-32.
 //
+// Sets of volumes: the volumes of a set are looked for in the input and in
+// its siblings by name (X.i01, X.i02, ...). Those a call does not find stay
+// to come in later calls: each volume found whole and good is kept in the
+// output folder, in a hidden piece of the set (".NAME.ish32-set-..." beside
+// the file, named by the set's size, CRCs and volume size, so that two sets
+// of one name are two pieces; laid out as the classic converter's
+// intermediate file BASE.#NN, which is read too), and the call tells
+// ISH32_VOLUMES_KEPT with the volumes still missing; its result stays as it
+// would be without the set. The call that brings the last volume makes the
+// file from the piece, checks the whole file's CRCs, and removes the piece
+// (and a BASE.#NN of the set) once the file is in place. The first intact
+// copy of a volume counts; a volume whose header disagrees with the set's in
+// any field but its number and its CRC is refused, and with it the set
+// (ISH32_CANNOT_CORRECT, nothing kept). A piece is written and named as
+// every file is: a kill leaves the old piece or the new one, a stopped call
+// the old one.
+//
 // Files: a made or restored file is flushed to disk before it gets its name,
 // and its folder after, so that a success survives a power loss. A restore
 // puts its whole files on disk in batches (up to 128 files, 64 MiB or a
