@@ -624,6 +624,7 @@ class Run {
         total.outcome = r.outcome;
         total.sysErrno = r.sysErrno;
       }
+      if (stop_) total.outcome = Outcome::Truncated;  // not every volume read
       sink.flush();
       wholeCheck(total, sink, hdr);
     }
