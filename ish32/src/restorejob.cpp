@@ -55,7 +55,7 @@ class PieceFile final : public SetPiece {
     char tail[64];
     std::snprintf(tail, sizeof tail, "%08x%02x%02x-%x-%x", le32(hrec + 36), hrec[34], hrec[35], size_, le32(hrec + 40));
     name_ = pieceName(name, tail);
-    const bool ours = open(joinPath(folder_, name_));
+    const bool ours = ours_ = open(joinPath(folder_, name_));
     // the classic converter's: the name up to its first dot, ".#00" to ".#99"; read
     // when there is no piece of ours, and gone with it once the file is made
     const std::string base = name.substr(0, name.find('.'));
@@ -72,6 +72,7 @@ class PieceFile final : public SetPiece {
   bool holds(unsigned v) const override { return v >= 1 && v <= 256 && (map_[(v - 1) / 8] >> ((v - 1) % 8) & 1); }
   const uint8_t* header() const override { return any_ ? header_ : nullptr; }
   int read(uint64_t at, uint8_t* buf, size_t n) override {
+    read_ = true;
     const int fd = fresh_.fd() >= 0 ? fresh_.fd() : oldFd_;
     while (n) {
       const ssize_t r = pread(fd, buf, n, off_t(at));
@@ -124,6 +125,8 @@ class PieceFile final : public SetPiece {
   }
   // Files of this set's pieces that are there (ours, the classic's), to go once the file is made.
   const std::vector<std::string>& sources() const { return sources_; }
+  // Our piece, when the file was made of its bytes: "" when it was not.
+  std::string readOurs() const { return read_ && ours_ ? joinPath(folder_, name_) : std::string(); }
 
  private:
   // A piece of this set at path: its volumes read, and kept for the file.
@@ -169,6 +172,7 @@ class PieceFile final : public SetPiece {
   uint8_t header_[46] = {};
   uint8_t map_[32] = {};
   bool any_ = false, changed_ = false;
+  bool ours_ = false, read_ = false;
   std::vector<std::string> sources_;
 };
 
@@ -267,6 +271,10 @@ class RestoreHandler : public DecodeHandler {
       file->consumes = piece->sources();
       file->volumes = info.volumeCount;
     }
+    // Its volumes, each good by its CRC, do not make the file: what was kept of
+    // it is not to be trusted, nor to stand in the way of the set sent again.
+    if (piece && result.outcome == Outcome::CrcMismatch && !stopping_)
+      if (std::string p = piece->readOurs(); !p.empty()) spoilt_.push_back(std::move(p));
     if (stopping_ || !result.good()) {
       file->temp.discard();
       if (stopping_) return;  // cut short by the stop (whole or not, it goes), not damaged
@@ -303,14 +311,16 @@ class RestoreHandler : public DecodeHandler {
     if (stopped) {
       batch_.clear();
       kept_.clear();
+      spoilt_.clear();
       rollback_.undo();
       return;
     }
     placeBatch();
     rollback_.keep();
     // the pieces of the sets made: their files are in place
-    if (!consumed_.empty()) {
+    if (!consumed_.empty() || !spoilt_.empty()) {
       for (const std::string& p : consumed_) unlink(p.c_str());
+      for (const std::string& p : spoilt_) unlink(p.c_str());
       syncFolder(folder_);
     }
     for (const auto& [target, volumes] : made_) tellVolumes(target, volumes, {});
@@ -504,6 +514,7 @@ class RestoreHandler : public DecodeHandler {
   std::unique_ptr<PieceFile> piece_;  // of its set
   std::vector<Kept> kept_;
   std::vector<std::string> consumed_;
+  std::vector<std::string> spoilt_;  // pieces whose bytes did not make their file
   std::vector<std::pair<std::string, unsigned>> made_;  // sets made from their pieces
   std::vector<std::unique_ptr<Pending>> batch_;  // whole, in the text's order
   FlushGroup flushes_;

@@ -110,6 +110,19 @@ TEST_F(CallsVolumes, AStopLeavesThePieceAsItWas) {
   }
 }
 
+TEST_F(CallsVolumes, APieceSpoiltOnDiskMakesNoFileAndGivesWayToTheSetSentAgain) {
+  for (int v = 1; v <= 3; ++v) ASSERT_EQ(restore(volumeText(v)), ISH32_OK);
+  const std::string piece = out_ + "/" + pieces().at(0);
+  std::string bytes = readFile(piece);
+  bytes[1000] ^= 0x20;
+  writeFile(piece, bytes);
+  EXPECT_EQ(restore(volumeText(4)), ISH32_CANNOT_CORRECT);
+  EXPECT_EQ(entriesOf(out_), std::set<std::string>{});
+  ASSERT_EQ(restore(volumeText(2) + volumeText(4) + volumeText(1) + volumeText(3)), ISH32_OK);
+  EXPECT_EQ(entriesOf(out_), std::set<std::string>{"rand64k.bin"});
+  EXPECT_EQ(readFile(out_ + "/rand64k.bin"), whole_);
+}
+
 TEST_F(CallsVolumes, AVolumeWhoseHeaderDisagreesIsRefused) {
   const std::string odd = withHeader(volumeText(2), [](Header& h) { h.dosTime += 2; });
   // in one text with the others: nothing made, nothing kept
