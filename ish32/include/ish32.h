@@ -113,7 +113,9 @@
 // ISH32_VOLUMES_KEPT with the volumes still missing; its result stays as it
 // would be without the set. The call that brings the last volume makes the
 // file from the piece, checks the whole file's CRCs, and removes the piece
-// (and a BASE.#NN of the set) once the file is in place. The first intact
+// (and a BASE.#NN of the set) once the file is in place; a piece whose bytes
+// do not give the file its CRCs is removed (the file is told damaged, and the
+// set sent again restores). The first intact
 // copy of a volume counts; a volume whose header disagrees with the set's in
 // any field but its number and its CRC is refused, and with it the set
 // (ISH32_CANNOT_CORRECT, nothing kept). A piece is written and named as
