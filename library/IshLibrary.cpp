@@ -1,6 +1,8 @@
 #include "library/IshLibrary.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "library/LongCall.h"
 #include "platform/Globals.h"
@@ -29,6 +31,20 @@ using QuestionFn = int (*)(const char*, void*);
 using SetQuestionFn = void (*)(QuestionFn, void*);
 using ProgressFn = int (*)(std::uint64_t, std::uint64_t, void*);
 using SetProgressFn = void (*)(ProgressFn, void*);
+// The library's notice, as its C form lays it out (fields are only ever added at the end).
+struct Notice {
+    std::uint32_t struct_size;
+    std::int16_t code;
+    const char* path;
+    std::int32_t error;
+    std::int32_t folder;
+    std::uint32_t volumes;
+    const std::uint32_t* missing;
+    std::uint32_t missing_count;
+};
+using NoticeFn = void (*)(const Notice*, void*);
+using SetNoticeFn = void (*)(NoticeFn, void*);
+constexpr std::int16_t kVolumesKept = static_cast<std::int16_t>(0x8004);
 
 }  // namespace
 
@@ -38,6 +54,9 @@ struct DynamicIshApi::Impl {
     platform::DynamicLibrary library;
     SetQuestionFn setQuestion = nullptr;
     SetProgressFn setProgress = nullptr;
+    SetNoticeFn setNotice = nullptr;
+    std::mutex notesLock;  // told on the call's thread, taken on the window's
+    QList<VolumeNote> notes;
 
     // The address of one of the library's calls. The first successful load
     // also registers the callbacks the library offers.
@@ -53,6 +72,21 @@ struct DynamicIshApi::Impl {
         if (setQuestion) setQuestion(&Impl::question, owner);
         setProgress = reinterpret_cast<SetProgressFn>(library.optionalSymbol("IshSetProgressCallback"));
         if (setProgress) setProgress(&Impl::progress, nullptr);
+        setNotice = reinterpret_cast<SetNoticeFn>(library.optionalSymbol("IshSetNoticeCallback"));
+        if (setNotice) setNotice(&Impl::notice, owner);
+    }
+
+    static void notice(const Notice* n, void* user) {
+        if (!n || n->code != kVolumesKept || !n->path ||
+            n->struct_size < offsetof(Notice, missing_count) + sizeof n->missing_count)
+            return;
+        auto* owner = static_cast<DynamicIshApi*>(user);
+        VolumeNote note;
+        note.path = owner->codePage().toUnicode(QByteArray(n->path));
+        note.volumes = n->volumes;
+        for (std::uint32_t i = 0; i < n->missing_count; ++i) note.missing.append(n->missing[i]);
+        const std::lock_guard<std::mutex> hold(owner->impl_->notesLock);
+        owner->impl_->notes.append(std::move(note));
     }
 
     static int question(const char* text, void* user) {
@@ -73,6 +107,7 @@ DynamicIshApi::~DynamicIshApi() {
     // The library stays loaded; it must not call back into a binding that is gone.
     if (impl_->setQuestion) impl_->setQuestion(nullptr, nullptr);
     if (impl_->setProgress) impl_->setProgress(nullptr, nullptr);
+    if (impl_->setNotice) impl_->setNotice(nullptr, nullptr);
     delete impl_;
 }
 
@@ -101,6 +136,13 @@ short DynamicIshApi::IshFileList(const QString& path, QString& buffer, qint32 le
     const short r = fn(ansiPath.constData(), ansiBuffer.data(), length);
     buffer = codePage_.toUnicode(ansiBuffer);
     return r;
+}
+
+QList<VolumeNote> DynamicIshApi::takeVolumeNotes() {
+    const std::lock_guard<std::mutex> hold(impl_->notesLock);
+    QList<VolumeNote> out;
+    out.swap(impl_->notes);
+    return out;
 }
 
 IshApi& ishApi() {

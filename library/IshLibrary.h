@@ -6,6 +6,7 @@
 // A library or function that cannot be found raises platform::PlatformError
 // at the call (53 for the library, 453 for a function), so the caller's trap
 // gives its message.
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -26,6 +27,15 @@ namespace library {
 // the user's own choice, outside the slots of the result table.
 constexpr short kIshCancelled = static_cast<short>(0x8100);
 
+// What a restore told of a set of volumes (a file split over several texts)
+// whose volumes it keeps in the output folder until the last one comes: the
+// file it makes, the set's volumes and those still missing (none: made).
+struct VolumeNote {
+    QString path;
+    unsigned volumes = 0;
+    QList<unsigned> missing;
+};
+
 // What stands behind the four calls: the real library, or a test's script.
 class IshApi {
 public:
@@ -34,6 +44,8 @@ public:
     virtual short IshGetVersion() = 0;
     virtual short IshGetRunning() = 0;
     virtual short IshFileList(const QString& path, QString& buffer, qint32 length) = 0;
+    // The notes of sets told since the last take, in order.
+    virtual QList<VolumeNote> takeVolumeNotes() { return {}; }
 };
 
 // The binding in force: the installed one, else the real library.
@@ -57,6 +69,7 @@ public:
     short IshGetVersion() override;
     short IshGetRunning() override;
     short IshFileList(const QString& path, QString& buffer, qint32 length) override;
+    QList<VolumeNote> takeVolumeNotes() override;
 
     const platform::AnsiCodePage& codePage() const { return codePage_; }
 

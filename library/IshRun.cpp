@@ -74,6 +74,30 @@ bool CheckIshLibrary() {
     }
 }
 
+QString PendingSetsText(const QList<VolumeNote>& notes) {
+    // the last word on each file: kept with some missing, or made
+    QList<const VolumeNote*> last;
+    for (const VolumeNote& n : notes) {
+        for (qsizetype i = 0; i < last.size(); ++i)
+            if (last[i]->path == n.path) last.removeAt(i--);
+        last.append(&n);
+    }
+    QString lines;
+    for (const VolumeNote* n : last) {
+        if (n->missing.isEmpty()) continue;
+        QStringList kept, missing;
+        for (unsigned v = 1; v <= n->volumes; ++v)
+            (n->missing.contains(v) ? missing : kept).append(QString::number(v));
+        lines += kCrLf + n->path.mid(n->path.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral(": 全") +
+                 QString::number(n->volumes) + QStringLiteral("巻のうち第") + kept.join(QStringLiteral(", ")) +
+                 QStringLiteral("巻を保存しました。第") + missing.join(QStringLiteral(", ")) +
+                 QStringLiteral("巻がまだありません");
+    }
+    if (lines.isEmpty()) return {};
+    return kCrLf + kCrLf + QStringLiteral("分割されたファイルで、まだそろっていない巻があります。") + lines + kCrLf +
+           QStringLiteral("残りの巻を含むファイルを復元すると、ファイルが作成されます。");
+}
+
 void ReportCancelled(CallJob job) {
     switch (job) {
     case CallJob::Create:
@@ -95,6 +119,8 @@ bool RunIshCommand(RunWindow& window, const QString& line, const QString& folder
         const RunShown what = shown.value_or(RunShown{window.createMode() ? CallJob::Create : CallJob::Restore, {}});
         const quint32 handle = window.handle();
         short r;
+        // a run that tells its own success tells the sets it left waiting too
+        if (!folder.isEmpty()) ishApi().takeVolumeNotes();
         {
             platform::WaitCursor wait;
             r = RunLongCall(what.job, what.file, [&] { return Ish(handle, line); });
@@ -126,7 +152,8 @@ bool RunIshCommand(RunWindow& window, const QString& line, const QString& folder
         }
         if (!folder.isEmpty()) {
             gMsg = prefix + QStringLiteral("が正常に終了しました。") + kCrLf +
-                   QStringLiteral("下記のフォルダを確認してください。") + kCrLf + kCrLf + folder;
+                   QStringLiteral("下記のフォルダを確認してください。") + kCrLf + kCrLf + folder +
+                   PendingSetsText(ishApi().takeVolumeNotes());
             platform::showMessage(gMsg, MsgIcon::Information, gAppName + QStringLiteral(" 正常終了"));
         }
         window.runSucceeded();

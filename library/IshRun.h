@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "library/IshLibrary.h"
 #include "library/LongCall.h"
 
 namespace platform { class PlatformError; }
@@ -49,6 +50,10 @@ bool RunIshCommand(RunWindow& window, const QString& line, const QString& folder
 // library's result code (kIshCancelled when the user stopped it). What the
 // call raises goes on to the caller.
 short GetIshFileList(const QString& path, QString& list);
+// The sets still waiting for volumes after the runs that told `notes` (the
+// last note of each file counts): "" when none, else the lines that close
+// the success message about them.
+QString PendingSetsText(const QList<VolumeNote>& notes);
 // Tells the user that a call of that job ended at their request.
 void ReportCancelled(CallJob job);
 // The folder test: a folder or a normal file of that name.

@@ -90,6 +90,7 @@ void BatchRunner::ProcessPassedFiles(int count, const QString& text) {
     const auto commandPath = [](const QString& p) {
         return library::CommandPath(p, platform::AnsiCodePage::system());
     };
+    library::ishApi().takeVolumeNotes();  // from before: not this batch's
     for (int j = 0; j < plan.files.size(); ++j) {
         const QString line = PassedFileCommandLine(plan, j, commandPath, switches_);
         const PassedFile& f = plan.files[j];
@@ -99,7 +100,8 @@ void BatchRunner::ProcessPassedFiles(int count, const QString& text) {
     }
 
     gMsg = library::LibraryHead() + QStringLiteral("処理が正常に終了しました。") + kCrLf +
-           QStringLiteral("下記のフォルダを確認してください。") + kCrLf + kCrLf + plan.folder;
+           QStringLiteral("下記のフォルダを確認してください。") + kCrLf + kCrLf + plan.folder +
+           library::PendingSetsText(library::ishApi().takeVolumeNotes());
     platform::showMessage(gMsg, MsgIcon::Information, gAppName + QStringLiteral(" 正常終了"));
 }
 

@@ -104,6 +104,56 @@ TEST_F(BatchTest, OneIshFileIsRestored) {
     EXPECT_EQ(readFile(path(QStringLiteral("in/note.txt"))), QByteArray("restore me\n"));
 }
 
+QByteArray volumeOfTheSet(int v) {
+    QFile f(QStringLiteral(ISH_VECTORS_DIR "/encoded/rand64k.jis7.msdos.mv400.i0%1").arg(v));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+// A set of four volumes, each in a file of its own (as saved from a board over four days).
+TEST_F(BatchTest, ASetInSeparateFilesIsMadeAndWhatIsStillMissingIsNamed) {
+    QDir(dir.path()).mkdir(QStringLiteral("in"));
+    QStringList posts;
+    for (int v = 1; v <= 4; ++v)
+        posts << writeFile(QStringLiteral("in/post%1.txt").arg(v), volumeOfTheSet(v));
+    QFile whole(QStringLiteral(ISH_VECTORS_DIR "/inputs/rand64k.bin"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray data = whole.readAll();
+    const auto filesMade = [&] {
+        return QDir(path(QStringLiteral("in"))).entryList(QDir::Files | QDir::Hidden, QDir::Name).filter(
+            QStringLiteral("rand64k"));
+    };
+
+    // two of them: kept, and the message says what is still missing
+    batch({posts[2], posts[0]});
+    ASSERT_EQ(boxes.shown().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.shown()[0].text,
+              planText(QStringLiteral("\r\n(1) post3.txt\tISHから復元\r\n(2) post1.txt\tISHから復元")));
+    EXPECT_EQ(boxes.shown()[1].text,
+              doneText(path(QStringLiteral("in/"))) +
+                  QStringLiteral("\r\n\r\n分割されたファイルで、まだそろっていない巻があります。\r\n"
+                                 "rand64k.bin: 全4巻のうち第1, 3巻を保存しました。第2, 4巻がまだありません\r\n"
+                                 "残りの巻を含むファイルを復元すると、ファイルが作成されます。"));
+    EXPECT_EQ(boxes.shown()[1].icon, MsgIcon::Information);
+    EXPECT_EQ(filesMade().size(), 1);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("in/rand64k.bin"))));
+
+    // the other two: the file, and the plain ending
+    batch({posts[3], posts[1]});
+    ASSERT_EQ(boxes.shown().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.shown()[1].text, doneText(path(QStringLiteral("in/"))));
+    EXPECT_EQ(filesMade(), QStringList{QStringLiteral("rand64k.bin")});
+    EXPECT_EQ(readFile(path(QStringLiteral("in/rand64k.bin"))), data);
+
+    // all four at once, in any order: the file again, nothing else
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("in/rand64k.bin"))));
+    batch({posts[1], posts[3], posts[0], posts[2]});
+    ASSERT_EQ(boxes.shown().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.shown()[1].text, doneText(path(QStringLiteral("in/"))));
+    EXPECT_EQ(filesMade(), QStringList{QStringLiteral("rand64k.bin")});
+    EXPECT_EQ(readFile(path(QStringLiteral("in/rand64k.bin"))), data);
+}
+
 TEST_F(BatchTest, CreateRestoreAppendMixed) {
     const QString x = writeFile(QStringLiteral("x.txt"), "inside x\n");
     batch({x});  // x.ish holds x.txt

@@ -118,6 +118,41 @@ TEST_F(EndToEnd, AppendedTextsRestoreEveryFile) {
     EXPECT_EQ(ReadAll(at("out/") + restored[1]), QByteArray("second file\r\n"));
 }
 
+// A set of four volumes restored one file at a time: the volumes wait in the
+// output folder, the message says what is still missing, the last one makes the file.
+TEST_F(EndToEnd, ASetRestoredAVolumeAtATimeSaysWhatIsStillMissing) {
+    f().optSyori[1]->click();
+    f().txtOutputFolder->setText(at("out"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out")));
+    const QString done = QStringLiteral("Tsumugi Ver1.10\r\n\r\nＩＳＨファイルから復元が正常に終了しました。\r\n"
+                                        "下記のフォルダを確認してください。\r\n\r\n") +
+                         at("out");
+    const QString waiting[] = {QString(), QStringLiteral("第2巻を保存しました。第1, 3, 4巻"),
+                               QStringLiteral("第1, 2巻を保存しました。第3, 4巻"),
+                               QStringLiteral("第1, 2, 4巻を保存しました。第3巻")};
+    int step = 0;
+    for (int v : {2, 1, 4, 3}) {
+        const QString post = at(QStringLiteral("post%1.txt").arg(v));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ISH_VECTORS_DIR "/encoded/rand64k.jis7.msdos.mv400.i0%1").arg(v), post));
+        f().txtInputFile->setText(post);
+        const auto shown = execute();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].title, QStringLiteral("Tsumugi 正常終了"));
+        ++step;
+        if (step < 4) {
+            EXPECT_EQ(shown[0].text, done + QStringLiteral("\r\n\r\n分割されたファイルで、まだそろっていない巻があります。\r\n"
+                                                           "rand64k.bin: 全4巻のうち") +
+                                         waiting[step] + QStringLiteral("がまだありません\r\n"
+                                                                        "残りの巻を含むファイルを復元すると、ファイルが作成されます。"));
+            EXPECT_FALSE(QFileInfo::exists(at("out/rand64k.bin")));
+        } else {
+            EXPECT_EQ(shown[0].text, done);
+        }
+    }
+    EXPECT_EQ(QDir(at("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("rand64k.bin")});
+    EXPECT_EQ(ReadAll(at("out/rand64k.bin")), ReadAll(QStringLiteral(ISH_VECTORS_DIR "/inputs/rand64k.bin")));
+}
+
 TEST_F(EndToEnd, AMailReplyQuotingTheTextRestoresFromTheClipboard) {
     QByteArray original;
     for (int i = 0; i < 3000; ++i) original.append(static_cast<char>(QRandomGenerator::global()->bounded(256)));

@@ -124,6 +124,25 @@
 //     text sent once more after a cut one is a file of its own).
 // A set of volumes is checked besides by its whole-file CRC-16 and CRC-32.
 //
+// Sets of volumes: the volumes of a set are looked for in the input and in
+// its siblings by name (X.i01, X.i02, ...). Those a call does not find stay
+// to come in later calls: each volume found whole and good is kept in the
+// output folder, in a hidden piece of the set (".NAME.ish32-set-..." beside
+// the file, named by the set's size, CRCs and volume size, so that two sets
+// of one name are two pieces; laid out as the classic converter's
+// intermediate file BASE.#NN, which is read too), and the call tells
+// ISH32_VOLUMES_KEPT with the volumes still missing; its result stays as it
+// would be without the set. The call that brings the last volume makes the
+// file from the piece, checks the whole file's CRCs, and removes the piece
+// (and a BASE.#NN of the set) once the file is in place; a piece whose bytes
+// do not give the file its CRCs is removed (the file is told damaged, and the
+// set sent again restores). The first intact
+// copy of a volume counts; a volume whose header disagrees with the set's in
+// any field but its number and its CRC is refused, and with it the set
+// (ISH32_CANNOT_CORRECT, nothing kept). A piece is written and named as
+// every file is: a kill leaves the old piece or the new one, a stopped call
+// the old one.
+//
 // Files: a made or restored file is flushed to disk before it gets its name,
 // and its folder after, so that a success survives a power loss. A restore
 // puts its whole files on disk in batches (up to 128 files, 64 MiB or a
@@ -169,6 +188,12 @@ extern "C" {
 
 /* Result codes. Codes below ISH32_DIRECTORY are warnings, the rest errors. */
 #define ISH32_OK                0
+/* Told in a notice only, never a call's result: volumes of a set were kept
+ * in its pending piece in the output folder, others are still missing
+ * (IshNotice volumes and missing). The call that brings the last one makes
+ * the file, and tells it in a notice of this code with missing_count 0 once
+ * the file is in place. */
+#define ISH32_VOLUMES_KEPT      ((int16_t)0x8004)
 #define ISH32_DISK_FULL         ((int16_t)0x8005) /* no free disk space */
 #define ISH32_READ_ONLY         ((int16_t)0x8006) /* target is read-only, cannot replace */
 #define ISH32_USER_SKIP         ((int16_t)0x8007) /* restoring skipped by the user */
@@ -274,11 +299,15 @@ typedef struct IshNotice {
   int16_t code;         /* what the call counts for it: ISH32_ALREADY_EXIST, ISH32_MORE_FRESH,
                            ISH32_USER_SKIP, ISH32_USER_CANCEL, ISH32_READ_ONLY, ISH32_CANNOT_OPEN,
                            ISH32_CANNOT_CORRECT, ISH32_DISK_FULL, ISH32_CANNOT_WRITE,
-                           ISH32_CANNOT_CREATE or ISH32_DIRECTORY */
+                           ISH32_CANNOT_CREATE, ISH32_DIRECTORY or ISH32_VOLUMES_KEPT */
   const char* path;     /* the file, where it was to be put */
   int32_t error;        /* the errno of the system call that failed; 0 when none did */
   int32_t folder;       /* non-zero when the cause is the file's folder (nothing can be made
                            in it: read-only, gone), not the file */
+  uint32_t volumes;         /* ISH32_VOLUMES_KEPT: the volumes of the set; else 0 */
+  const uint32_t* missing;  /* ISH32_VOLUMES_KEPT: the volumes still missing, in order (the others
+                               are kept); valid during the callback only */
+  uint32_t missing_count;
 } IshNotice;
 typedef void (*IshNoticeCallback)(const IshNotice* notice, void* user);
 /* Each call that places files tells its notices here; NULL removes it. */
@@ -326,6 +355,12 @@ typedef struct IshFileEntry {
   const char* mail_subject;  /* the mail the text came in (an input that is a mail or a
                                 mailbox): its Subject, decoded; "" outside a mail */
   const char* mail_date;     /* its Date, 2024-05-06T07:30:00+09:00; "" outside a mail */
+  uint32_t volume;           /* 0 for a single text or a whole set; v when the input holds
+                                volume v of the set (each such volume is an entry of its own,
+                                its state the volume's) and not all of them */
+  const uint32_t* missing;   /* with volume: the volumes of the set this input does not hold,
+                                in order; valid during the callback only */
+  uint32_t missing_count;
 } IshFileEntry;
 /* Answer non-zero to go on, 0 to stop the listing (ISH32_CANCELLED). */
 typedef int (*IshFileEntryCallback)(const IshFileEntry* entry, void* user);

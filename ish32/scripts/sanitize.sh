@@ -13,7 +13,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build-sanitize}"
 jobs="$(nproc)"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}"
+# intercept_tls_get_addr=0: the runtime guesses glibc's layout of a loaded module's
+# thread-local block from its address, and for some addresses takes the mail
+# reader's (GLib's) for a range it cannot read: its leak check then crashes after
+# every test passed, as the build's layout happens to fall. Those libraries' own
+# blocks are passed over by lsan.supp all the same.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/ish32/tests/lsan.supp:print_suppressions=0}"
 export ISH32_CAMPAIGN_CASES="${ISH32_CAMPAIGN_CASES:-1000}"

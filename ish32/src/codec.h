@@ -277,13 +277,42 @@ enum class Outcome {
   Truncated,    // the text ends (or another header starts) before the file's last
                 // block; for a multi-volume set also: a volume cannot be found
   WriteFailed,  // the handler's write returned an errno (see sysErrno)
+  Incomplete,   // a set of which volumes are in no input yet (FileResult::missing);
+                // those read are good (and kept where the handler keeps a piece)
 };
 
 struct FileResult {
+  FileResult() = default;
+  FileResult(Outcome o, unsigned repaired = 0, int err = 0) : outcome(o), repairedRecords(repaired), sysErrno(err) {}
   Outcome outcome = Outcome::Ok;
   unsigned repairedRecords = 0;  // data records rebuilt (a lost V or D alone is not counted)
   int sysErrno = 0;              // for WriteFailed
+  // Incomplete: the volumes of the set not found, and each found with its state
+  std::vector<unsigned> missing;
+  struct Volume {
+    unsigned volume;
+    Outcome outcome;
+    unsigned repairedRecords;
+  };
+  std::vector<Volume> found;
   bool good() const { return outcome == Outcome::Ok || outcome == Outcome::Repaired; }
+};
+
+// What a restore keeps of a set between calls (the pending piece): the
+// file's bytes of the volumes it holds, at their places in the file.
+class SetPiece {
+ public:
+  virtual ~SetPiece() = default;
+  virtual bool holds(unsigned volume) const = 0;
+  // The header record the kept volumes came with (bytes 2-43 are the
+  // set's), or nullptr when it holds none.
+  virtual const uint8_t* header() const = 0;
+  // n bytes of the file at offset, of volumes it holds; 0 or an errno value.
+  virtual int read(uint64_t offset, uint8_t* buf, size_t n) = 0;
+  // Bytes of a volume being read; 0 or an errno value.
+  virtual int write(uint64_t offset, const uint8_t* data, size_t n) = 0;
+  // The volume last written is whole, its CRC good.
+  virtual void kept(unsigned volume, const uint8_t* headerRecord) = 0;
 };
 
 // Told about every ISH file found in the input, in order.
@@ -306,6 +335,13 @@ class DecodeHandler {
   virtual void end(const FileInfo& info, const FileResult& result) = 0;
   // Checked after each file: true stops the decode with Status::Cancelled.
   virtual bool stopRequested() { return false; }
+  // After a begin() of a set (volume != 0), read from a path: what is kept
+  // of it from before, where its volumes missing here are kept; nullptr
+  // when the handler keeps none. Valid up to end().
+  virtual SetPiece* piece(const FileInfo& /*info*/, const uint8_t* /*headerRecord*/) { return nullptr; }
+  // Drops what write() was given since begin(): the file is to come once
+  // more from its start. False when it cannot.
+  virtual bool rewind() { return false; }
   // About once per MiB of the input and at its end. False stops the decode
   // at once with Status::Cancelled; a file it was in ends as Truncated.
   virtual bool progress(uint64_t /*done*/, uint64_t /*total*/) { return true; }
@@ -317,8 +353,12 @@ struct DecodeOptions {
   // Multi-volume sets: volume v of a set is looked for in the path this
   // callback returns (if set and non-empty), then in the sibling of the
   // input path whose last two characters are v as two digits (X.i01, X.i02,
-  // ...; the name's case kept), then in the input itself. Volumes go to the
-  // handler in order 1..N as one file; each set is reported once per decode.
+  // ...; the name's case kept), then in the input itself; a volume the
+  // handler's piece holds is taken from there. Volumes go to the handler
+  // in order 1..N as one file; each set is reported once per decode. A set
+  // with volumes in none of these ends Incomplete, the good ones found given
+  // to the piece; a volume whose header disagrees with the set's in any field
+  // but its number and CRC is refused, and the set with it (Damaged).
   std::function<std::string(const FileInfo& info, unsigned volume)> volumePath;
   // Name each text's mail in FileInfo (a look at that mail's headers).
   bool mailFields = false;

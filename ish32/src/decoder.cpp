@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "ansi.h"
@@ -493,12 +494,22 @@ class Run {
     if (want) h_.end(info, r);
   }
 
-  // Finds volume v of the set in the text at path and restores it into sink.
-  std::optional<FileResult> volumeFromPath(const std::string& path, const SetKey& key, unsigned v, Sink& sink) {
+  // The fields every volume of a set shares: all of the header's but the
+  // volume number and the volume's CRC (bytes 1 and 44-45).
+  static bool agrees(const uint8_t* a, const uint8_t* b) {
+    return std::memcmp(a + 2, b + 2, 42) == 0;
+  }
+
+  enum class Copy { None, Good, Bad, Disagrees };
+
+  // Reads the copies of volume v of the set in the text at path: the first
+  // (all: until one is good), each into the sink into() gives.
+  Copy volumeFromPath(const std::string& path, const SetKey& key, unsigned v, const uint8_t* fields, bool all,
+                      const std::function<Sink&()>& into, const std::function<void(const FileResult&, const uint8_t*)>& got) {
     struct stat st {};
     const InputFd fd(openRegularInput(path, st));
-    if (fd.fd < 0) return std::nullopt;
-    std::optional<FileResult> r;
+    if (fd.fd < 0) return Copy::None;
+    Copy seen = Copy::None;
     Scanner sc(fdReader(fd.fd, static_cast<uint64_t>(st.st_size)), planFor(o_, static_cast<uint64_t>(st.st_size)),
                pieceOf(o_));
     aliveAt_ = 0;
@@ -511,10 +522,14 @@ class Run {
       if (h.volume != v || !(keyOf(h) == key)) continue;
       uint8_t hrec[kMaxRecord];
       std::memcpy(hrec, sc.headerRecord(), sc.headerLen());
-      r = runBody(sc, h, hrec, volumeSize(h, v), sink, false);
-      break;
+      if (!agrees(hrec, fields)) return Copy::Disagrees;
+      Sink& sink = into();
+      const FileResult r = runBody(sc, h, hrec, volumeSize(h, v), sink, false);
+      got(r, hrec);
+      seen = r.good() ? Copy::Good : Copy::Bad;
+      if (seen == Copy::Good || !all) break;
     }
-    return r;
+    return seen;
   }
 
   std::string siblingPath(unsigned v) const {
@@ -529,6 +544,39 @@ class Run {
     return p;
   }
 
+  // Where volume v may be, in the order looked at (each path once).
+  std::vector<std::string> placesOf(const FileInfo& info, unsigned v) const {
+    std::vector<std::string> out;
+    for (std::string c : {o_.volumePath ? o_.volumePath(info, v) : std::string(), siblingPath(v), *path_})
+      if (!c.empty() && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(std::move(c));
+    return out;
+  }
+
+  // The bytes of a volume the piece holds.
+  static FileResult fromPiece(SetPiece& piece, uint64_t at, uint64_t n, Sink& sink) {
+    std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(n, 1 << 20)));
+    while (n) {
+      const size_t k = static_cast<size_t>(std::min<uint64_t>(n, buf.size()));
+      if (const int err = piece.read(at, buf.data(), k); err != 0) return {Outcome::WriteFailed, 0, err};
+      sink.add(buf.data(), k);
+      at += k;
+      n -= k;
+    }
+    return {};
+  }
+
+  static void wholeCheck(FileResult& total, const Sink& sink, const Header& hdr) {
+    if (!total.good()) return;
+    if (sink.error()) {
+      total.outcome = Outcome::WriteFailed;
+      total.sysErrno = sink.error();
+    } else if (sink.wholeCrc16() != hdr.wholeCrc16 || sink.wholeCrc32() != hdr.wholeCrc32) {
+      total.outcome = Outcome::CrcMismatch;
+    } else {
+      total.outcome = total.repairedRecords ? Outcome::Repaired : Outcome::Ok;
+    }
+  }
+
   void multi(Scanner& sc, const Header& hdr, const uint8_t* hrec, const FileInfo& info) {
     const SetKey key = keyOf(hdr);
     bool seen = false;
@@ -540,38 +588,140 @@ class Run {
     }
     done_.push_back(key);
     const bool want = h_.begin(info);
-    Sink sink(want && !o_.listOnly ? &h_ : nullptr, true, hdr.size);
+    const bool writing = want && !o_.listOnly;
     const unsigned count = info.volumeCount;
     FileResult total;
     if (!path_) {
       // A stream: the volumes must follow in order, this one being the first.
+      Sink sink(writing ? &h_ : nullptr, true, hdr.size);
       total = streamVolumes(sc, hdr, hrec, key, sink, count);
-    } else {
-      for (unsigned v = 1; v <= count && total.good(); ++v) {
-        std::optional<FileResult> r;
-        std::string cands[3] = {o_.volumePath ? o_.volumePath(info, v) : std::string(), siblingPath(v), *path_};
-        for (const auto& c : cands)
-          if (!c.empty() && !r && !stop_) r = volumeFromPath(c, key, v, sink);
-        if (!r) r = FileResult{Outcome::Truncated, 0, 0};
-        total.repairedRecords += r->repairedRecords;
-        total.outcome = r->outcome;
-        total.sysErrno = r->sysErrno;
-      }
-      Sink none(nullptr, false, 0);
-      runBody(sc, hdr, hrec, volumeSize(hdr, hdr.volume), none, true);
+      sink.flush();
+      wholeCheck(total, sink, hdr);
+      if (want) h_.end(info, total);
+      return;
     }
-    sink.flush();
-    if (total.good()) {
-      if (sink.error()) {
-        total.outcome = Outcome::WriteFailed;
-        total.sysErrno = sink.error();
-      } else if (sink.wholeCrc16() != hdr.wholeCrc16 || sink.wholeCrc32() != hdr.wholeCrc32) {
-        total.outcome = Outcome::CrcMismatch;
-      } else {
-        total.outcome = total.repairedRecords ? Outcome::Repaired : Outcome::Ok;
+    SetPiece* piece = writing ? h_.piece(info, hrec) : nullptr;
+    uint8_t fields[kMaxRecord];
+    std::memcpy(fields, piece && piece->header() ? piece->header() : hrec, 46);
+    bool refused = false;
+    {
+      Sink sink(writing ? &h_ : nullptr, true, hdr.size);
+      for (unsigned v = 1; v <= count && total.good() && !stop_; ++v) {
+        FileResult r{Outcome::Truncated, 0, 0};
+        if (piece && piece->holds(v)) {
+          r = fromPiece(*piece, (v - 1) * uint64_t{hdr.volumeBytes}, volumeSize(hdr, v), sink);
+        } else {
+          Copy c = Copy::None;
+          for (const std::string& at : placesOf(info, v)) {
+            if (c != Copy::None || stop_) break;
+            c = volumeFromPath(at, key, v, fields, false, [&]() -> Sink& { return sink; },
+                               [&](const FileResult& got, const uint8_t*) { r = got; });
+          }
+          refused = refused || c == Copy::Disagrees;
+          if (c == Copy::Disagrees) r.outcome = Outcome::Damaged;
+        }
+        total.repairedRecords += r.repairedRecords;
+        total.outcome = r.outcome;
+        total.sysErrno = r.sysErrno;
       }
+      if (stop_) total.outcome = Outcome::Truncated;  // not every volume read
+      sink.flush();
+      wholeCheck(total, sink, hdr);
     }
+    // (all volumes good and the whole CRC wrong is what it is)
+    if (!total.good() && !refused && !stop_ && (o_.listOnly || piece) && total.outcome != Outcome::WriteFailed &&
+        total.outcome != Outcome::CrcMismatch)
+      collect(info, hdr, key, piece, fields, total);
+    Sink none(nullptr, false, 0);
+    runBody(sc, hdr, hrec, volumeSize(hdr, hdr.volume), none, true);
     if (want) h_.end(info, total);
+  }
+
+  // A set that did not come whole from the inputs at hand in order: each
+  // volume not kept before is looked for in every copy there is, the good
+  // ones given to the piece (listing: only checked). With every volume then
+  // there, the file is made from the piece; with some nowhere, the set is
+  // Incomplete; with one in copies none of which is good, Damaged.
+  void collect(const FileInfo& info, const Header& hdr, const SetKey& key, SetPiece* piece, const uint8_t* fields,
+               FileResult& total) {
+    FileResult out{Outcome::Incomplete, 0, 0};
+    bool damaged = false;
+    for (unsigned v = 1; v <= info.volumeCount && !stop_; ++v) {
+      if (piece && piece->holds(v)) continue;
+      const uint64_t at = (v - 1) * uint64_t{hdr.volumeBytes}, bytes = volumeSize(hdr, v);
+      struct ToPiece final : DecodeHandler {
+        SetPiece* p;
+        uint64_t at;
+        bool begin(const FileInfo&) override { return true; }
+        int write(const uint8_t* d, size_t n) override {
+          const int err = p->write(at, d, n);
+          at += n;
+          return err;
+        }
+        void end(const FileInfo&, const FileResult&) override {}
+      } to;
+      to.p = piece;
+      std::optional<Sink> sink;
+      FileResult best{Outcome::Truncated, 0, 0};
+      Copy c = Copy::None;
+      for (const std::string& place : placesOf(info, v)) {
+        if (c == Copy::Good || c == Copy::Disagrees || stop_) break;
+        const Copy here = volumeFromPath(
+            place, key, v, fields, true,
+            [&]() -> Sink& {
+              to.at = at;
+              return sink.emplace(piece ? &to : nullptr, false, bytes);
+            },
+            [&](const FileResult& r, const uint8_t* rec) {
+              sink->flush();
+              FileResult got = r;
+              if (got.good() && sink->error()) got = {Outcome::WriteFailed, 0, sink->error()};
+              if (got.good() && piece) piece->kept(v, rec);
+              if (got.good() || best.outcome != Outcome::WriteFailed) best = got;
+            });
+        if (here != Copy::None) c = here;
+      }
+      if (c == Copy::Disagrees) {
+        total = {Outcome::Damaged, 0, 0};
+        return;
+      }
+      if (best.outcome == Outcome::WriteFailed) {
+        total = best;
+        return;
+      }
+      if (c == Copy::None) {
+        out.missing.push_back(v);
+        continue;
+      }
+      if (!best.good()) damaged = true;
+      out.found.push_back({v, best.outcome, best.repairedRecords});
+      out.repairedRecords += best.repairedRecords;
+    }
+    if (stop_) return;
+    if (damaged) {
+      // a volume there and damaged in every copy: what it is
+      total = {Outcome::Damaged, out.repairedRecords, 0};
+      return;
+    }
+    if (!out.missing.empty()) {
+      total = std::move(out);
+      return;
+    }
+    // every volume is there now (a copy after a damaged one, or the piece);
+    // a listing has checked each by its CRC, the restore checks the whole
+    if (o_.listOnly) {
+      total = {out.repairedRecords ? Outcome::Repaired : Outcome::Ok, out.repairedRecords, 0};
+      return;
+    }
+    if (!piece || !h_.rewind()) return;
+    Sink sink(&h_, true, hdr.size);
+    FileResult whole;
+    for (unsigned v = 1; v <= info.volumeCount && whole.good(); ++v)
+      whole = fromPiece(*piece, (v - 1) * uint64_t{hdr.volumeBytes}, volumeSize(hdr, v), sink);
+    sink.flush();
+    whole.repairedRecords = out.repairedRecords;
+    wholeCheck(whole, sink, hdr);
+    total = whole;
   }
 
   FileResult streamVolumes(Scanner& sc, const Header& first, const uint8_t* firstRec, const SetKey& key, Sink& sink,

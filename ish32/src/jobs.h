@@ -74,7 +74,7 @@ class ListHandler : public DecodeHandler {
   std::vector<ListEntry> entries;
 
  private:
-  void tellEntry(const FileInfo& info, const FileResult& result, const ListEntry& e);
+  void tellEntry(const FileInfo& info, const ListEntry& e);
 
   std::string charset_;
   Callbacks cb_;

@@ -19,19 +19,37 @@ bool ListHandler::begin(const FileInfo& info) {
   return true;
 }
 
+namespace {
+FileState stateOf(Outcome o) {
+  return o == Outcome::Ok ? FileState::Intact : o == Outcome::Repaired ? FileState::Repairable : FileState::Damaged;
+}
+}  // namespace
+
 void ListHandler::end(const FileInfo& info, const FileResult& result) {
   if (entries.empty()) return;
-  ListEntry& e = entries.back();
-  e.state = result.outcome == Outcome::Ok         ? FileState::Intact
-            : result.outcome == Outcome::Repaired ? FileState::Repairable
-                                                  : FileState::Damaged;
+  if (result.outcome == Outcome::Incomplete) {
+    // each volume the input holds, as what it is
+    const ListEntry set = std::move(entries.back());
+    entries.pop_back();
+    for (const FileResult::Volume& v : result.found) {
+      ListEntry e = set;
+      e.state = stateOf(v.outcome);
+      e.volume = v.volume;
+      e.repairedRecords = v.repairedRecords;
+      e.missing.assign(result.missing.begin(), result.missing.end());
+      entries.push_back(std::move(e));
+    }
+  } else {
+    entries.back().state = stateOf(result.outcome);
+    entries.back().repairedRecords = result.repairedRecords;
+  }
   if (each_) {
-    tellEntry(info, result, e);
+    for (const ListEntry& e : entries) tellEntry(info, e);
     entries.clear();
   }
 }
 
-void ListHandler::tellEntry(const FileInfo& info, const FileResult& result, const ListEntry& e) {
+void ListHandler::tellEntry(const FileInfo& info, const ListEntry& e) {
   const std::string headerName = convertText(info.name, "CP932", charset_.c_str(), '_');
   IshFileEntry out{};
   out.struct_size = sizeof out;
@@ -48,12 +66,15 @@ void ListHandler::tellEntry(const FileInfo& info, const FileResult& result, cons
   out.state = e.state == FileState::Intact       ? ISH32_STATE_INTACT
               : e.state == FileState::Repairable ? ISH32_STATE_REPAIRABLE
                                                  : ISH32_STATE_DAMAGED;
-  out.repaired_records = result.repairedRecords;
+  out.repaired_records = e.repairedRecords;
+  out.volume = e.volume;
+  out.missing = e.missing.data();
+  out.missing_count = uint32_t(e.missing.size());
   const std::string subject = convertText(info.mailSubject, "UTF-8", charset_.c_str(), '?');
   const std::string date = convertText(info.mailDate, "UTF-8", charset_.c_str(), '?');
   out.mail_subject = subject.c_str();
   out.mail_date = date.c_str();
-  if (each_(&out, eachUser_) == 0) stop_ = true;
+  if (!stop_ && each_(&out, eachUser_) == 0) stop_ = true;
 }
 
 }  // namespace ish32

@@ -19,6 +19,9 @@ struct ListEntry {
   std::string system;           // "MS-DOS", "UNIX", ...
   std::string coding;           // "jis7", "jis8", "shift_jis", "non-kana"
   FileState state = FileState::Intact;
+  unsigned volume = 0;             // v: volume v of a set the input holds only in part
+  std::vector<uint32_t> missing;   // then the volumes it does not hold
+  unsigned repairedRecords = 0;
 };
 
 // Eight heading lines, two lines per entry, a closing line of hyphens; LF

@@ -168,6 +168,14 @@ std::string tempName(std::string_view forName, std::string_view tail) {
   return out;
 }
 
+std::string pieceName(std::string_view forName, std::string_view tail) {
+  std::string out = ".";
+  out.append(cutToBytes(forName, 200, "UTF-8"));
+  out.append(".ish32-set-");
+  out.append(tail);
+  return out;
+}
+
 namespace {
 
 // The pid in one of our temporary names, or 0 when the name is not one.

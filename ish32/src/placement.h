@@ -47,6 +47,10 @@ mode_t defaultFileMode();
 // a tail, hidden beside the target.
 std::string tempName(std::string_view forName, std::string_view tail);
 
+// The hidden name of a set's pending piece: "." + the file's name +
+// ".ish32-set-" + tail (the set's identity); never taken for a leftover.
+std::string pieceName(std::string_view forName, std::string_view tail);
+
 // What a killed call may have left in `folder`: files of our temporary names
 // that belong to this user, whose process no longer runs and that no one
 // holds locked. Removed; everything else stays. Called by each call before

@@ -3,6 +3,7 @@
 // policy for an existing file says, and taken back if the call is stopped.
 // Whole files wait in a batch that goes on disk together before any of
 // them is named.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -35,6 +37,144 @@ std::string formatTime(time_t t) {
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;
 }
+
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// A set's pending piece: the file's bytes of the volumes kept, at their
+// places, then at the file's size an ID block as the classic converter's
+// intermediate file has it (which is read too: BASE.#NN beside it). A new
+// state is a new file named over the old one, so that a kill leaves the
+// one or the other.
+class PieceFile final : public SetPiece {
+ public:
+  static constexpr size_t kIdBytes = 260;
+
+  PieceFile(std::string folder, const std::string& name, const uint8_t* hrec) : folder_(std::move(folder)) {
+    std::memcpy(key_, hrec, sizeof key_);
+    size_ = le32(hrec + 2);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "%08x%02x%02x-%x-%x", le32(hrec + 36), hrec[34], hrec[35], size_, le32(hrec + 40));
+    name_ = pieceName(name, tail);
+    const bool ours = ours_ = open(joinPath(folder_, name_));
+    // the classic converter's: the name up to its first dot, ".#00" to ".#99"; read
+    // when there is no piece of ours, and gone with it once the file is made
+    const std::string base = name.substr(0, name.find('.'));
+    for (int n = 0; n < 100; ++n) {
+      char ext[8];
+      std::snprintf(ext, sizeof ext, ".#%02d", n);
+      if (open(joinPath(folder_, base + ext), !ours)) break;
+    }
+  }
+  ~PieceFile() override {
+    if (oldFd_ >= 0) ::close(oldFd_);
+  }
+
+  bool holds(unsigned v) const override { return v >= 1 && v <= 256 && (map_[(v - 1) / 8] >> ((v - 1) % 8) & 1); }
+  const uint8_t* header() const override { return any_ ? header_ : nullptr; }
+  int read(uint64_t at, uint8_t* buf, size_t n) override {
+    read_ = true;
+    const int fd = fresh_.fd() >= 0 ? fresh_.fd() : oldFd_;
+    while (n) {
+      const ssize_t r = pread(fd, buf, n, off_t(at));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return r < 0 ? errno : EIO;
+      buf += r;
+      at += uint64_t(r);
+      n -= size_t(r);
+    }
+    return 0;
+  }
+  int write(uint64_t at, const uint8_t* data, size_t n) override {
+    if (int err = begin(); err != 0) return err;
+    while (n) {
+      const ssize_t r = pwrite(fresh_.fd(), data, n, off_t(at));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return r < 0 ? errno : ENOSPC;
+      data += r;
+      at += uint64_t(r);
+      n -= size_t(r);
+    }
+    return 0;
+  }
+  void kept(unsigned v, const uint8_t* rec) override {
+    if (v < 1 || v > 256) return;
+    map_[(v - 1) / 8] |= uint8_t(1u << ((v - 1) % 8));
+    if (!any_) std::memcpy(header_, rec, sizeof header_);
+    any_ = changed_ = true;
+  }
+
+  // The new state in place of the old; 0 or an errno value.
+  int commit() {
+    if (!changed_) return 0;
+    uint8_t id[kIdBytes] = {0x00, 0x01, 0x00, 0x02, 0x20, 0x00, 0x60, 0x00, 0x80, 0x00, 0x60, 0x00, 0xE0, 0x00, 0x20, 0x00};
+    static constexpr char kText[] = "ID block for multi volume ish file";
+    std::memcpy(id + 32, kText, sizeof kText - 1);
+    std::memcpy(id + 128, header_ + 2, 42);
+    std::memcpy(id + 224, map_, sizeof map_);
+    for (int i = 0; i < 4; ++i) id[256 + i] = uint8_t(size_ >> (8 * i));
+    if (int err = write(size_, id, sizeof id); err != 0) return err;
+    if (ftruncate(fresh_.fd(), off_t(size_ + kIdBytes)) != 0) return errno;
+    return fresh_.commit(joinPath(folder_, name_), true, 0600, std::nullopt, true);
+  }
+  // The volumes of `count` not kept, in order.
+  std::vector<uint32_t> missing(unsigned count) const {
+    std::vector<uint32_t> out;
+    for (unsigned v = 1; v <= count; ++v)
+      if (!holds(v)) out.push_back(v);
+    return out;
+  }
+  // Files of this set's pieces that are there (ours, the classic's), to go once the file is made.
+  const std::vector<std::string>& sources() const { return sources_; }
+  // Our piece, when the file was made of its bytes: "" when it was not.
+  std::string readOurs() const { return read_ && ours_ ? joinPath(folder_, name_) : std::string(); }
+
+ private:
+  // A piece of this set at path: its volumes read, and kept for the file.
+  bool open(const std::string& path, bool read = true) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st{};
+    uint8_t id[kIdBytes];
+    static constexpr char kText[] = "ID block for multi volume ish file";
+    // the set's own: the same name, size, whole CRCs and volume size
+    const bool mine = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) >= size_ + kIdBytes &&
+                      pread(fd, id, sizeof id, off_t(size_)) == ssize_t(sizeof id) &&
+                      std::memcmp(id + 32, kText, sizeof kText - 1) == 0 && le32(id + 256) == size_ &&
+                      std::memcmp(id + 128, key_ + 2, 4) == 0 && std::memcmp(id + 138, key_ + 12, 11) == 0 &&
+                      std::memcmp(id + 160, key_ + 34, 10) == 0;
+    if (!mine || !read) {
+      ::close(fd);
+      if (mine) sources_.push_back(path);
+      return mine;
+    }
+    oldFd_ = fd;
+    std::memcpy(header_ + 2, id + 128, 42);
+    std::memcpy(map_, id + 224, sizeof map_);
+    any_ = std::any_of(std::begin(map_), std::end(map_), [](uint8_t b) { return b != 0; });
+    sources_.push_back(path);
+    return true;
+  }
+  // The new state, from the old one.
+  int begin() {
+    if (fresh_.fd() >= 0) return 0;
+    if (!fresh_.create(folder_, name_)) return errno;
+    int err = oldFd_ >= 0 ? copyAll(oldFd_, fresh_.fd(), size_) : 0;
+    if (!err && ftruncate(fresh_.fd(), off_t(size_)) != 0) err = errno;
+    if (err) fresh_.discard();
+    return err;
+  }
+
+  std::string folder_, name_;
+  uint8_t key_[46];
+  uint32_t size_ = 0;
+  int oldFd_ = -1;
+  TempFile fresh_;
+  uint8_t header_[46] = {};
+  uint8_t map_[32] = {};
+  bool any_ = false, changed_ = false;
+  bool ours_ = false, read_ = false;
+  std::vector<std::string> sources_;
+};
 
 // Error codes outrank warnings; within one kind the first one stays.
 void note(int16_t& kept, int16_t code) {
@@ -105,8 +245,36 @@ class RestoreHandler : public DecodeHandler {
     return writer_(data, n);
   }
 
-  void end(const FileInfo&, const FileResult& result) override {
+  SetPiece* piece(const FileInfo&, const uint8_t* hrec) override {
+    if (!current_) return nullptr;
+    piece_ = std::make_unique<PieceFile>(folder_, baseName(current_->target), hrec);
+    return piece_.get();
+  }
+
+  bool rewind() override {
+    if (!current_ || ftruncate(current_->temp.fd(), 0) != 0 || lseek(current_->temp.fd(), 0, SEEK_SET) != 0)
+      return false;
+    current_->bytes = 0;
+    return true;
+  }
+
+  void end(const FileInfo& info, const FileResult& result) override {
     std::unique_ptr<Pending> file = std::move(current_);
+    std::unique_ptr<PieceFile> piece = std::move(piece_);
+    if (result.outcome == Outcome::Incomplete && piece && !stopping_) {
+      // kept for a later call; named when this one ends well
+      file->temp.discard();
+      kept_.push_back({std::move(piece), file->target, info.volumeCount});
+      return;
+    }
+    if (piece && result.good()) {
+      file->consumes = piece->sources();
+      file->volumes = info.volumeCount;
+    }
+    // Its volumes, each good by its CRC, do not make the file: what was kept of
+    // it is not to be trusted, nor to stand in the way of the set sent again.
+    if (piece && result.outcome == Outcome::CrcMismatch && !stopping_)
+      if (std::string p = piece->readOurs(); !p.empty()) spoilt_.push_back(std::move(p));
     if (stopping_ || !result.good()) {
       file->temp.discard();
       if (stopping_) return;  // cut short by the stop (whole or not, it goes), not damaged
@@ -139,13 +307,47 @@ class RestoreHandler : public DecodeHandler {
   // The call ends: stopped, everything goes back; else what was placed stays.
   void finish(bool stopped) {
     current_.reset();
+    piece_.reset();
     if (stopped) {
       batch_.clear();
+      kept_.clear();
+      spoilt_.clear();
       rollback_.undo();
-    } else {
-      placeBatch();
-      rollback_.keep();
+      return;
     }
+    placeBatch();
+    rollback_.keep();
+    // the pieces of the sets made: their files are in place
+    if (!consumed_.empty() || !spoilt_.empty()) {
+      for (const std::string& p : consumed_) unlink(p.c_str());
+      for (const std::string& p : spoilt_) unlink(p.c_str());
+      syncFolder(folder_);
+    }
+    for (const auto& [target, volumes] : made_) tellVolumes(target, volumes, {});
+    for (Kept& k : kept_) {
+      if (const int err = k.piece->commit(); err != 0) {
+        const int16_t code = placingCode(err, folder_, Job::Restore);
+        note(code_, code);
+        notify(cb_, code, k.target, err, true);
+        continue;
+      }
+      tellVolumes(k.target, k.volumes, k.piece->missing(k.volumes));
+    }
+    kept_.clear();
+  }
+
+  // Of a set: the volumes kept and those still missing, or (none missing)
+  // that its file is made from what was kept.
+  void tellVolumes(const std::string& target, unsigned volumes, const std::vector<uint32_t>& missing) const {
+    if (!cb_.notice) return;
+    IshNotice n{};
+    n.struct_size = sizeof n;
+    n.code = ISH32_VOLUMES_KEPT;
+    n.path = target.c_str();
+    n.volumes = volumes;
+    n.missing = missing.data();
+    n.missing_count = uint32_t(missing.size());
+    cb_.notice(&n, cb_.noticeUser);
   }
 
   int16_t code() const { return code_; }
@@ -159,6 +361,14 @@ class RestoreHandler : public DecodeHandler {
     std::optional<time_t> mtime;
     bool replace = false;  // a file was there when it began
     uint64_t bytes = 0;
+    std::vector<std::string> consumes;  // pieces of its set, to go once it is in place
+    unsigned volumes = 0;               // of its set, when made from a piece
+  };
+  // A set's volumes kept, named in the folder when the call ends well.
+  struct Kept {
+    std::unique_ptr<PieceFile> piece;
+    std::string target;
+    unsigned volumes;
   };
 
   // Whole files wait in a batch until this many, or this many bytes, or
@@ -263,6 +473,10 @@ class RestoreHandler : public DecodeHandler {
       const int err = file.temp.name(file.target, file.replace);
       if (err == 0) {
         if (undoable) rollback_.placed(file.target, dev, ino);
+        if (file.volumes) {
+          consumed_.insert(consumed_.end(), file.consumes.begin(), file.consumes.end());
+          made_.push_back({file.target, file.volumes});
+        }
         return true;
       }
       if (err == EEXIST && !file.replace) {
@@ -297,6 +511,11 @@ class RestoreHandler : public DecodeHandler {
   const mode_t mode_;  // of every file placed
   const size_t batchFiles_;
   std::unique_ptr<Pending> current_;  // the file being written
+  std::unique_ptr<PieceFile> piece_;  // of its set
+  std::vector<Kept> kept_;
+  std::vector<std::string> consumed_;
+  std::vector<std::string> spoilt_;  // pieces whose bytes did not make their file
+  std::vector<std::pair<std::string, unsigned>> made_;  // sets made from their pieces
   std::vector<std::unique_ptr<Pending>> batch_;  // whole, in the text's order
   FlushGroup flushes_;
   uint64_t batchBytes_ = 0;

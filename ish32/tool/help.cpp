@@ -113,7 +113,9 @@ Exit status:
   0   success; with -t and -l: every file is intact
   1   a warning: something was left alone (an existing file kept, a file
         skipped as answered, no file matching the patterns, a .ish file
-        passed over by -r); with -t and -l: a file restores only by repair
+        passed over by -r, volumes of a set kept while others are still
+        missing); with -t and -l: a file restores only by repair, or volumes
+        of a set are in none of the inputs
   2   an error (a missing or unreadable input, no ISH text, a damaged file
         that could not be restored, a full disk, a text of several files
         for -x -o -, ...); with -t and -l: a file cannot be restored
@@ -237,7 +239,9 @@ Ctrl+C で処理をきれいに止めます。途中までの出力ファイル�
   0   成功。-t と -l では、すべてのファイルが壊れていない
   1   警告: そのままにしたものがある(既存のファイルを残した、回答どおり
         スキップした、パターンに合うファイルがない、-r で .ish ファイルを
-        とばした)。-t と -l では、修復しないと復元できないファイルがある
+        とばした、残りの巻がまだない分割ファイルの巻を保存した)。-t と -l
+        では、修復しないと復元できないファイルがある、または分割ファイルの
+        巻がどの入力にもない
   2   エラー(入力がない・読めない、ISH テキストがない、壊れたファイルを
         復元できない、ディスクがいっぱい、-x -o - に複数のファイルの
         テキスト、など)。-t と -l では、復元できないファイルがある

@@ -1,5 +1,6 @@
 #include "listing.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ansi.h"
@@ -52,7 +53,36 @@ std::string tableLine(const ListedFile& f) {
   char head[160];
   std::snprintf(head, sizeof head, "%10llu %s %-16s %-10s %-10s ", static_cast<unsigned long long>(f.size), date,
                 f.system.c_str(), f.coding.c_str(), stateWord(f.state));
+  if (f.volume) return head + f.name + " (volume " + std::to_string(f.volume) + " of " + std::to_string(f.volumes) + ")\n";
   return head + f.name + "\n";
+}
+
+std::vector<SetAcross> setsAcross(const std::vector<ListedFile>& parts) {
+  std::vector<SetAcross> out;
+  std::vector<bool> done(parts.size());
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (done[i]) continue;
+    const ListedFile& a = parts[i];
+    std::vector<bool> in(a.volumes + 1);
+    ListedFile whole = a;
+    whole.volume = 0;
+    whole.missing.clear();
+    whole.repairedRecords = 0;
+    for (size_t k = i; k < parts.size(); ++k) {
+      const ListedFile& b = parts[k];
+      if (b.name != a.name || b.size != a.size || b.volumes != a.volumes || b.mtime != a.mtime) continue;
+      done[k] = true;
+      if (b.state == 2 || b.volume > a.volumes) continue;  // a damaged copy brings nothing
+      if (!in[b.volume]) whole.repairedRecords += b.repairedRecords;
+      in[b.volume] = true;
+      whole.state = std::max(whole.state, b.state);
+    }
+    SetAcross set{std::move(whole), {}};
+    for (unsigned v = 1; v <= a.volumes; ++v)
+      if (!in[v]) set.missing.push_back(v);
+    out.push_back(std::move(set));
+  }
+  return out;
 }
 
 std::string mailLine(const ListedFile& f) {
@@ -119,6 +149,10 @@ std::string jsonSource(const std::string& source, const std::vector<ListedFile>&
     out += ", \"coding\": " + jsonString(f.coding);
     out += ", \"os\": " + jsonString(f.system);
     out += ", \"volumes\": " + std::to_string(f.volumes);
+    out += ", \"volume\": " + (f.volume ? std::to_string(f.volume) : std::string("null"));
+    out += ", \"missing\": [";
+    for (size_t m = 0; m < f.missing.size(); ++m) out += (m ? ", " : "") + std::to_string(f.missing[m]);
+    out += "]";
     out += ", \"state\": " + jsonString(stateWord(f.state));
     out += ", \"repaired_records\": " + std::to_string(f.repairedRecords);
     if (!f.mailSubject.empty() || !f.mailDate.empty())

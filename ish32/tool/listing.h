@@ -20,6 +20,8 @@ struct ListedFile {
   std::string system;  // "UNIX", ...
   std::string coding;  // "jis7", ...
   unsigned volumes = 1;
+  unsigned volume = 0;            // v: the text holds volume v of the set, not all of them
+  std::vector<uint32_t> missing;  // then the volumes it does not hold
   int state = 0;  // ISH32_STATE_*
   unsigned repairedRecords = 0;
   // the mail it came in: its Subject and Date; both empty outside a mail
@@ -31,6 +33,14 @@ const char* stateWord(int state);  // "intact", "repairable", "damaged"
 // The column heads and one line per file, names last.
 std::string tableHead();
 std::string tableLine(const ListedFile& f);
+// The sets of volumes listed from inputs that hold them in part, each once
+// as a whole file (its state the worst of its volumes), and the volumes in
+// none of the inputs (a damaged copy brings none).
+struct SetAcross {
+  ListedFile whole;
+  std::vector<uint32_t> missing;
+};
+std::vector<SetAcross> setsAcross(const std::vector<ListedFile>& parts);
 // The line above the files of one mail: "mail: SUBJECT (DATE)".
 std::string mailLine(const ListedFile& f);
 

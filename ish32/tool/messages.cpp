@@ -80,6 +80,14 @@ constexpr MsgEntry kMessages[] = {
     {Msg::Restored, {"restored into %1", "%1 に復元しました"}},
     {Msg::Appended, {"added to %1", "%1 に追加しました"}},
     {Msg::Running, {"library line: %1", "ライブラリのコマンドライン: %1"}},
+    {Msg::StdoutSetMissing, {"%1: volumes of its set are not in the input; not restored (--stdout keeps "
+                             "no volume for a later run, -o keeps them in a folder)",
+                             "%1: 分割されたファイルの巻がそろっていません。復元していません(--stdout では"
+                             "巻を後のために保存しません。-o でフォルダに保存できます)"}},
+    {Msg::TestSetMissing, {"missing from the inputs: %1; it cannot be restored from them alone",
+                           "入力にない巻があります(%1)。これらの入力だけでは復元できません"}},
+    {Msg::CompleteAcross, {"sets whose volumes are all in the inputs listed:",
+                           "一覧した入力にすべての巻がそろっている分割ファイル:"}},
     {Msg::DamagedFile, {"the file %1 is damaged beyond repair; not restored",
                         "ファイル %1 は壊れていて修復できません。復元していません"}},
     {Msg::FolderNeedsRecursive, {"(-r reads every file under it)", "(-r で中のファイルをすべて読みます)"}},
@@ -132,6 +140,8 @@ struct CodeEntry {
 
 // The library's result codes as this command tells them.
 constexpr CodeEntry kCodes[] = {
+    {ISH32_VOLUMES_KEPT, 1, {"volumes of a set were kept; others are still missing",
+                             "分割されたファイルの一部の巻を保存しました。残りの巻がまだありません"}},
     {ISH32_DISK_FULL, 2, {"no space left on the disk (or the file size limit reached)",
                           "ディスクの空きがありません(またはファイルサイズの上限に達しました)"}},
     {ISH32_READ_ONLY, 2, {"the file to be replaced is read-only", "置き換えるファイルが読み取り専用です"}},
@@ -246,6 +256,36 @@ int exitStatusOf(int16_t code) {
   for (const CodeEntry& e : kCodes)
     if (e.code == code) return e.status;
   return 2;
+}
+
+namespace {
+std::string numbers(const std::vector<uint32_t>& v, const char* sep) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) out += (i ? sep : "") + std::to_string(v[i]);
+  return out;
+}
+}  // namespace
+
+std::string volumesText(const std::string& name, unsigned volumes, const std::vector<uint32_t>& missing, Lang lang) {
+  const std::string all = std::to_string(volumes);
+  if (missing.empty())
+    return lang == Lang::Japanese ? name + ": 全" + all + "巻がそろい、ファイルを作成しました"
+                                  : name + ": all " + all + " volumes in; the file is made";
+  std::vector<uint32_t> kept;
+  for (unsigned v = 1, m = 0; v <= volumes; ++v) {
+    if (m < missing.size() && missing[m] == v) ++m;
+    else kept.push_back(v);
+  }
+  if (lang == Lang::Japanese)
+    return name + ": 全" + all + "巻のうち第" + numbers(kept, ", ") + "巻を保存しました。第" + numbers(missing, ", ") +
+           "巻がまだありません";
+  return name + ": " + (kept.size() == 1 ? "volume " : "volumes ") + numbers(kept, ", ") + " of " + all +
+         " kept; " + (missing.size() == 1 ? "volume " : "volumes ") + numbers(missing, ", ") + " still missing";
+}
+
+std::string volumeList(const std::vector<uint32_t>& volumes, unsigned of, Lang lang) {
+  if (lang == Lang::Japanese) return "全" + std::to_string(of) + "巻のうち第" + numbers(volumes, ", ") + "巻";
+  return (volumes.size() == 1 ? "volume " : "volumes ") + numbers(volumes, ", ") + " of " + std::to_string(of);
 }
 
 std::string noticeText(int16_t code, bool withError, bool folder, Lang lang) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ish32tool {
 
@@ -60,6 +61,9 @@ enum class Msg {
   Restored,            // arg: the folder
   Appended,            // arg: the file
   Running,             // arg: the line
+  StdoutSetMissing,    // arg: what is missing of the set
+  CompleteAcross,      // heading of the sets whole across the inputs listed
+  TestSetMissing,      // arg: the volumes missing (volumeList)
   DamagedFile,         // arg: the name in the text
   FolderNeedsRecursive,  // put after the system's "Is a directory"
   AlreadyIsh,          // create -r: a .ish file found
@@ -101,6 +105,11 @@ int exitStatusOf(int16_t code);
 // What the library told of one file it did not put in place, UTF-8, with
 // '\x01' where its path goes and '\x02' where the system's reason goes
 // (both already in the terminal's charset); withError: there is a reason.
+// Of a set: "NAME: volume 1 of 4 kept; volumes 2, 3, 4 still missing"
+// (missing empty: its file is made from the volumes kept).
+std::string volumesText(const std::string& name, unsigned volumes, const std::vector<uint32_t>& missing, Lang lang);
+// "volume 3 of 4", "volumes 3, 4 of 4" (Japanese: "全4巻のうち第3, 4巻").
+std::string volumeList(const std::vector<uint32_t>& volumes, unsigned of, Lang lang);
 std::string noticeText(int16_t code, bool withError, bool folder, Lang lang);
 
 // A UTF-8 text in the character set of the terminal's locale.

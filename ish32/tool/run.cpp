@@ -138,6 +138,9 @@ class Runner {
   bool firstListing_ = true;
   const Job* job_ = nullptr;    // the job that runs
   std::set<int16_t> toldCodes_;  // of its files, told one by one
+  std::set<std::string> waiting_;  // files of sets whose volumes are kept, still missing some
+  bool keptOnly_ = false;          // the job's last word on a set: volumes kept, none restored
+  std::vector<ListedFile> parts_;  // volumes of sets listed from inputs holding them in part
   bool textFound_ = false;       // a job of a folder's walk met an ISH text
 
   // The folder a restore to standard output goes into first.
@@ -156,11 +159,14 @@ class Runner {
   Spool* spool_ = nullptr;
 };
 
+// The files restored into a spool folder (not the pieces the library keeps of sets there).
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> out;
   if (DIR* d = opendir(folder.c_str())) {
     while (const dirent* e = readdir(d))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.push_back(e->d_name);
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 &&
+          !(e->d_name[0] == '.' && std::strstr(e->d_name, ".ish32-set-")))
+        out.push_back(e->d_name);
     closedir(d);
   }
   return out;
@@ -168,7 +174,11 @@ std::vector<std::string> namesIn(const std::string& folder) {
 
 // What is left in a spool folder goes, and the folder with it.
 void removeSpool(const std::string& folder) {
-  for (const std::string& n : namesIn(folder)) unlink((folder + "/" + n).c_str());
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) unlinkat(dirfd(d), e->d_name, 0);
+    closedir(d);
+  }
   rmdir(folder.c_str());
 }
 
@@ -371,6 +381,22 @@ void Runner::notice(const IshNotice* n, void* user) {
   if (!self.job_ || !n || !n->path) return;
   std::string path = n->path;
   const std::string name = path.substr(path.rfind('/') + 1);
+  if (n->code == ISH32_VOLUMES_KEPT) {
+    if (n->struct_size < offsetof(IshNotice, missing_count) + sizeof n->missing_count) return;
+    const std::vector<uint32_t> missing(n->missing, n->missing + n->missing_count);
+    if (self.spool_) {
+      // the spool goes with what it kept
+      if (!missing.empty()) self.spool_->notices.push_back({n->code, 0, name});
+      return;
+    }
+    // a set still waiting for volumes when the run ends is a warning
+    if (missing.empty()) self.waiting_.erase(path);
+    else self.waiting_.insert(path);
+    self.keptOnly_ = !missing.empty();
+    if (missing.empty() ? self.plan_.verbose : !self.plan_.quiet)
+      self.say(self.labelOf(*self.job_), forTerminal(volumesText(name, n->volumes, missing, self.lang_)), true);
+    return;
+  }
   if (self.spool_) {
     // told once the call is over, about the text: the spool's paths are ours
     self.spool_->notices.push_back({n->code, n->error, name});
@@ -392,6 +418,7 @@ int Runner::report(const Job& j, int16_t code) {
     textFound_ = true;
     if (plan_.verbose && !plan_.lineForm && (plan_.mode == Mode::Create || plan_.mode == Mode::Restore)) {
       if (plan_.mode == Mode::Restore) {
+        if (keptOnly_) return 0;
         say(labelOf(j), text(Msg::Restored, lang_, j.outputFolder));
       } else if (j.toStdout) {
         say(labelOf(j), text(Msg::Made, lang_, text(Msg::StdoutName, lang_)));
@@ -477,6 +504,7 @@ int Runner::runJob(const Job& j) {
   meter_.begin(labelOf(j));
   job_ = &j;
   toldCodes_.clear();
+  keptOnly_ = false;
   struct Done {
     const Job*& job;
     ~Done() { job = nullptr; }
@@ -520,6 +548,10 @@ int16_t Runner::listFiles(const Job& j, std::vector<ListedFile>& files) {
                                       f.system = e->system;
                                       f.coding = e->coding;
                                       f.volumes = e->volumes;
+                                      if (e->struct_size >= offsetof(IshFileEntry, missing_count) + sizeof e->missing_count) {
+                                        f.volume = e->volume;
+                                        f.missing.assign(e->missing, e->missing + e->missing_count);
+                                      }
                                       f.state = e->state;
                                       f.repairedRecords = e->repaired_records;
                                       // (a library of before the mail fields has none)
@@ -557,6 +589,8 @@ int Runner::list(const Job& j) {
   std::vector<ListedFile> files;
   const int16_t code = listFiles(j, files);
   if (j.found && code == ISH32_NOT_ARCHIVE_FILE) return 0;
+  for (const ListedFile& f : files)
+    if (f.volume) parts_.push_back(f);
   const std::string source = j.fromStdin ? "-" : j.input;
   if (plan_.format == Format::Json) {
     std::optional<std::string> error;
@@ -592,6 +626,7 @@ int Runner::test(const Job& j) {
   const int16_t code = listFiles(j, files);
   if (j.found && code == ISH32_NOT_ARCHIVE_FILE) return 0;
   for (const ListedFile& f : files) {
+    if (f.volume) parts_.push_back(f);
     if (f.state == ISH32_STATE_DAMAGED) {
       say(labelOf(j), withPath(text(Msg::TestDamaged, lang_, "\x01"), f.name), true);
     } else if (f.state == ISH32_STATE_REPAIRABLE && !plan_.quiet) {
@@ -641,7 +676,9 @@ int Runner::restoreToStdout(const Job& j) {
     say(labelOf(j), text(Msg::MoreThanOneFile, lang_));
   } else if (!spool.notices.empty()) {
     const Spool::Left& n = spool.notices.front();
-    if (n.code == ISH32_CANNOT_CORRECT) {
+    if (n.code == ISH32_VOLUMES_KEPT) {
+      say(labelOf(j), forTerminal(text(Msg::StdoutSetMissing, lang_, n.name)), true);
+    } else if (n.code == ISH32_CANNOT_CORRECT) {
       say(labelOf(j), withPath(text(Msg::DamagedFile, lang_, "\x01"), n.name), true);
     } else if (n.code == ISH32_DISK_FULL) {
       say(labelOf(j), withPath(text(Msg::StdoutSpoolFull, lang_, "\x01"), dir), true);
@@ -760,6 +797,25 @@ int Runner::run() {
     if (plan_.failFast && status >= 2) break;
   }
   if (json) std::printf("\n]\n");
+  if ((plan_.mode == Mode::List || plan_.mode == Mode::Test) && !gStop) {
+    // sets whose volumes came in several inputs: whole once, or what they miss
+    std::string out;
+    for (const SetAcross& s : setsAcross(parts_)) {
+      if (s.missing.empty()) {
+        if (plan_.mode == Mode::List && !json) out += tableLine(s.whole);
+        continue;
+      }
+      worst = std::max(worst, 1);
+      if (plan_.mode == Mode::Test && !plan_.quiet)
+        say(s.whole.name, forTerminal(text(Msg::TestSetMissing, lang_, volumeList(s.missing, s.whole.volumes, lang_))),
+            true);
+    }
+    if (!out.empty()) {
+      out = "\n" + forTerminal(text(Msg::CompleteAcross, lang_)) + "\n" + tableHead() + out;
+      std::fwrite(out.data(), 1, out.size(), stdout);
+    }
+  }
+  if (!waiting_.empty()) worst = std::max(worst, 1);
   IshSetProgressCallback(nullptr, nullptr);
   IshSetNoticeCallback(nullptr, nullptr);
   if (tty_ >= 0) close(tty_);

@@ -7,9 +7,11 @@ Run by ctest, one class per test: cli_test.py CLASS. ISH32_TOOL names the
 command, ISH32_VECTORS the test texts, ISH32_COMPLETION the completion file,
 ISH32_KILLPOINT the fault injector (tests/killpoint.c).
 """
+import itertools
 import json
 import os
 import pty
+import re
 import resource
 import select
 import shutil
@@ -448,7 +450,7 @@ class Listing(ToolTest):
         abc = doc[0]["files"][0]
         self.assertEqual(abc, {"name": "abc.txt", "header_name": "abc.txt", "long_name": "abc.txt", "size": 3,
                                "time": "2024-05-06T07:08:10+09:00", "coding": "jis7", "os": "UNIX", "volumes": 1,
-                               "state": "intact", "repaired_records": 0})
+                               "volume": None, "missing": [], "state": "intact", "repaired_records": 0})
         self.assertEqual(doc[1]["files"][0]["state"], "repairable")
         self.assertGreater(doc[1]["files"][0]["repaired_records"], 0)
         # a multi-volume set, and standard input
@@ -494,7 +496,11 @@ class Testing(Bilingual):
             (["d1.txt"], 1, repaired("d1.txt"), ("", "")),
             (["pair.ish", "d1.txt"], 1, repaired("d1.txt"), ("", "")),
             (["d5.txt"], 2, unrestorable("d5.txt"), ("", "")),
-            (["half.i01"], 2, unrestorable("half.i01"), ("", "")),
+            # half a set: not damaged, and not to be restored from it alone
+            (["half.i01"], 1, ("ish32: rand64k.bin: missing from the inputs: volumes 3, 4 of 4; "
+                               "it cannot be restored from them alone\n",
+                               "ish32: rand64k.bin: 入力にない巻があります(全4巻のうち第3, 4巻)。"
+                               "これらの入力だけでは復元できません\n"), ("", "")),
             (["mail.txt"], 2, tuple(a + b for a, b in zip(unrestorable("mail.txt"), repaired("mail.txt"))), ("", "")),
             (["plain.txt", "pair.ish"], 2, no_text("plain.txt"), no_text("plain.txt")),
         ]
@@ -520,6 +526,208 @@ class Testing(Bilingual):
                              "ish32: pair.ish: ファイル one.bin は壊れていません\n"))
         # nothing made, nothing touched
         self.assertEqual(stamps(), before)
+
+
+def volume(v):
+    return vector(f"encoded/rand64k.jis7.msdos.mv400.i0{v}")
+
+
+def without_lines(text, first, last):
+    """The text with its lines first..last (1-based) gone: past what a block's V and D rebuild."""
+    lines = text.split(b"\n")
+    return b"\n".join(lines[:first - 1] + lines[last:])
+
+
+class Volumes(Bilingual):
+    """A set of four volumes, each in a text of its own (a set posted to a board over four days):
+    volumes kept in the output folder until the last one comes, whatever the order and the calls."""
+
+    def setUp(self):
+        super().setUp()
+        self.whole = vector("inputs/rand64k.bin")
+        for v in range(1, 5):
+            self.put(f"post{v}.txt", volume(v))
+        os.mkdir(self.path("out"))
+
+    def restore(self, *inputs, lang="en", env=None):
+        return self.run_tool(["-x", "-o", "out"] + list(inputs), env=env or self.env_for(lang))
+
+    def pieces(self):
+        return [n for n in self.entries("out") if n.startswith(".rand64k.bin.ish32-set-")]
+
+    def assert_made(self):
+        self.assertEqual(self.entries("out"), ["rand64k.bin"])
+        self.assertEqual(self.read("out/rand64k.bin"), self.whole)
+
+    def test_four_inputs_in_every_order(self):
+        for order in itertools.permutations(range(1, 5)):
+            with self.subTest(order=order):
+                for n in self.entries("out"):
+                    os.remove(self.path("out", n))
+                r = self.restore(*[f"post{v}.txt" for v in order])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assert_made()
+                told = r.stderr.decode().splitlines()
+                rest = ", ".join(str(v) for v in range(1, 5) if v != order[0])
+                self.assertEqual(len(told), 3, told)
+                self.assertEqual(told[0], f"ish32: post{order[0]}.txt: rand64k.bin: volume {order[0]} of 4 kept; "
+                                          f"volumes {rest} still missing")
+                last = order[3]
+                self.assertEqual(told[2], f"ish32: post{order[2]}.txt: rand64k.bin: volumes "
+                                          f"{', '.join(str(v) for v in range(1, 5) if v != last)} of 4 kept; "
+                                          f"volume {last} still missing")
+
+    def test_two_calls_of_two_volumes_in_both_languages(self):
+        told = {
+            "en": ["ish32: post3.txt: rand64k.bin: volume 3 of 4 kept; volumes 1, 2, 4 still missing",
+                   "ish32: post1.txt: rand64k.bin: volumes 1, 3 of 4 kept; volumes 2, 4 still missing",
+                   "ish32: post4.txt: rand64k.bin: volumes 1, 3, 4 of 4 kept; volume 2 still missing"],
+            "ja": ["ish32: post3.txt: rand64k.bin: 全4巻のうち第3巻を保存しました。第1, 2, 4巻がまだありません",
+                   "ish32: post1.txt: rand64k.bin: 全4巻のうち第1, 3巻を保存しました。第2, 4巻がまだありません",
+                   "ish32: post4.txt: rand64k.bin: 全4巻のうち第1, 3, 4巻を保存しました。第2巻がまだありません"],
+        }
+        for lang in ("en", "ja"):
+            with self.subTest(lang=lang):
+                for n in self.entries("out"):
+                    os.remove(self.path("out", n))
+                r = self.restore("post3.txt", "post1.txt", lang=lang)
+                # nothing under a real name yet: a warning
+                self.assertEqual((r.returncode, r.stderr.decode().splitlines()), (1, told[lang][:2]))
+                self.assertEqual(len(self.pieces()), 1)
+                self.assertEqual(self.entries("out"), self.pieces())
+                r = self.restore("post4.txt", "post2.txt", lang=lang)
+                self.assertEqual((r.returncode, r.stderr.decode().splitlines()), (0, told[lang][2:]))
+                self.assert_made()
+
+    def test_a_volume_lost_is_named_and_listed(self):
+        r = self.restore("post1.txt", "post2.txt", "post4.txt")
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.decode().splitlines()[-1],
+                         "ish32: post4.txt: rand64k.bin: volumes 1, 2, 4 of 4 kept; volume 3 still missing")
+        self.assertEqual(self.entries("out"), self.pieces())
+        # a listing: each volume of its set; -t: what is missing
+        lst = self.run_tool(["-l", "post4.txt", "post1.txt", "post2.txt"])
+        self.assertEqual(lst.returncode, 1)
+        names = [l.split("  ")[-1].strip() for l in lst.stdout.decode().splitlines() if "rand64k" in l]
+        self.assertEqual(names, ["rand64k.bin (volume 4 of 4)", "rand64k.bin (volume 1 of 4)",
+                                 "rand64k.bin (volume 2 of 4)"])
+        t = self.run_tool(["-t", "post4.txt", "post1.txt", "post2.txt"])
+        self.assertEqual((t.returncode, t.stderr.decode()),
+                         (1, "ish32: rand64k.bin: missing from the inputs: volume 3 of 4; "
+                             "it cannot be restored from them alone\n"))
+        j = json.loads(self.run_tool(["-l", "--format=json", "post2.txt"]).stdout)[0]["files"][0]
+        self.assertEqual((j["volume"], j["volumes"], j["missing"], j["state"]), (2, 4, [1, 3, 4], "intact"))
+        # the whole set across the inputs listed: shown once, as complete
+        lst = self.run_tool(["-l", "post4.txt", "post1.txt", "post3.txt", "post2.txt"])
+        self.assertEqual(lst.returncode, 0)
+        out = lst.stdout.decode()
+        whole = out[out.index("sets whose volumes are all in the inputs listed:"):].splitlines()
+        self.assertEqual(len(whole), 3)
+        self.assertTrue(whole[2].endswith(" intact     rand64k.bin"), whole)
+        # the lost one comes: the file, and nothing else
+        r = self.restore("post3.txt")
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assert_made()
+
+    def test_a_volume_twice_and_a_damaged_copy(self):
+        bad = without_lines(volume(2), 10, 16)
+        self.put("bad2.txt", bad)
+        self.put("twice2.txt", bad + volume(2))
+        # the damaged copy alone: damaged, and nothing of it kept
+        r = self.restore("post1.txt", "bad2.txt")
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stderr.decode().splitlines()[-1],
+                         "ish32: bad2.txt: the file rand64k.bin is damaged beyond repair; not restored")
+        self.assertEqual(len(self.pieces()), 1)
+        # a volume twice; in one text, the intact copy after a damaged one
+        r = self.restore("post3.txt", "post3.txt", "twice2.txt", "post4.txt")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assert_made()
+        # the damaged copy in a text of the whole set, after the set's own
+        os.remove(self.path("out", "rand64k.bin"))
+        self.put("all.txt", volume(1) + bad + volume(3) + volume(2) + volume(4))
+        r = self.restore("all.txt")
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assert_made()
+
+    def test_a_piece_whose_set_then_comes_whole(self):
+        self.assertEqual(self.restore("post2.txt").returncode, 1)
+        self.put("all.txt", b"".join(volume(v) for v in (1, 2, 3, 4)))
+        r = self.restore("all.txt")
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assert_made()
+
+    def test_the_classic_converters_intermediate_file_is_finished(self):
+        # our piece has the layout of the classic's BASE.#NN
+        self.assertEqual(self.restore("post1.txt", "post2.txt").returncode, 1)
+        os.rename(self.path("out", self.pieces()[0]), self.path("out", "rand64k.#00"))
+        data = self.read("out/rand64k.#00")
+        self.assertEqual(data[65536 + 32:65536 + 66], b"ID block for multi volume ish file")
+        self.assertEqual(data[65536 + 224], 0b11)
+        r = self.restore("post4.txt", "post3.txt")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assert_made()
+
+    def test_a_folder_that_cannot_hold_the_piece(self):
+        tool, as_user = self.as_another_user()
+        os.chmod(self.path("out"), 0o555)
+        for n in ("post1.txt",):
+            os.chmod(self.path(n), 0o644)
+        r = subprocess.run([tool, "-x", "-o", "out", "post1.txt"], cwd=self.dir, env=self.env_for("en"),
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60, preexec_fn=as_user)
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stderr.decode(), "ish32: out/rand64k.bin: cannot be made: its folder is read-only\n")
+        self.assertEqual(self.entries("out"), [])
+        self.assertEqual(self.read("post1.txt"), volume(1))
+
+    def test_a_kill_at_any_point_leaves_the_old_piece_or_the_new_and_never_a_wrong_file(self):
+        self.assertTrue(KILLPOINT, "ISH32_KILLPOINT names the fault injector")
+        inject = {"LD_PRELOAD": KILLPOINT,
+                  "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
+        state = lambda: {n: self.read("out/" + n) for n in self.entries("out")}
+        def put_state(s):
+            for n in self.entries("out"):
+                os.remove(self.path("out", n))
+            for n, data in s.items():
+                with open(self.path("out", n), "wb") as f:
+                    f.write(data)
+        # the states the calls go through: volume 1 kept, 1 and 3, 1 to 3, the file
+        self.assertEqual(self.restore("post1.txt").returncode, 1)
+        states = [state()]
+        for step in ("post3.txt", "post2.txt", "post4.txt"):
+            self.restore(step)
+            states.append(state())
+        self.assertEqual(states[-1], {"rand64k.bin": self.whole})
+        trace = self.path("trace")
+        for k, step in enumerate(("post3.txt", "post2.txt", "post4.txt")):
+            before, after = states[k], states[k + 1]
+            put_state(before)
+            if os.path.exists(trace):
+                os.remove(trace)
+            self.restore(step, env=dict(self.env, ISH32_TRACE=trace, **inject))
+            with open(trace) as f:
+                calls = [l.strip() for l in f if l.strip() != "thread"]
+            self.assertTrue(any(c.startswith("rename") or c.startswith("link") for c in calls), calls)
+            seen = {}
+            for call in calls:
+                seen[call] = seen.get(call, 0) + 1
+                with self.subTest(step=step, kill=f"{call}:{seen[call]}"):
+                    put_state(before)
+                    r = self.restore(step, env=dict(self.env, ISH32_KILL_AFTER=f"{call}:{seen[call]}", **inject))
+                    self.assertEqual(r.returncode, -signal.SIGKILL)
+                    now = state()
+                    # never a wrong file; the piece the old one or the new one, never torn
+                    if "rand64k.bin" in now:
+                        self.assertEqual(now["rand64k.bin"], self.whole)
+                    # (a hidden file of the killed call, which the next call sweeps, aside)
+                    ours = lambda s: {n: d for n, d in s.items() if re.fullmatch(r"\.rand64k\.bin\.ish32-set-[0-9a-f-]+", n)}
+                    piece, old, new = ours(now), ours(before), ours(after)
+                    self.assertIn(piece, [old, new])
+                    # and the next calls go on from there
+                    for v in ("post4.txt", "post2.txt", "post3.txt"):
+                        self.restore(v)
+                    self.assertEqual(self.read("out/rand64k.bin"), self.whole)
+                    self.assertFalse(any(".ish32-" in n and ".ish32-set-" not in n for n in self.entries("out")))
 
 
 class Stdout(Bilingual):
