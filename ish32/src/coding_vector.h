@@ -108,12 +108,15 @@ inline void storeRecord(uint8_t* rec, const V (&piece)[N], V head) {
 #if defined(ISH32_PATH_RECORD_CRC)
 // Where the path checks a record's CRC from its pieces (x86/record_crc.h),
 // nothing reads the record back as whole vectors: each piece is stored
-// where it lands, the next store over the zeros after it, and the head
-// first (the fewest stores).
+// where it lands, the next store over the zeros after it, then the head
+// bytes (the fewest stores).
 template <int At0, int W, size_t N>
 inline void storePieces(uint8_t* rec, const V (&piece)[N], V head) {
-  if constexpr (At0 > 0) store(rec, head);
   for (size_t u = 0; u < N; ++u) store(rec + At0 + W * u, piece[u]);
+  if constexpr (At0 > 0) {
+    const uint32_t h = static_cast<uint32_t>(_mm_cvtsi128_si32(head));
+    std::memcpy(rec, &h, At0);
+  }
 }
 template <unsigned L, int At0, int W, size_t N, size_t... U>
 inline V recordProducts(const V (&piece)[N], V head, std::index_sequence<U...>) {

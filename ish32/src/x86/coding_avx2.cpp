@@ -99,14 +99,17 @@ inline __m128i recordPart(const __m128i* piece, std::index_sequence<K...>) {
 
 // The record's CRC is checked from its pieces (x86/record_crc.h), so
 // nothing reads the record back as whole vectors: each piece is stored
-// where it lands, the next store over the zeros after it, and the head
-// first (the fewest stores).
+// where it lands, the next store over the zeros after it, then the head
+// bytes (the fewest stores).
 template <int At0, int W, size_t N>
 inline void storePieces(uint8_t* rec, const V (&v)[N], __m128i head) {
-  if constexpr (At0 > 0) _mm_storeu_si128(reinterpret_cast<__m128i*>(rec), head);
   for (size_t u = 0; u < N; ++u) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(rec + At0 + W * 2 * u), _mm256_castsi256_si128(v[u]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(rec + At0 + W * (2 * u + 1)), _mm256_extracti128_si256(v[u], 1));
+  }
+  if constexpr (At0 > 0) {
+    const uint32_t h = static_cast<uint32_t>(_mm_cvtsi128_si32(head));
+    std::memcpy(rec, &h, At0);
   }
 }
 // A piece's products; none for a piece wholly past the record (zero in a
