@@ -334,6 +334,29 @@ TEST(ReadAhead, LongTextOfALongInputIsReadAheadAsItComes) {
   EXPECT_EQ(today.rfind(ok, 0), 0u) << today;
 }
 
+// A file on disk: its workers read their pieces at their places (pread).
+TEST(ReadAhead, FileReadAtItsPlacesRestoresTheSameFiles) {
+  const TempDir dir;
+  const unsigned before = threadsOfProcess();
+  for (const auto& [name, text] : longInputs()) {
+    const std::string path = dir.path() + "/in.ish";
+    writeFile(path, text);
+    std::string today, ahead;
+    {
+      Threads t("1");
+      Collector c;
+      today = outcomeLog(c.files, decodePath(path, c));
+    }
+    {
+      Threads t("3");
+      Collector c;
+      ahead = outcomeLog(c.files, decodePath(path, c));
+    }
+    EXPECT_EQ(ahead, today) << name;
+  }
+  EXPECT_EQ(threadsSettleAt(before), before);
+}
+
 TEST(ReadAhead, DecoderRestoresTheSameFiles) {
   const unsigned before = threadsOfProcess();
   auto all = inputs();
