@@ -22,7 +22,10 @@
 # every command then runs on that one core, and the rows carry the goals of
 # the tool on one core; two more rows then show the part of those times no
 # coding can save: the same files copied by cat (the text for encode, the
-# file for decode) against the same peers.
+# file for decode) against the same peers. Unpinned, the restores on the
+# read-ahead's threads are set against ISH32_THREADS=1 (THREADS_MIB, 256, of
+# input): their processor time, and their wall time with a busy loop on
+# every processor.
 set -euo pipefail
 
 if [ -n "${CORE:-}" ] && [ -z "${ISH32_BENCH_PINNED:-}" ]; then
@@ -44,7 +47,8 @@ if [ -z "$tmp" ]; then
   if [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp=/dev/shm; else tmp=/tmp; fi
 fi
 work=$(mktemp -d "$tmp/ish32-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+busy=()  # the busy loops of the read-ahead rows, while they run
+trap 'kill "${busy[@]}" 2>/dev/null; rm -rf "$work"' EXIT INT TERM
 
 # Wall time of "$@" in microseconds, into $elapsed (bash's own clock, and no
 # subshell: no process but the command's).
@@ -134,6 +138,75 @@ if [ -n "${ISH32_BENCH_PINNED:-}" ]; then
   rm -f "$work/copy.ish" "$work/copy.bin"
 fi
 rm -f "$work/input.b64" "$work/back.b64" "$work/back/input.bin"
+
+# --- decode on the read-ahead's threads -----------------------------------------
+# The processor time (user + sys, of the finished process) of a restore on
+# the threads the machine allows against the same restore with
+# ISH32_THREADS=1, then both wall times with a busy loop on every processor
+# (started here, stopped after the rows). Not when pinned: the threads would
+# share the one core.
+threads_rows() {
+  [ -z "${ISH32_BENCH_PINNED:-}" ] || return 0
+  local tin=$work/threads.bin mib=${THREADS_MIB:-256} coding word i child=0
+  head -c "$((mib * 1048576))" /dev/urandom > "$tin"
+  mkdir -p "$work/tish" "$work/tback"
+  # processor time of the shell's finished children so far, in
+  # microseconds, into $child (times runs in this shell, not a subshell)
+  child_us() {
+    times > "$work/times"
+    child=$(awk 'END {
+      s = 0
+      for (i = 1; i <= NF; i++) { split($i, p, "m"); sub("s", "", p[2]); s += p[1] * 60 + p[2] }
+      printf "%.0f", s * 1e6 }' "$work/times")
+  }
+  # pair_cpu NAME GOAL A B: as pair, with the processor time of each run
+  pair_cpu() {
+    local name=$1 goal=$2 a=$3 b=$4 c0 c1 ta tb
+    if [ -n "${ROWS:-}" ] && ! grep -qE -- "$ROWS" <<<"$name"; then return 0; fi
+    local -a as=() bs=() rs=()
+    "$a" >/dev/null 2>&1 || true
+    "$b" >/dev/null 2>&1 || true
+    for ((i = 0; i < pairs; i++)); do
+      child_us; c0=$child; "$a" >/dev/null 2>&1 || true; child_us; ta=$((child - c0))
+      child_us; c0=$child; "$b" >/dev/null 2>&1 || true; child_us; tb=$((child - c0))
+      as+=("$ta"); bs+=("$tb")
+      rs+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.6f", a / b }')")
+    done
+    local ma mb mr lo hi
+    ma=$(printf '%s\n' "${as[@]}" | median)
+    mb=$(printf '%s\n' "${bs[@]}" | median)
+    mr=$(printf '%s\n' "${rs[@]}" | median)
+    lo=$(printf '%s\n' "${rs[@]}" | sort -g | head -n 1)
+    hi=$(printf '%s\n' "${rs[@]}" | sort -g | tail -n 1)
+    awk -v n="$name" -v a="$ma" -v b="$mb" -v r="$mr" -v lo="$lo" -v hi="$hi" -v g="$goal" \
+      'BEGIN { printf "%-26s %10.4f %10.4f %7.2f  %5.2f-%-5.2f  %6s\n", n, a / 1e6, b / 1e6, r, lo, hi, g }'
+  }
+  echo
+  echo "read-ahead threads: $mib MiB of random bytes; the threads the machine allows against ISH32_THREADS=1"
+  header "threads / one thread" "1 thr"
+  for coding in s7 s8 ss sn; do
+    case $coding in s7) word=jis7 ;; s8) word=jis8 ;; ss) word=shift-jis ;; sn) word=non-kana ;; esac
+    rm -f "$work/tish/threads.ish"
+    "$tool" "$tin /f=$work/tish /n /t50 /u /$coding" >/dev/null
+    dec_threads() { rm -f "$work/tback/threads.bin"; env -u ISH32_THREADS "$tool" "$work/tish/threads.ish /f=$work/tback /a"; }
+    dec_one() { rm -f "$work/tback/threads.bin"; ISH32_THREADS=1 "$tool" "$work/tish/threads.ish /f=$work/tback /a"; }
+    dec_threads
+    cmp -s "$tin" "$work/tback/threads.bin" || { echo "ish32 $word round trip on threads failed" >&2; exit 1; }
+    pair_cpu "cpu time $word" "1.20" dec_threads dec_one
+    local k
+    busy=()
+    for ((k = 0; k < $(nproc); k++)); do
+      bash -c 'while :; do :; done' &
+      busy+=($!)
+    done
+    pair "wall, busy machine $word" "1.00" dec_threads dec_one
+    kill "${busy[@]}" 2>/dev/null || true
+    wait "${busy[@]}" 2>/dev/null || true
+    busy=()
+  done
+  rm -rf "$tin" "$work/tish" "$work/tback"
+}
+threads_rows
 
 # --- a mail log --------------------------------------------------------------
 # Mails of prose (short and long lines, quoted replies, mail headers) with

@@ -73,8 +73,9 @@ inline V expandBits(unsigned m) {
 inline unsigned bitsOf(V m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
 
 // A decoded record is stored a vector at a time from its start (16 bytes at
-// 0, 16, 32 ...), as the record check reads it back (crc.h): a read that
-// takes one whole store waits for no store to reach the cache. The kernels
+// 0, 16, 32 ...) where the path checks it after it is stored, as the record
+// check reads it back (crc.h): a read that takes one whole store waits for
+// no store to reach the cache. The kernels
 // make it in pieces of W bytes (zero after them in their vector), piece u
 // for record bytes At0 + W u on; each vector of the record is put together
 // from the pieces that reach into it, and a head for its first bytes.
@@ -102,6 +103,66 @@ inline void storeVectors(uint8_t* rec, const V (&piece)[N], V head, std::index_s
 template <unsigned L, int At0, int W, size_t N>
 inline void storeRecord(uint8_t* rec, const V (&piece)[N], V head) {
   storeVectors<At0, W>(rec, piece, head, std::make_index_sequence<(L + 15) / 16>{});
+}
+
+#if defined(ISH32_PATH_RECORD_CRC)
+// Where the path checks a record's CRC from its pieces (x86/record_crc.h),
+// nothing reads the record back as whole vectors: each piece is stored
+// where it lands, the next store over the zeros after it, then the head
+// bytes (the fewest stores).
+template <int At0, int W, size_t N>
+inline void storePieces(uint8_t* rec, const V (&piece)[N], V head) {
+  for (size_t u = 0; u < N; ++u) store(rec + At0 + W * u, piece[u]);
+  if constexpr (At0 > 0) {
+    const uint32_t h = static_cast<uint32_t>(_mm_cvtsi128_si32(head));
+    std::memcpy(rec, &h, At0);
+  }
+}
+template <unsigned L, int At0, int W, size_t N, size_t... U>
+inline V recordProducts(const V (&piece)[N], V head, std::index_sequence<U...>) {
+  // the head and the first piece in one vector
+  static_assert(At0 + W <= 16);
+  V acc = x86::pieceProducts<L, 0>(At0 > 0 ? _mm_or_si128(head, _mm_slli_si128(piece[0], At0)) : piece[0]);
+  ((acc = U == 0 ? acc : _mm_xor_si128(acc, x86::pieceProducts<L, At0 + W * static_cast<int>(U)>(piece[U]))), ...);
+  return acc;
+}
+// The record stored and its CRC checked by its 16-byte blocks.
+template <unsigned L, int At0, int W, size_t N, size_t... B>
+inline bool alignedChecked(uint8_t* rec, const V (&piece)[N], V head, std::index_sequence<B...>) {
+  V acc = zero();
+  ((acc = _mm_xor_si128(acc, [&] {
+      const V r = _mm_or_si128(recordVector<At0, W, static_cast<int>(B)>(piece, std::make_index_sequence<N>{}),
+                               B == 0 ? head : zero());
+      store(rec + 16 * B, r);
+      return x86::pieceProducts<L, 16 * static_cast<int>(B)>(r);
+    }())),
+   ...);
+  return x86::recordRight<L>(acc);
+}
+// The vectors a record's CRC is folded from: its pieces (the head in the
+// first), or its 16-byte blocks where these are fewer (jis7's 13-byte
+// pieces), put together as the record is stored.
+template <unsigned L, int At0, int W, size_t N>
+constexpr bool kFoldBlocks = [] {
+  size_t pieces = 0;
+  for (size_t u = 0; u < N; ++u) pieces += At0 + W * static_cast<int>(u) < static_cast<int>(L);
+  return pieces > (L + 15) / 16;
+}();
+#endif
+// The record of L bytes from its pieces and head, stored; with Check, its
+// CRC checked too (false: wrong) where the path can.
+template <bool Check, unsigned L, int At0, int W, size_t N>
+inline bool putRecord(uint8_t* rec, const V (&piece)[N], V head) {
+#if defined(ISH32_PATH_RECORD_CRC)
+  if constexpr (Check && kFoldBlocks<L, At0, W, N>) return alignedChecked<L, At0, W>(rec, piece, head, std::make_index_sequence<(L + 15) / 16>{});
+  storePieces<At0, W>(rec, piece, head);
+  if constexpr (Check) return x86::recordRight<L>(recordProducts<L, At0, W>(piece, head, std::make_index_sequence<N>{}));
+  return true;
+#else
+  static_assert(!Check, "a record checked from its pieces needs the path's carry-less CRC");
+  storeRecord<L, At0, W>(rec, piece, head);
+  return true;
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -166,6 +227,7 @@ unsigned encJis7(const uint8_t* rec, uint8_t* o) {
   return 78;
 }
 
+template <bool Check>
 bool decJis7(const uint8_t* line, uint8_t* rec) {
   int bad = 0;
   uint32_t head = 0;
@@ -188,9 +250,9 @@ bool decJis7(const uint8_t* line, uint8_t* rec) {
     const V p = _mm_mullo_epi32(_mm_madd_epi16(v, d32(0x20000001)), spread);
     piece[u] = _mm_or_si128(_mm_shuffle_epi8(p, even), _mm_shuffle_epi8(p, odd));
   }
-  storeRecord<63, 3, 13>(rec, piece, _mm_cvtsi32_si128(static_cast<int>(head)));
+  const bool crc = putRecord<Check, 63, 3, 13>(rec, piece, _mm_cvtsi32_si128(static_cast<int>(head)));
   // bit 504, past the record, is zero in every genuine line
-  return bad >= 0 && !_mm_movemask_epi8(badv) && rec[63] == 0;
+  return bad >= 0 && !_mm_movemask_epi8(badv) && rec[63] == 0 && crc;
 }
 
 // ---------------------------------------------------------------------------
@@ -218,6 +280,7 @@ inline V pack7(V x) {
                       _mm_shuffle_epi8(y, _mm_setr_epi8(-1, -1, -1, 4, 5, 6, 7, -1, -1, -1, 12, 13, 14, 15, -1, -1)));
 }
 
+template <bool Check>
 bool decJis8(const uint8_t* line, uint8_t* rec) {
   V badv = zero();
   V piece[5];
@@ -228,9 +291,9 @@ bool decJis8(const uint8_t* line, uint8_t* rec) {
     badv = _mm_or_si128(badv, _mm_cmpeq_epi8(k, zero()));
     piece[u] = pack7(_mm_sub_epi8(k, b8(1)));
   }
-  storeRecord<69, 0, 14>(rec, piece, zero());
+  const bool crc = putRecord<Check, 69, 0, 14>(rec, piece, zero());
   // bit 552, past the record, is zero in every genuine line
-  return !_mm_movemask_epi8(badv) && rec[69] == 0;
+  return !_mm_movemask_epi8(badv) && rec[69] == 0 && crc;
 }
 
 // ---------------------------------------------------------------------------
@@ -278,6 +341,7 @@ inline V pack15(V v) {
                       _mm_shuffle_epi8(y, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, 8, 9, 10, 11, 12, 13, 14, 15, -1)));
 }
 
+template <bool Check>
 bool decShiftJis(const uint8_t* line, uint8_t* rec) {
   const int v0 = alpha::K.inv[line[0]];
   if (v0 < 0) return false;
@@ -320,8 +384,7 @@ bool decShiftJis(const uint8_t* line, uint8_t* rec) {
   if (x < 0) return false;
   // the last 7 bits at bit 577: byte 72
   piece[4] = _mm_or_si128(piece[4], _mm_slli_si128(_mm_cvtsi32_si128(x << 1), 12));
-  storeRecord<73, 0, 15>(rec, piece, zero());
-  return true;
+  return putRecord<Check, 73, 0, 15>(rec, piece, zero());
 }
 
 // ---------------------------------------------------------------------------
@@ -404,6 +467,7 @@ unsigned encNonKana(const uint8_t* rec, uint8_t* o) {
   return 79;
 }
 
+template <bool Check>
 bool decNonKana(const uint8_t* line, uint8_t* rec) {
   const int b0 = alpha::N.inv[line[0]];
   if (b0 < 0) return false;
@@ -475,15 +539,26 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
   groups[4] = _mm_and_si128(groups[4], _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0));
   V piece[5];
   for (unsigned v = 0; v < 5; ++v) piece[v] = pack7(groups[v]);
-  storeRecord<69, 1, 14>(rec, piece, _mm_cvtsi32_si128(b0));
-  return true;
+  return putRecord<Check, 69, 1, 14>(rec, piece, _mm_cvtsi32_si128(b0));
 }
 
 }  // namespace
 
+#if defined(ISH32_PATH_RECORD_CRC)
 extern const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
-                                       {decJis7, decJis8, decShiftJis, decNonKana},
+                                       {decJis7<false>, decJis8<false>, decShiftJis<false>, decNonKana<false>},
+                                       {decJis7<true>, decJis8<true>, decShiftJis<true>, decNonKana<true>},
+                                       {}};
+// for a processor without the carry-less multiplication
+extern const CodingKernels kPlainKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
+                                            {decJis7<false>, decJis8<false>, decShiftJis<false>, decNonKana<false>},
+                                            {},
+                                            {}};
+#else
+extern const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
+                                       {decJis7<false>, decJis8<false>, decShiftJis<false>, decNonKana<false>},
                                        {},
                                        {}};
+#endif
 
 }  // namespace ish32::ISH32_PATH_NS

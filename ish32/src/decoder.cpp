@@ -820,7 +820,10 @@ Result decodePath(const std::string& path, DecodeHandler& handler, const DecodeO
   const ssize_t h = pread(fd.fd, head, std::min<uint64_t>(sizeof head, size), 0);
   const InputKind kind = sniffInput(head, h > 0 ? static_cast<size_t>(h) : 0);
   auto watch = std::make_shared<InputWatch>();
-  Scanner sc(readerFor(fdReader(fd.fd, size), kind, watch, false), planFor(options, size), pieceOf(options));
+  // (a text read as it stands: the read-ahead's workers read their pieces at their places)
+  const bool asItStands = kind.text == InputKind::Text::Bytes && !kind.mail;
+  Scanner sc(readerFor(fdReader(fd.fd, size), kind, watch, false), planFor(options, size), pieceOf(options), nullptr,
+             asItStands ? fdPosReader(fd.fd, size) : PosReader{});
   Run run(handler, options, &path, size);
   run.input(kind, watch, fd.fd);
   return run.scan(sc);

@@ -39,6 +39,24 @@ Reader fdReader(int fd, uint64_t limit) {
   };
 }
 
+PosReader fdPosReader(int fd, uint64_t limit) {
+  return [fd, limit](uint8_t* buf, size_t n, uint64_t at) -> long {
+    size_t got = 0;
+    while (got < n && at + got < limit) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(n - got, limit - at - got));
+      const ssize_t r = ::pread(fd, buf + got, want, static_cast<off_t>(at + got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        // (the bytes before it are dropped: the piece is the error)
+        return -static_cast<long>(errno);
+      }
+      if (r == 0) break;
+      got += static_cast<size_t>(r);
+    }
+    return static_cast<long>(got);
+  };
+}
+
 Writer fdWriter(int fd) {
   return [fd](const uint8_t* data, size_t n) -> int {
     while (n) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -23,6 +24,12 @@ Reader fdReader(int fd);  // read(2) with EINTR retried
 // The same, ending after `limit` bytes: a file that grows while it is read
 // is read up to the size it had at the start.
 Reader fdReader(int fd, uint64_t limit);
+// A reader of any place of an input: the bytes from input offset `at` on
+// (fewer only at the end or before an error), 0 past the end, -errno on an
+// error. The read-ahead's workers read their pieces with it side by side.
+using PosReader = std::function<long(uint8_t* buf, size_t n, uint64_t at)>;
+// pread(2) of a regular file, EINTR retried, as if it ended after `limit` bytes.
+PosReader fdPosReader(int fd, uint64_t limit);
 Writer fdWriter(int fd);  // write(2) until all is written, EINTR retried
 // The status of a writer's errno: DiskFull for ENOSPC, EDQUOT and EFBIG,
 // WriteError for everything else.

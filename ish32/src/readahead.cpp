@@ -32,8 +32,9 @@ ReadAheadPlan readAheadFor(uint64_t total) {
 
 bool longText(uint64_t bytes) { return bytes >= kLong / 4 * 3; }
 
-ReadAhead::ReadAhead(Reader in, unsigned workers, size_t ask, size_t piece, const ModeParams* mode)
+ReadAhead::ReadAhead(Reader in, unsigned workers, size_t ask, size_t piece, const ModeParams* mode, PosReader at)
     : in_(std::move(in)),
+      at_in_(std::move(at)),
       workers_(std::max(1u, workers)),
       piece_(std::max<size_t>(piece, 1)),
       heldMax_((ask + piece_ - 1) / piece_ + 1),
@@ -43,14 +44,20 @@ ReadAhead::ReadAhead(Reader in, unsigned workers, size_t ask, size_t piece, cons
 void ReadAhead::start() {
   if (started_ || ended_) return;
   started_ = true;
-  // each worker one piece in hand and one decoded ahead, besides the caller's
-  const size_t count = heldMax_ + 2 * workers_;
+  startAt_ = at_;
+  // each worker up to four pieces in hand or decoded ahead, besides the
+  // caller's; the workers, once they have caught up, are woken when there
+  // is room for two pieces each (a wake for every piece costs more than
+  // the piece's decode, on a virtual machine above all)
+  const size_t count = heldMax_ + 4 * workers_;
+  wakeAt_ = 2 * workers_;
   const size_t maxLines = piece_ / kMinRecordLine + 1;
   for (size_t i = 0; i < count; ++i) {
     auto p = std::make_unique<Piece>();
-    p->mem = makePageBuffer(kPage + piece_ + kLinePad);
+    // (a page in front: a piece read at a place takes the byte before it too)
+    p->mem = makePageBuffer(2 * kPage + piece_ + kLinePad);
     p->lines.reserve(maxLines);
-    p->recs.resize(maxLines * kRecBuf);
+    p->recs.resize(maxLines * kMaxRecord + kRecPad);
     free_.push_back(p.get());
     pieces_.push_back(std::move(p));
   }
@@ -74,6 +81,7 @@ void ReadAhead::work() {
   for (;;) {
     Piece* p;
     const ModeParams* mode;
+    bool startsLine = true;
     {
       std::unique_lock<std::mutex> l(mu_);
       room_.wait(l, [this] { return stop_ || !free_.empty(); });
@@ -81,9 +89,9 @@ void ReadAhead::work() {
       p = free_.back();
       free_.pop_back();
       mode = mode_;
+      if (at_in_ && !readAt(p, l, startsLine)) return;
     }
-    bool startsLine;
-    {
+    if (!at_in_) {
       std::lock_guard<std::mutex> r(readMu_);
       if (atEnd_) {
         release(p);
@@ -91,7 +99,7 @@ void ReadAhead::work() {
       }
       p->seq = seq_++;
       // (the bytes of input offset f lie f bytes into a page, see iobuf.h)
-      p->data = p->mem.get() + pageOffset(at_);
+      p->data = p->mem.get() + kPage + pageOffset(at_);
       p->at = at_;
       p->got = in_(p->data, piece_);
       startsLine = afterLf_;
@@ -112,12 +120,52 @@ void ReadAhead::work() {
       std::memset(p->data + p->got, 0, kLinePad);
       if (mode) decodeLines(*p, *mode, startsLine);
     }
+    bool wake = false;
     {
       std::lock_guard<std::mutex> l(mu_);
-      p->done = true;
+      if (p->stolen) {
+        // the caller read it for itself meanwhile
+        p->stolen = false;
+        free_.push_back(p);
+        wake = free_.size() >= wakeAt_;
+      } else {
+        p->done = true;
+      }
     }
+    if (wake) room_.notify_all();
     decoded_.notify_one();
   }
+}
+
+bool ReadAhead::readAt(Piece* p, std::unique_lock<std::mutex>& l, bool& startsLine) {
+  if (atEnd_) {
+    free_.push_back(p);
+    return false;
+  }
+  // the place taken in order, the read made outside the lock
+  p->seq = seq_++;
+  p->at = at_;
+  at_ += piece_;
+  const bool first = p->at == startAt_;
+  startsLine = afterLf_;
+  busy_.push_back(p);
+  l.unlock();
+  p->data = p->mem.get() + kPage + pageOffset(p->at);
+  long got;
+  if (first) {
+    got = at_in_(p->data, piece_, p->at);
+  } else {
+    // with the byte before the piece: whether the piece starts a line
+    got = at_in_(p->data - 1, piece_ + 1, p->at - 1);
+    if (got > 0) {
+      startsLine = p->data[-1] == '\n';
+      --got;
+    }
+  }
+  p->got = got;
+  l.lock();
+  if (got < static_cast<long>(piece_)) atEnd_ = true;
+  return true;
 }
 
 void ReadAhead::decodeLines(Piece& p, const ModeParams& m, bool startsLine) {
@@ -130,9 +178,12 @@ void ReadAhead::decodeLines(Piece& p, const ModeParams& m, bool startsLine) {
     if (!lf) return;
     i = static_cast<size_t>(static_cast<const uint8_t*>(lf) - b) + 1;
   }
+  // The records one after the other, each kernel's slack over the next
+  // one's place (which the next line's decode then writes): the caller
+  // reads them on another core, a cache line at a time.
   uint8_t* rec = p.recs.data();
-  const uint8_t* recEnd = rec + p.recs.size();
-  while (i + n < len && rec != recEnd) {
+  const uint8_t* recLast = rec + p.recs.size() - kRecBuf;
+  while (i + n < len && rec <= recLast) {
     if (b[i + n] == '\n') {
       // (a line that starts like a header is never taken as a record)
       if (b[i] != '!' && b[i] != '#') {
@@ -140,7 +191,7 @@ void ReadAhead::decodeLines(Piece& p, const ModeParams& m, bool startsLine) {
         l.at = p.at + i;
         l.rec = rec;
         l.ok = dec(b + i, rec, l.payloadCrc);
-        rec += kRecBuf;
+        rec += m.L;
       }
       i += n + 1;
       continue;
@@ -152,12 +203,14 @@ void ReadAhead::decodeLines(Piece& p, const ModeParams& m, bool startsLine) {
 }
 
 void ReadAhead::release(Piece* p) {
+  bool wake;
   {
     std::lock_guard<std::mutex> l(mu_);
     p->done = false;
     free_.push_back(p);
+    wake = free_.size() >= wakeAt_;
   }
-  room_.notify_one();
+  if (wake) room_.notify_all();
 }
 
 long ReadAhead::read(uint8_t* buf, size_t n) {
@@ -179,10 +232,31 @@ long ReadAhead::read(uint8_t* buf, size_t n) {
   // then holds the same bytes at every step as when it reads for itself.
   size_t got = 0;
   while (got < n && !ended_) {
+    if (ownLeft_) {
+      // a piece the caller reads for itself, straight into place
+      const size_t k = std::min(n - got, ownLeft_);
+      const long r = at_in_(buf + got, k, ownAt_);
+      if (r < 0) {
+        ended_ = true;
+        endCode_ = r;
+        break;
+      }
+      got += static_cast<size_t>(r);
+      ownAt_ += static_cast<uint64_t>(r);
+      ownLeft_ -= static_cast<size_t>(r);
+      if (static_cast<size_t>(r) < k) {
+        ownLeft_ = 0;
+        lastPiece_ = true;
+      }
+      continue;
+    }
     Piece* p = held_.empty() ? nullptr : held_.back();
     if (!p || p->taken == static_cast<size_t>(p->got)) {
       p = nextPiece();
-      if (!p) break;
+      if (!p) {
+        if (ownLeft_) continue;
+        break;
+      }
     }
     const size_t k = std::min(n - got, static_cast<size_t>(p->got) - p->taken);
     std::memcpy(buf + got, p->data + p->taken, k);
@@ -193,14 +267,43 @@ long ReadAhead::read(uint8_t* buf, size_t n) {
 }
 
 ReadAhead::Piece* ReadAhead::nextPiece() {
+  if (lastPiece_) {
+    // (no piece is read after it)
+    ended_ = true;
+    endCode_ = 0;
+    return nullptr;
+  }
   Piece* p;
   {
     std::unique_lock<std::mutex> l(mu_);
     auto it = busy_.end();
-    decoded_.wait(l, [&] {
+    const auto ready = [&] {
       it = std::find_if(busy_.begin(), busy_.end(), [&](const Piece* q) { return q->seq == nextSeq_; });
       return it != busy_.end() && (*it)->done;
-    });
+    };
+    if (!ready()) {
+      room_.notify_all();
+      if (at_in_ && !decoded_.wait_for(l, kPatience, ready) && (it != busy_.end() || !atEnd_)) {
+        // The workers are late (the machine is busy, or they are held up):
+        // the caller reads the piece for itself rather than wait for them,
+        // and decodes its lines itself. A worker at it gives it up when done.
+        if (it != busy_.end()) {
+          (*it)->stolen = true;
+          ownAt_ = (*it)->at;
+          busy_.erase(it);
+        } else {
+          // (no worker took its place yet: the place is the caller's)
+          ownAt_ = at_;
+          at_ += piece_;
+          ++seq_;
+        }
+        ownLeft_ = piece_;
+        ++nextSeq_;
+        ++stolen_;
+        return nullptr;
+      }
+      decoded_.wait(l, ready);
+    }
     p = *it;
     busy_.erase(it);
   }
@@ -211,6 +314,8 @@ ReadAhead::Piece* ReadAhead::nextPiece() {
     release(p);
     return nullptr;
   }
+  // (a regular file that changed as it was read ends where it first came short)
+  if (at_in_ && p->got < static_cast<long>(piece_)) lastPiece_ = true;
   held_.push_back(p);
   // the oldest piece's lines are given up (the caller decodes them itself)
   // rather than keep the workers waiting for room

@@ -2,6 +2,7 @@
 // as well: the scanner then finds the clean lines of a text done already.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +34,11 @@ bool longText(uint64_t bytes);
 // Reads the input in pieces, a few pieces ahead of the caller, on worker
 // threads, and decodes in each piece the lines that stand after a line feed
 // and are exactly a record line of the wanted mode and a line feed: the mode
-// the caller last asked for when the piece was read. The pieces are read one
-// after the other (the reader is called by one worker at a time, in order)
-// and decoded side by side. The caller takes the bytes in order through
-// read() and the decoded lines through find().
+// the caller last asked for when the piece was read. With a reader of any
+// place (PosReader) the workers read their pieces side by side; else one
+// after the other (the reader is called by one worker at a time, in order).
+// The pieces are decoded side by side. The caller takes the bytes in order
+// through read() and the decoded lines through find().
 class ReadAhead {
  public:
   // Small enough that a piece, its decoded lines and what the worker
@@ -47,7 +49,10 @@ class ReadAhead {
   // time are kept for find()).
   // mode: the one to decode for until want() names another (null: none).
   // Until start() the caller's reads go straight to the input.
-  ReadAhead(Reader in, unsigned workers, size_t ask, size_t piece = kPiece, const ModeParams* mode = nullptr);
+  // at: the same input read at any place, or null (what the caller read
+  // before start() is read through in).
+  ReadAhead(Reader in, unsigned workers, size_t ask, size_t piece = kPiece, const ModeParams* mode = nullptr,
+            PosReader at = {});
   ~ReadAhead();  // stops the workers (after the reads in hand)
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -71,7 +76,7 @@ class ReadAhead {
     uint64_t at;  // the input offset of the line's first character
     uint16_t payloadCrc;
     bool ok;
-    const uint8_t* rec;  // kRecBuf bytes
+    const uint8_t* rec;  // the record, and kRecBuf bytes readable
   };
   // The line decoded at input offset `at` for mode m, if there is one. The
   // offsets asked for only grow; the line stays valid until the next call
@@ -79,6 +84,11 @@ class ReadAhead {
   const Line* find(uint64_t at, const ModeParams& m);
   // Lines find() gave.
   uint64_t found() const { return found_; }
+  // Pieces the caller read for itself, the workers being late.
+  uint64_t readByCaller() const { return stolen_; }
+  // How long the caller waits for a piece the workers have not decoded
+  // yet before it reads the piece itself (with a reader of any place).
+  static constexpr std::chrono::microseconds kPatience{250};
 
  private:
   // (the caller's fields and the workers' on cache lines of their own: a
@@ -90,6 +100,7 @@ class ReadAhead {
     uint64_t at = 0;   // input offset of data[0]
     long got = 0;      // bytes read, 0 at the end, -errno
     bool done = false;  // decoded (under mu_)
+    bool stolen = false;  // read by the caller meanwhile: the worker frees it (under mu_)
     const ModeParams* mode = nullptr;
     std::vector<Line> lines;
     std::vector<uint8_t> recs;
@@ -98,15 +109,20 @@ class ReadAhead {
     size_t next = 0;               // the first line find() may still give
   };
   void work();
+  // A free piece read by a worker with the reader of any place (under mu_
+  // on entry and on return); false: the input ended before it.
+  bool readAt(Piece* p, std::unique_lock<std::mutex>& l, bool& startsLine);
   // The next piece in order, decoded; null at the end or on an error.
   Piece* nextPiece();
   static void decodeLines(Piece& p, const ModeParams& m, bool startsLine);
   void release(Piece* p);
 
   Reader in_;
+  PosReader at_in_;
   const unsigned workers_;
   const size_t piece_;
   const size_t heldMax_;  // pieces the caller keeps, at most
+  size_t wakeAt_ = 1;  // free pieces that wake the workers
   bool started_ = false;
   alignas(64) std::mutex mu_;
   std::condition_variable room_;  // a piece free, or stop
@@ -116,15 +132,21 @@ class ReadAhead {
   std::vector<Piece*> busy_;  // being read or decoded, or decoded and not yet taken
   const ModeParams* mode_ = nullptr;
   bool stop_ = false;
-  // under readMu_ once started: the reading
+  // under readMu_ once started (under mu_ with at_in_): the reading
   alignas(64) std::mutex readMu_;
   uint64_t seq_ = 0, at_ = 0;
   bool afterLf_ = true;  // the byte before the next piece ends a line
   bool atEnd_ = false;
+  uint64_t startAt_ = 0;  // where the workers began
   // the caller's
   alignas(64) std::deque<Piece*> held_;  // handed over (the last perhaps in part), oldest first
   uint64_t nextSeq_ = 0;
   bool ended_ = false;
+  bool lastPiece_ = false;  // a piece read at a place came short: the input ends after it
+  // the rest of a piece the caller reads for itself (with at_in_)
+  uint64_t ownAt_ = 0;
+  size_t ownLeft_ = 0;
+  uint64_t stolen_ = 0;
   long endCode_ = 0;
   const ModeParams* wanted_ = nullptr;
   uint64_t found_ = 0;

@@ -217,16 +217,17 @@ void Scanner::Pieces::add(const uint8_t* q, size_t n) {
 
 namespace {
 Reader aheadReader(Reader in, std::unique_ptr<ReadAhead>& ahead, ReadAheadPlan plan, size_t piece,
-                   const ModeParams* expected) {
+                   const ModeParams* expected, PosReader at) {
   if (!plan.workers) return in;
-  ahead = std::make_unique<ReadAhead>(std::move(in), plan.workers, LineReader::kReadChunk, piece, expected);
+  ahead = std::make_unique<ReadAhead>(std::move(in), plan.workers, LineReader::kReadChunk, piece, expected,
+                                      std::move(at));
   if (plan.atOnce) ahead->start();
   return [a = ahead.get()](uint8_t* buf, size_t n) { return a->read(buf, n); };
 }
 }  // namespace
 
-Scanner::Scanner(Reader in, ReadAheadPlan readAhead, size_t piece, const ModeParams* expected)
-    : lines_(aheadReader(std::move(in), ahead_, readAhead, piece, expected)) {}
+Scanner::Scanner(Reader in, ReadAheadPlan readAhead, size_t piece, const ModeParams* expected, PosReader at)
+    : lines_(aheadReader(std::move(in), ahead_, readAhead, piece, expected, std::move(at))) {}
 
 std::string Scanner::takeTitleName() {
   std::string t;

@@ -90,9 +90,10 @@ class Scanner {
   // readAhead: the input is read, and its record lines decoded, on threads
   // of their own (the reader is then called there), in pieces of `piece`
   // bytes; lines of `expected` from the start, of the mode asked for once
-  // one is.
+  // one is. at: the same input read at any place (a regular file, as it
+  // stands), or null: the workers then read through in, one at a time.
   explicit Scanner(Reader in, ReadAheadPlan readAhead = {}, size_t piece = ReadAhead::kPiece,
-                   const ModeParams* expected = nullptr);
+                   const ModeParams* expected = nullptr, PosReader at = {});
   // A text of mode m for `bytes` file bytes begins: if it is long, the
   // reading ahead the plan allows starts, decoding for m from the start.
   void textBegins(const ModeParams& m, uint64_t bytes) {

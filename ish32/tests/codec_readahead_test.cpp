@@ -31,9 +31,10 @@ struct Scan {
 // as the header's file needs, looks for the next header alone, as the
 // decoder does after a file.
 // With `lazy`, the workers start at the first header.
+// With `at`, the workers read their pieces at their places through it.
 Scan scan(const Bytes& text, unsigned workers, size_t piece = ReadAhead::kPiece, const ModeParams* expected = nullptr,
-          bool lazy = false) {
-  Scanner sc(memReader(text), {workers, !lazy}, piece, expected);
+          bool lazy = false, PosReader at = {}, Reader in = {}) {
+  Scanner sc(in ? std::move(in) : memReader(text), {workers, !lazy}, piece, expected, std::move(at));
   Scan s;
   const ModeParams* mode = nullptr;
   std::ostringstream log;
@@ -180,6 +181,69 @@ TEST(ReadAhead, ScannerFindsTheSameItemsInEveryInput) {
   }
 }
 
+// The text read at any place; `late` holds up every read made off the
+// thread that made the reader (the workers' reads) for that long.
+PosReader memPosReader(const Bytes& b, std::chrono::microseconds late = {}) {
+  const std::thread::id caller = std::this_thread::get_id();
+  return [&b, late, caller](uint8_t* buf, size_t n, uint64_t at) -> long {
+    if (late.count() && std::this_thread::get_id() != caller) std::this_thread::sleep_for(late);
+    if (at >= b.size()) return 0;
+    const size_t k = std::min<size_t>(n, b.size() - at);
+    std::memcpy(buf, b.data() + at, k);
+    return static_cast<long>(k);
+  };
+}
+
+TEST(ReadAhead, PiecesReadAtTheirPlacesGiveTheSameItems) {
+  for (const auto& [name, text] : inputs()) {
+    const Scan today = scan(text, 0);
+    size_t records = 0;
+    for (size_t at = 0; (at = today.log.find("\n2@", at)) != std::string::npos; ++at) ++records;
+    for (const size_t piece : {997, 65536}) {
+      // the workers read side by side; then so late that the caller reads
+      // most pieces for itself, between pieces the workers decoded
+      const Scan side = scan(text, 3, piece, today.firstMode, false, memPosReader(text));
+      EXPECT_EQ(side.log, today.log) << name << " " << piece;
+      EXPECT_LE(side.ahead, records);
+      const Scan late = scan(text, 2, piece, today.firstMode, false, memPosReader(text, std::chrono::milliseconds(2)));
+      EXPECT_EQ(late.log, today.log) << name << " " << piece;
+      if (name.starts_with("clean") && piece == 997) {
+        EXPECT_LT(late.ahead, records) << name;
+      }
+    }
+  }
+  // started after the first read, from where it ended
+  for (const auto& [name, text] : longInputs()) {
+    const Scan today = scan(text, 0);
+    EXPECT_EQ(scan(text, 2, ReadAhead::kPiece, nullptr, true, memPosReader(text)).log, today.log) << name;
+  }
+}
+
+TEST(ReadAhead, ReadErrorAtAPlaceEndsTheScanWithIt) {
+  const Bytes text = encoded(Coding::Jis7, 300000, 12);
+  for (const size_t bad : {size_t{70001}, text.size() / 2, text.size() - 5}) {
+    // every read that reaches into the bad place fails, the caller's too
+    PosReader at = [&text, bad](uint8_t* buf, size_t n, uint64_t from) -> long {
+      if (from + n > bad && from < text.size()) return -EIO;
+      const size_t k = std::min<size_t>(n, text.size() - std::min<size_t>(from, text.size()));
+      std::memcpy(buf, text.data() + from, k);
+      return static_cast<long>(k);
+    };
+    for (const auto late : {std::chrono::microseconds{0}, std::chrono::microseconds{2000}}) {
+      const PosReader slow = [at, late, caller = std::this_thread::get_id()](uint8_t* buf, size_t n, uint64_t from) {
+        if (late.count() && std::this_thread::get_id() != caller) std::this_thread::sleep_for(late);
+        return at(buf, n, from);
+      };
+      const Scan s = scan(text, 3, 4096, &modeParams(Coding::Jis7), false, slow);
+      EXPECT_TRUE(s.log.ends_with("error " + std::to_string(EIO))) << bad << " " << s.log.substr(s.log.size() - 40);
+      // nothing past the bad place was read
+      const size_t lastAt = s.log.rfind('@');
+      ASSERT_NE(lastAt, std::string::npos);
+      EXPECT_LE(std::stoull(s.log.substr(lastAt + 1)), bad) << bad;
+    }
+  }
+}
+
 // Forces the thread count of the decodes while it lives (null: the
 // machine's choice), then puts back what the run had set.
 class Threads {
@@ -268,6 +332,29 @@ TEST(ReadAhead, LongTextOfALongInputIsReadAheadAsItComes) {
   const std::string ok = "status " + std::to_string(static_cast<int>(Status::Ok)) + " errno 0\nf.bin " +
                          std::to_string(static_cast<int>(Outcome::Ok)) + " 0 " + std::to_string(9 << 20) + " ";
   EXPECT_EQ(today.rfind(ok, 0), 0u) << today;
+}
+
+// A file on disk: its workers read their pieces at their places (pread).
+TEST(ReadAhead, FileReadAtItsPlacesRestoresTheSameFiles) {
+  const TempDir dir;
+  const unsigned before = threadsOfProcess();
+  for (const auto& [name, text] : longInputs()) {
+    const std::string path = dir.path() + "/in.ish";
+    writeFile(path, text);
+    std::string today, ahead;
+    {
+      Threads t("1");
+      Collector c;
+      today = outcomeLog(c.files, decodePath(path, c));
+    }
+    {
+      Threads t("3");
+      Collector c;
+      ahead = outcomeLog(c.files, decodePath(path, c));
+    }
+    EXPECT_EQ(ahead, today) << name;
+  }
+  EXPECT_EQ(threadsSettleAt(before), before);
 }
 
 TEST(ReadAhead, DecoderRestoresTheSameFiles) {

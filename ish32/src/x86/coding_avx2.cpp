@@ -1,5 +1,5 @@
 // The AVX2 path: the record coding on 256-bit vectors (this file is built
-// with -mavx2). Each 128-bit lane does what one vector does on the 128-bit
+// with -mavx2, and -mpclmul for the CRC of the records it decodes). Each 128-bit lane does what one vector does on the 128-bit
 // paths (coding_vector.h) for its own part of the line, so a line takes three
 // steps where those take five; the alphabets are looked up as runs found by
 // compares (an index's run, then its offset by one byte shuffle) or as
@@ -15,6 +15,7 @@
 #include "coding_kernels.h"
 #include "coding_masks.h"
 #include "x86/paths.h"
+#include "x86/record_crc.h"
 
 namespace ish32::avx2 {
 namespace {
@@ -76,12 +77,11 @@ inline V following(V v, V next) { return _mm256_permute2x128_si256(v, next, 0x21
 inline V before1(V v, V prev) { return _mm256_alignr_epi8(v, following(prev, v), 15); }
 inline V after1(V v, V next) { return _mm256_alignr_epi8(following(v, next), v, 1); }
 
-// A decoded record is stored 16 bytes at a time from its start, as the
-// record check reads it back (crc.h): a read that takes one whole store
-// waits for no store to reach the cache. The kernels make it in pieces of W
-// bytes, two a vector (zero after them in their lane), piece k for record
-// bytes At0 + W k on; each 16 bytes of the record are put together from the
-// pieces that reach into them, and a head for its first bytes.
+// The kernels make a decoded record in pieces of W bytes, two a vector
+// (zero after them in their lane), piece k for record bytes At0 + W k on,
+// and a head for its first bytes. Where the record's CRC is folded from its
+// 16-byte blocks, each block is put together from the pieces that reach
+// into it.
 template <int At, int B>
 inline __m128i placed(__m128i x) {
   constexpr int s = At - 16 * B;  // where the piece starts in part B
@@ -96,23 +96,79 @@ inline __m128i recordPart(const __m128i* piece, std::index_sequence<K...>) {
   ((r = _mm_or_si128(r, placed<At0 + W * static_cast<int>(K), B>(piece[K]))), ...);
   return r;
 }
-template <int At0, int W, size_t N, size_t... B>
-inline void storeParts(uint8_t* rec, const __m128i (&piece)[N], __m128i head, std::index_sequence<B...>) {
-  ((_mm_storeu_si128(reinterpret_cast<__m128i*>(rec + 16 * B),
-                     _mm_or_si128(recordPart<At0, W, static_cast<int>(B)>(piece, std::make_index_sequence<N>{}),
-                                  B == 0 ? head : _mm_setzero_si128()))),
-   ...);
-}
-// The record's L bytes (and the rest of its last 16) from the pieces in the
-// lanes of N vectors.
-template <unsigned L, int At0, int W, size_t N>
-inline void storeRecord(uint8_t* rec, const V (&v)[N], __m128i head) {
-  __m128i piece[2 * N];
+
+// The record's CRC is checked from its pieces (x86/record_crc.h), so
+// nothing reads the record back as whole vectors: each piece is stored
+// where it lands, the next store over the zeros after it, then the head
+// bytes (the fewest stores).
+template <int At0, int W, size_t N>
+inline void storePieces(uint8_t* rec, const V (&v)[N], __m128i head) {
   for (size_t u = 0; u < N; ++u) {
-    piece[2 * u] = _mm256_castsi256_si128(v[u]);
-    piece[2 * u + 1] = _mm256_extracti128_si256(v[u], 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rec + At0 + W * 2 * u), _mm256_castsi256_si128(v[u]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rec + At0 + W * (2 * u + 1)), _mm256_extracti128_si256(v[u], 1));
   }
-  storeParts<At0, W>(rec, piece, head, std::make_index_sequence<(L + 15) / 16>{});
+  if constexpr (At0 > 0) {
+    const uint32_t h = static_cast<uint32_t>(_mm_cvtsi128_si32(head));
+    std::memcpy(rec, &h, At0);
+  }
+}
+// A piece's products; none for a piece wholly past the record (zero in a
+// line of the coding).
+template <unsigned L, int At>
+inline __m128i productsOf(__m128i x) {
+  if constexpr (At >= static_cast<int>(L)) return _mm_setzero_si128();
+  else return x86::pieceProducts<L, At>(x);
+}
+template <unsigned L, int At0, int W, size_t N, size_t... U>
+inline __m128i recordProducts(const V (&v)[N], __m128i head, std::index_sequence<U...>) {
+  // the head and the first piece in one vector
+  static_assert(At0 + W <= 16);
+  const __m128i first = _mm256_castsi256_si128(v[0]);
+  __m128i acc = x86::pieceProducts<L, 0>(At0 > 0 ? _mm_or_si128(head, _mm_slli_si128(first, At0)) : first);
+  ((acc = _mm_xor_si128(acc, _mm_xor_si128(U == 0 ? _mm_setzero_si128()
+                                                  : productsOf<L, At0 + W * 2 * static_cast<int>(U)>(_mm256_castsi256_si128(v[U])),
+                                           productsOf<L, At0 + W * (2 * static_cast<int>(U) + 1)>(
+                                               _mm256_extracti128_si256(v[U], 1))))),
+   ...);
+  return acc;
+}
+// The record stored and its CRC checked by its 16-byte blocks.
+template <unsigned L, int At0, int W, size_t N, size_t... B>
+inline bool alignedChecked(uint8_t* rec, const __m128i (&piece)[N], __m128i head, std::index_sequence<B...>) {
+  __m128i acc = _mm_setzero_si128();
+  ((acc = _mm_xor_si128(acc, [&] {
+      const __m128i r = _mm_or_si128(recordPart<At0, W, static_cast<int>(B)>(piece, std::make_index_sequence<N>{}),
+                                     B == 0 ? head : _mm_setzero_si128());
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rec + 16 * B), r);
+      return x86::pieceProducts<L, 16 * static_cast<int>(B)>(r);
+    }())),
+   ...);
+  return x86::recordRight<L>(acc);
+}
+// The vectors a record's CRC is folded from: its pieces (the head in the
+// first), or its 16-byte blocks where these are fewer (jis7's 13-byte
+// pieces), put together as the record is stored.
+template <unsigned L, int At0, int W, size_t N>
+constexpr bool kFoldBlocks = [] {
+  size_t pieces = 0;
+  for (size_t k = 0; k < 2 * N; ++k) pieces += At0 + W * static_cast<int>(k) < static_cast<int>(L);
+  return pieces > (L + 15) / 16;
+}();
+// The record of L bytes from its pieces and head, stored; with Check, its
+// CRC checked too (false: wrong).
+template <bool Check, unsigned L, int At0, int W, size_t N>
+inline bool putRecord(uint8_t* rec, const V (&v)[N], __m128i head) {
+  if constexpr (Check && kFoldBlocks<L, At0, W, N>) {
+    __m128i piece[2 * N];
+    for (size_t u = 0; u < N; ++u) {
+      piece[2 * u] = _mm256_castsi256_si128(v[u]);
+      piece[2 * u + 1] = _mm256_extracti128_si256(v[u], 1);
+    }
+    return alignedChecked<L, At0, W>(rec, piece, head, std::make_index_sequence<(L + 15) / 16>{});
+  }
+  storePieces<At0, W>(rec, v, head);
+  if constexpr (Check) return x86::recordRight<L>(recordProducts<L, At0, W>(v, head, std::make_index_sequence<N>{}));
+  return true;
 }
 
 // 32 mask bits to 32 byte masks.
@@ -307,6 +363,7 @@ unsigned encJis7(const uint8_t* rec, uint8_t* o) {
   return 78;
 }
 
+template <bool Check>
 bool decJis7(const uint8_t* line, uint8_t* rec) {
   int bad = 0;
   uint32_t head = 0;
@@ -334,9 +391,9 @@ bool decJis7(const uint8_t* line, uint8_t* rec) {
     const V p = _mm256_sllv_epi32(_mm256_madd_epi16(v, d32<0x20000001>()), spread);
     piece[u] = or_(_mm256_shuffle_epi8(p, even), _mm256_shuffle_epi8(p, odd));
   }
-  storeRecord<63, 3, 13>(rec, piece, _mm_cvtsi32_si128(static_cast<int>(head)));
+  const bool crc = putRecord<Check, 63, 3, 13>(rec, piece, _mm_cvtsi32_si128(static_cast<int>(head)));
   // bit 504, past the record, is zero in every genuine line
-  return bad >= 0 && _mm256_testz_si256(badv, badv) && rec[63] == 0;
+  return bad >= 0 && _mm256_testz_si256(badv, badv) && rec[63] == 0 && crc;
 }
 
 // ---------------------------------------------------------------------------
@@ -350,6 +407,7 @@ unsigned encJis8(const uint8_t* rec, uint8_t* o) {
   return 79;
 }
 
+template <bool Check>
 bool decJis8(const uint8_t* line, uint8_t* rec) {
   V badv = zero();
   const V past = _mm256_cmpgt_epi8(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
@@ -365,9 +423,9 @@ bool decJis8(const uint8_t* line, uint8_t* rec) {
     badv = or_(badv, or_(_mm256_cmpeq_epi8(k, zero()), _mm256_cmpeq_epi8(_mm256_max_epu8(d, b8<0xC0>()), d)));
     piece[u] = pack7(sub8(k, b8<1>()));
   }
-  storeRecord<69, 0, 14>(rec, piece, _mm_setzero_si128());
+  const bool crc = putRecord<Check, 69, 0, 14>(rec, piece, _mm_setzero_si128());
   // bit 552, past the record, is zero in every genuine line
-  return _mm256_testz_si256(badv, badv) && rec[69] == 0;
+  return _mm256_testz_si256(badv, badv) && rec[69] == 0 && crc;
 }
 
 // ---------------------------------------------------------------------------
@@ -412,6 +470,7 @@ inline V pack15(V v) {
              _mm256_shuffle_epi8(y, bytes<-1, -1, -1, -1, -1, -1, -1, 8, 9, 10, 11, 12, 13, 14, 15, -1>()));
 }
 
+template <bool Check>
 bool decShiftJis(const uint8_t* line, uint8_t* rec) {
   const int v0 = alpha::K.inv[line[0]];
   if (v0 < 0) return false;
@@ -453,8 +512,7 @@ bool decShiftJis(const uint8_t* line, uint8_t* rec) {
   if (x < 0) return false;
   // the last 7 bits at bit 577: byte 72, byte 12 of the fifth piece (lane 0 of the third vector)
   piece[2] = or_(piece[2], _mm256_castsi128_si256(_mm_slli_si128(_mm_cvtsi32_si128(x << 1), 12)));
-  storeRecord<73, 0, 15>(rec, piece, _mm_setzero_si128());
-  return true;
+  return putRecord<Check, 73, 0, 15>(rec, piece, _mm_setzero_si128());
 }
 
 // ---------------------------------------------------------------------------
@@ -551,6 +609,7 @@ ISH32_INLINE NkChar nkChar(V c) {
 // Each byte with the one two places before it.
 inline V before2(V v, V prev) { return _mm256_alignr_epi8(v, following(prev, v), 14); }
 
+template <bool Check>
 bool decNonKana(const uint8_t* line, uint8_t* rec) {
   const int b0 = alpha::N.inv[line[0]];
   if (b0 < 0) return false;
@@ -632,16 +691,20 @@ bool decNonKana(const uint8_t* line, uint8_t* rec) {
                                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0>()),
                                   static_cast<short>(g77 | g78 << 8), 6);
   for (unsigned u = 0; u < 3; ++u) groups[u] = pack7(groups[u]);
-  storeRecord<69, 1, 14>(rec, groups, _mm_cvtsi32_si128(b0));
-  return true;
+  return putRecord<Check, 69, 1, 14>(rec, groups, _mm_cvtsi32_si128(b0));
 }
 
 }  // namespace
 
 extern const CodingKernels kKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
-                                       {decJis7, decJis8, decShiftJis, decNonKana},
-                                       {},
+                                       {decJis7<false>, decJis8<false>, decShiftJis<false>, decNonKana<false>},
+                                       {decJis7<true>, decJis8<true>, decShiftJis<true>, decNonKana<true>},
                                        {}};
+// for a processor without the carry-less multiplication
+extern const CodingKernels kPlainKernels = {{encJis7, encJis8, encShiftJis, encNonKana},
+                                            {decJis7<false>, decJis8<false>, decShiftJis<false>, decNonKana<false>},
+                                            {},
+                                            {}};
 
 #undef ISH32_INLINE
 

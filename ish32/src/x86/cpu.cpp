@@ -49,8 +49,8 @@ bool pathSupported(SimdPath p) {
 
 const CodingKernels* codingKernels(SimdPath p) {
   switch (p) {
-    case SimdPath::Sse41: return &sse41::kKernels;
-    case SimdPath::Avx2: return &avx2::kKernels;
+    case SimdPath::Sse41: return hasPclmul() ? &sse41::kKernels : &sse41::kPlainKernels;
+    case SimdPath::Avx2: return hasPclmul() ? &avx2::kKernels : &avx2::kPlainKernels;
     case SimdPath::Avx512: return &avx512::kKernels;
     default: return nullptr;
   }

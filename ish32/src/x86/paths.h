@@ -9,11 +9,13 @@
 
 namespace ish32 {
 
+// (kPlainKernels: the same without decodeChecked, for a processor without
+// carry-less multiplication)
 namespace sse41 {
-extern const CodingKernels kKernels;
+extern const CodingKernels kKernels, kPlainKernels;
 }
 namespace avx2 {
-extern const CodingKernels kKernels;
+extern const CodingKernels kKernels, kPlainKernels;
 }
 namespace avx512 {
 extern const CodingKernels kKernels;
