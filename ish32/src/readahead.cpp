@@ -84,7 +84,7 @@ void ReadAhead::work() {
     bool startsLine = true;
     {
       std::unique_lock<std::mutex> l(mu_);
-      room_.wait(l, [this] { return stop_ || !free_.empty(); });
+      room_.wait(l, [this] { return stop_ || (!alone_ && !free_.empty()); });
       if (stop_) return;
       p = free_.back();
       free_.pop_back();
@@ -281,9 +281,14 @@ ReadAhead::Piece* ReadAhead::nextPiece() {
       it = std::find_if(busy_.begin(), busy_.end(), [&](const Piece* q) { return q->seq == nextSeq_; });
       return it != busy_.end() && (*it)->done;
     };
+    if (alone_ && aloneLeft_ == 0) {
+      // a try of the workers again
+      alone_ = false;
+      lateness_ = 0;
+    }
     if (!ready()) {
-      room_.notify_all();
-      if (at_in_ && !decoded_.wait_for(l, kPatience, ready) && (it != busy_.end() || !atEnd_)) {
+      if (!alone_) room_.notify_all();
+      if (at_in_ && (alone_ || !decoded_.wait_for(l, kPatience, ready)) && (it != busy_.end() || !atEnd_)) {
         // The workers are late (the machine is busy, or they are held up):
         // the caller reads the piece for itself rather than wait for them,
         // and decodes its lines itself. A worker at it gives it up when done.
@@ -300,12 +305,26 @@ ReadAhead::Piece* ReadAhead::nextPiece() {
         ownLeft_ = piece_;
         ++nextSeq_;
         ++stolen_;
+        if (alone_) {
+          --aloneLeft_;
+        } else if ((lateness_ += kLate) >= kLateMost) {
+          alone_ = true;
+          aloneLeft_ = aloneNext_;
+          aloneNext_ = std::min(2 * aloneNext_, kAloneMost);
+          ++idled_;
+        }
         return nullptr;
       }
       decoded_.wait(l, ready);
     }
     p = *it;
     busy_.erase(it);
+    if (alone_) {
+      // (one the workers had in hand before they were left idle)
+      --aloneLeft_;
+    } else if (lateness_) {
+      --lateness_;
+    }
   }
   ++nextSeq_;
   if (p->got <= 0) {
