@@ -1,7 +1,11 @@
 #include "readahead.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 #include "threads.h"
@@ -13,6 +17,21 @@ namespace {
 constexpr size_t kMinRecordLine = 78 + 1;
 // An input this long, or a text for three quarters of it in file bytes.
 constexpr uint64_t kLong = uint64_t{8} << 20;
+
+unsigned onlineCpus() {
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<unsigned>(n) : usableCpus();
+}
+
+std::string loadLine() {
+  std::string line;
+  if (FILE* f = std::fopen("/proc/loadavg", "re")) {
+    char buf[128];
+    if (std::fgets(buf, sizeof buf, f)) line = buf;
+    std::fclose(f);
+  }
+  return line;
+}
 }  // namespace
 
 ReadAheadPlan readAheadFor(uint64_t total) {
@@ -26,8 +45,22 @@ ReadAheadPlan readAheadFor(uint64_t total) {
   // takes for the rest: one would hold the caller back (so none with fewer
   // than three processors), two about keep up with it, three do (more gain
   // next to nothing).
-  const unsigned cpus = usableCpus();
+  // Only the processors that are idle now count: on a busy machine a worker
+  // waits for a processor, and the caller for the worker, which costs more
+  // than the decode it saves.
+  const unsigned cpus = spareCpus(usableCpus(), onlineCpus(), loadLine().c_str());
   return {cpus < 3 ? 0u : std::min(cpus - 1, 3u), false};
+}
+
+unsigned spareCpus(unsigned usable, unsigned online, const char* loadavg) {
+  double a1, a5, a15;
+  unsigned running, tasks;
+  if (!loadavg || std::sscanf(loadavg, "%lf %lf %lf %u/%u", &a1, &a5, &a15, &running, &tasks) != 5 || running == 0)
+    return usable;
+  // (the caller is one of those running)
+  const unsigned others = running - 1;
+  const unsigned idle = online > others ? online - others : 0;
+  return std::min(usable, idle);
 }
 
 bool longText(uint64_t bytes) { return bytes >= kLong / 4 * 3; }

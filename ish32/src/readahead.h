@@ -30,6 +30,10 @@ struct ReadAheadPlan {
 ReadAheadPlan readAheadFor(uint64_t total);
 // Whether a text for `bytes` file bytes is worth the threads.
 bool longText(uint64_t bytes);
+// Of `usable` processors (of `online`), those no other task is running on
+// now, by the line of /proc/loadavg ("0.50 0.40 0.30 RUNNING/TASKS LAST");
+// `usable` when the line cannot be read.
+unsigned spareCpus(unsigned usable, unsigned online, const char* loadavg);
 
 // Reads the input in pieces, a few pieces ahead of the caller, on worker
 // threads, and decodes in each piece the lines that stand after a line feed

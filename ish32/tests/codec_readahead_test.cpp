@@ -220,6 +220,26 @@ TEST(ReadAhead, PiecesReadAtTheirPlacesGiveTheSameItems) {
   }
 }
 
+// Only the processors no other task runs on now are counted for workers.
+TEST(ReadAhead, SpareProcessorsAreThoseNothingElseRunsOn) {
+  const struct {
+    unsigned usable, online;
+    const char* line;
+    unsigned spare;
+  } cases[] = {
+      {15, 15, "0.05 0.71 2.47 1/312 25007\n", 15},  // only the caller runs
+      {15, 15, "15.9 15.2 9.0 16/330 25010\n", 0},   // a busy loop on every one
+      {15, 15, "9.0 9.0 9.0 12/330 25010\n", 4},
+      {4, 15, "0.10 0.10 0.10 3/200 100\n", 4},      // pinned to four: no more than those
+      {4, 15, "14.0 14.0 14.0 14/200 100\n", 2},
+      {15, 15, "30.0 30.0 30.0 40/400 100\n", 0},
+      {8, 8, "", 8},                                   // unreadable: all usable ones
+      {8, 8, "garbage", 8},
+      {8, 8, nullptr, 8},
+  };
+  for (const auto& c : cases) EXPECT_EQ(spareCpus(c.usable, c.online, c.line), c.spare) << (c.line ? c.line : "null");
+}
+
 // Workers late again and again are left idle for a while, the caller reading
 // on alone, then given a try again: the same bytes and items all the same.
 TEST(ReadAhead, LateWorkersAreLeftIdleAndTriedAgain) {
