@@ -48,9 +48,11 @@ ReadAheadPlan readAheadFor(uint64_t total) {
   // Only the processors that are idle now count: on a busy machine a worker
   // waits for a processor, and the caller for the worker, which costs more
   // than the decode it saves.
-  const unsigned cpus = spareCpus(usableCpus(), onlineCpus(), loadLine().c_str());
+  const unsigned cpus = spareCpusNow();
   return {cpus < 3 ? 0u : std::min(cpus - 1, 3u), false};
 }
+
+unsigned spareCpusNow() { return spareCpus(usableCpus(), onlineCpus(), loadLine().c_str()); }
 
 unsigned spareCpus(unsigned usable, unsigned online, const char* loadavg) {
   double a1, a5, a15;

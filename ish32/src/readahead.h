@@ -34,6 +34,8 @@ bool longText(uint64_t bytes);
 // now, by the line of /proc/loadavg ("0.50 0.40 0.30 RUNNING/TASKS LAST");
 // `usable` when the line cannot be read.
 unsigned spareCpus(unsigned usable, unsigned online, const char* loadavg);
+// The same for this process now.
+unsigned spareCpusNow();
 
 // Reads the input in pieces, a few pieces ahead of the caller, on worker
 // threads, and decodes in each piece the lines that stand after a line feed
