@@ -24,8 +24,8 @@
 # coding can save: the same files copied by cat (the text for encode, the
 # file for decode) against the same peers. Unpinned, the restores on the
 # read-ahead's threads are set against ISH32_THREADS=1 (THREADS_MIB, 256, of
-# input): their processor time, and their wall time with a busy loop on
-# every processor.
+# input): their processor time, and their wall time as the machine is and with
+# a busy loop on every processor.
 set -euo pipefail
 
 if [ -n "${CORE:-}" ] && [ -z "${ISH32_BENCH_PINNED:-}" ]; then
@@ -142,7 +142,7 @@ rm -f "$work/input.b64" "$work/back.b64" "$work/back/input.bin"
 # --- decode on the read-ahead's threads -----------------------------------------
 # The processor time (user + sys, of the finished process) of a restore on
 # the threads the machine allows against the same restore with
-# ISH32_THREADS=1, then both wall times with a busy loop on every processor
+# ISH32_THREADS=1, then both wall times as the machine is and with a busy loop on every processor
 # (started here, stopped after the rows). Not when pinned: the threads would
 # share the one core.
 threads_rows() {
@@ -193,6 +193,7 @@ threads_rows() {
     dec_threads
     cmp -s "$tin" "$work/tback/threads.bin" || { echo "ish32 $word round trip on threads failed" >&2; exit 1; }
     pair_cpu "cpu time $word" "1.20" dec_threads dec_one
+    pair "wall $word" "-" dec_threads dec_one
     local k
     busy=()
     for ((k = 0; k < $(nproc); k++)); do

@@ -28,7 +28,9 @@ Sink::Sink(DecodeHandler* handler, bool trackWhole, uint64_t bytes)
       // room for one byte more than a small file: its buffer never fills
       size_(static_cast<size_t>(std::min<uint64_t>(kSize, (bytes + kPage) & ~uint64_t{kPage - 1}))) {
   if (h_) buf_ = makePageBuffer(kPage + size_);
-  alone_ = size_ == kSize && forcedThreads() == 1;
+  // (on a busy machine the writer would wait for a processor, and the caller for it)
+  const unsigned forced = forcedThreads();
+  alone_ = size_ == kSize && (forced ? forced == 1 : spareCpusNow() < 2);
 }
 
 void Sink::add(const uint8_t* p, size_t n) {

@@ -1,7 +1,11 @@
 #include "readahead.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 #include "threads.h"
@@ -13,6 +17,21 @@ namespace {
 constexpr size_t kMinRecordLine = 78 + 1;
 // An input this long, or a text for three quarters of it in file bytes.
 constexpr uint64_t kLong = uint64_t{8} << 20;
+
+unsigned onlineCpus() {
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<unsigned>(n) : usableCpus();
+}
+
+std::string loadLine() {
+  std::string line;
+  if (FILE* f = std::fopen("/proc/loadavg", "re")) {
+    char buf[128];
+    if (std::fgets(buf, sizeof buf, f)) line = buf;
+    std::fclose(f);
+  }
+  return line;
+}
 }  // namespace
 
 ReadAheadPlan readAheadFor(uint64_t total) {
@@ -26,8 +45,24 @@ ReadAheadPlan readAheadFor(uint64_t total) {
   // takes for the rest: one would hold the caller back (so none with fewer
   // than three processors), two about keep up with it, three do (more gain
   // next to nothing).
-  const unsigned cpus = usableCpus();
+  // Only the processors that are idle now count: on a busy machine a worker
+  // waits for a processor, and the caller for the worker, which costs more
+  // than the decode it saves.
+  const unsigned cpus = spareCpusNow();
   return {cpus < 3 ? 0u : std::min(cpus - 1, 3u), false};
+}
+
+unsigned spareCpusNow() { return spareCpus(usableCpus(), onlineCpus(), loadLine().c_str()); }
+
+unsigned spareCpus(unsigned usable, unsigned online, const char* loadavg) {
+  double a1, a5, a15;
+  unsigned running, tasks;
+  if (!loadavg || std::sscanf(loadavg, "%lf %lf %lf %u/%u", &a1, &a5, &a15, &running, &tasks) != 5 || running == 0)
+    return usable;
+  // (the caller is one of those running)
+  const unsigned others = running - 1;
+  const unsigned idle = online > others ? online - others : 0;
+  return std::min(usable, idle);
 }
 
 bool longText(uint64_t bytes) { return bytes >= kLong / 4 * 3; }
@@ -84,7 +119,7 @@ void ReadAhead::work() {
     bool startsLine = true;
     {
       std::unique_lock<std::mutex> l(mu_);
-      room_.wait(l, [this] { return stop_ || !free_.empty(); });
+      room_.wait(l, [this] { return stop_ || (!alone_ && !free_.empty()); });
       if (stop_) return;
       p = free_.back();
       free_.pop_back();
@@ -281,9 +316,14 @@ ReadAhead::Piece* ReadAhead::nextPiece() {
       it = std::find_if(busy_.begin(), busy_.end(), [&](const Piece* q) { return q->seq == nextSeq_; });
       return it != busy_.end() && (*it)->done;
     };
+    if (alone_ && aloneLeft_ == 0) {
+      // a try of the workers again
+      alone_ = false;
+      lateness_ = 0;
+    }
     if (!ready()) {
-      room_.notify_all();
-      if (at_in_ && !decoded_.wait_for(l, kPatience, ready) && (it != busy_.end() || !atEnd_)) {
+      if (!alone_) room_.notify_all();
+      if (at_in_ && (alone_ || !decoded_.wait_for(l, kPatience, ready)) && (it != busy_.end() || !atEnd_)) {
         // The workers are late (the machine is busy, or they are held up):
         // the caller reads the piece for itself rather than wait for them,
         // and decodes its lines itself. A worker at it gives it up when done.
@@ -300,12 +340,26 @@ ReadAhead::Piece* ReadAhead::nextPiece() {
         ownLeft_ = piece_;
         ++nextSeq_;
         ++stolen_;
+        if (alone_) {
+          --aloneLeft_;
+        } else if ((lateness_ += kLate) >= kLateMost) {
+          alone_ = true;
+          aloneLeft_ = aloneNext_;
+          aloneNext_ = std::min(2 * aloneNext_, kAloneMost);
+          ++idled_;
+        }
         return nullptr;
       }
       decoded_.wait(l, ready);
     }
     p = *it;
     busy_.erase(it);
+    if (alone_) {
+      // (one the workers had in hand before they were left idle)
+      --aloneLeft_;
+    } else if (lateness_) {
+      --lateness_;
+    }
   }
   ++nextSeq_;
   if (p->got <= 0) {

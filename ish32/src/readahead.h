@@ -30,6 +30,12 @@ struct ReadAheadPlan {
 ReadAheadPlan readAheadFor(uint64_t total);
 // Whether a text for `bytes` file bytes is worth the threads.
 bool longText(uint64_t bytes);
+// Of `usable` processors (of `online`), those no other task is running on
+// now, by the line of /proc/loadavg ("0.50 0.40 0.30 RUNNING/TASKS LAST");
+// `usable` when the line cannot be read.
+unsigned spareCpus(unsigned usable, unsigned online, const char* loadavg);
+// The same for this process now.
+unsigned spareCpusNow();
 
 // Reads the input in pieces, a few pieces ahead of the caller, on worker
 // threads, and decodes in each piece the lines that stand after a line feed
@@ -84,11 +90,19 @@ class ReadAhead {
   const Line* find(uint64_t at, const ModeParams& m);
   // Lines find() gave.
   uint64_t found() const { return found_; }
-  // Pieces the caller read for itself, the workers being late.
+  // Pieces the caller read for itself, the workers being late or left idle.
   uint64_t readByCaller() const { return stolen_; }
+  // Times the caller left the workers idle, they being late again and again.
+  uint64_t idled() const { return idled_; }
   // How long the caller waits for a piece the workers have not decoded
   // yet before it reads the piece itself (with a reader of any place).
   static constexpr std::chrono::microseconds kPatience{250};
+  // Once the workers are late this often (each late piece counts kLate, each
+  // piece in time takes one off), the caller reads on alone for a stretch of
+  // pieces, twice as long each time, then gives the workers a try again: on a
+  // busy machine every wait for them costs more than the piece's decode.
+  static constexpr unsigned kLate = 4, kLateMost = 3 * kLate;
+  static constexpr uint64_t kAloneFirst = 64, kAloneMost = 4096;
 
  private:
   // (the caller's fields and the workers' on cache lines of their own: a
@@ -132,6 +146,7 @@ class ReadAhead {
   std::vector<Piece*> busy_;  // being read or decoded, or decoded and not yet taken
   const ModeParams* mode_ = nullptr;
   bool stop_ = false;
+  bool alone_ = false;  // the caller reads every piece for itself, the workers wait
   // under readMu_ once started (under mu_ with at_in_): the reading
   alignas(64) std::mutex readMu_;
   uint64_t seq_ = 0, at_ = 0;
@@ -147,6 +162,10 @@ class ReadAhead {
   uint64_t ownAt_ = 0;
   size_t ownLeft_ = 0;
   uint64_t stolen_ = 0;
+  unsigned lateness_ = 0;
+  uint64_t aloneLeft_ = 0;  // pieces the caller still reads alone
+  uint64_t aloneNext_ = kAloneFirst;
+  uint64_t idled_ = 0;
   long endCode_ = 0;
   const ModeParams* wanted_ = nullptr;
   uint64_t found_ = 0;

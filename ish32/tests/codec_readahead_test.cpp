@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -216,6 +217,80 @@ TEST(ReadAhead, PiecesReadAtTheirPlacesGiveTheSameItems) {
   for (const auto& [name, text] : longInputs()) {
     const Scan today = scan(text, 0);
     EXPECT_EQ(scan(text, 2, ReadAhead::kPiece, nullptr, true, memPosReader(text)).log, today.log) << name;
+  }
+}
+
+// Only the processors no other task runs on now are counted for workers.
+TEST(ReadAhead, SpareProcessorsAreThoseNothingElseRunsOn) {
+  const struct {
+    unsigned usable, online;
+    const char* line;
+    unsigned spare;
+  } cases[] = {
+      {15, 15, "0.05 0.71 2.47 1/312 25007\n", 15},  // only the caller runs
+      {15, 15, "15.9 15.2 9.0 16/330 25010\n", 0},   // a busy loop on every one
+      {15, 15, "9.0 9.0 9.0 12/330 25010\n", 4},
+      {4, 15, "0.10 0.10 0.10 3/200 100\n", 4},      // pinned to four: no more than those
+      {4, 15, "14.0 14.0 14.0 14/200 100\n", 2},
+      {15, 15, "30.0 30.0 30.0 40/400 100\n", 0},
+      {8, 8, "", 8},                                   // unreadable: all usable ones
+      {8, 8, "garbage", 8},
+      {8, 8, nullptr, 8},
+  };
+  for (const auto& c : cases) EXPECT_EQ(spareCpus(c.usable, c.online, c.line), c.spare) << (c.line ? c.line : "null");
+}
+
+// Workers late again and again are left idle for a while, the caller reading
+// on alone, then given a try again: the same bytes and items all the same.
+TEST(ReadAhead, LateWorkersAreLeftIdleAndTriedAgain) {
+  const Bytes text = encoded(Coding::Jis7, 1 << 20, 41);
+  constexpr size_t piece = 4096;
+  const uint64_t pieces = (text.size() + piece - 1) / piece;
+  ASSERT_GT(pieces, 4 * ReadAhead::kAloneFirst);
+  const Scan today = scan(text, 0);
+  // late for the first pieces only, or all the way
+  for (const uint64_t lateTo : {uint64_t{16} * piece, uint64_t{text.size()}}) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex mu;
+    uint64_t workersFrom = text.size();  // the last place a worker read at
+    size_t workerReads = 0;
+    const PosReader at = [&](uint8_t* buf, size_t n, uint64_t from) -> long {
+      if (std::this_thread::get_id() != caller) {
+        if (from < lateTo) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::lock_guard<std::mutex> l(mu);
+        workersFrom = from;
+        ++workerReads;
+      }
+      if (from >= text.size()) return 0;
+      const size_t k = std::min<size_t>(n, text.size() - from);
+      std::memcpy(buf, text.data() + from, k);
+      return static_cast<long>(k);
+    };
+    ReadAhead ra(memReader(text), 2, 3 * piece, piece, &modeParams(Coding::Jis7), at);
+    ra.start();
+    Bytes back;
+    uint8_t buf[3 * piece];
+    for (long r; (r = ra.read(buf, sizeof buf)) > 0;) back.insert(back.end(), buf, buf + r);
+    EXPECT_EQ(back, text) << lateTo;
+    EXPECT_GE(ra.idled(), 1u) << lateTo;
+    uint64_t lastWorkerAt;
+    size_t reads;
+    {
+      std::lock_guard<std::mutex> l(mu);
+      lastWorkerAt = workersFrom;
+      reads = workerReads;
+    }
+    if (lateTo < text.size()) {
+      // the workers read again after the first stretch alone
+      EXPECT_GT(lastWorkerAt, lateTo + ReadAhead::kAloneFirst * piece);
+      EXPECT_LT(ra.readByCaller(), pieces);
+    } else {
+      // each try longer than the one before: few tries, few worker reads
+      EXPECT_LE(ra.idled(), 4u);
+      EXPECT_LT(reads, pieces / 4);
+    }
+    // the items are those of a plain scan
+    EXPECT_EQ(scan(text, 2, piece, today.firstMode, false, at).log, today.log) << lateTo;
   }
 }
 
