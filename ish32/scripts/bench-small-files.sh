@@ -31,16 +31,7 @@ base_tool=${BASE_TOOL:+$(realpath "$BASE_TOOL")}
 [ -z "$base_tool" ] || [ -x "$base_tool" ] || { echo "no ish32 tool at $base_tool" >&2; exit 2; }
 command -v tar >/dev/null || { echo "tar is missing" >&2; exit 2; }
 
-# Wall time of "$@" in microseconds, into $elapsed (bash's own clock).
-run_us() {
-  local t0 t1
-  t0=${EPOCHREALTIME/[.,]/}
-  "$@" >/dev/null 2>&1
-  t1=${EPOCHREALTIME/[.,]/}
-  elapsed=$((10#$t1 - 10#$t0))
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+source "$here/bench-lib.sh"
 
 # The source files and the log, made once in the tmpfs folder (or the disk's).
 src_root=$tmpfs_dir
@@ -114,11 +105,7 @@ row() {
     rs+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.6f", a / b }')")
   done
   local ma mb mr lo hi
-  ma=$(printf '%s\n' "${as[@]}" | median)
-  mb=$(printf '%s\n' "${bs[@]}" | median)
-  mr=$(printf '%s\n' "${rs[@]}" | median)
-  lo=$(printf '%s\n' "${rs[@]}" | sort -g | head -n 1)
-  hi=$(printf '%s\n' "${rs[@]}" | sort -g | tail -n 1)
+  pair_stats
   awk -v n="$name" -v a="$ma" -v b="$mb" -v r="$mr" -v lo="$lo" -v hi="$hi" -v g="$goal" \
     'BEGIN { printf "%-30s %10.4f %10.4f %7.2f  %5.2f-%-5.2f  %5s\n", n, a / 1e6, b / 1e6, r, lo, hi, g }'
 }

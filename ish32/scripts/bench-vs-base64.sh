@@ -50,24 +50,7 @@ work=$(mktemp -d "$tmp/ish32-bench.XXXXXX")
 busy=()  # the busy loops of the read-ahead rows, while they run
 trap 'kill "${busy[@]}" 2>/dev/null; rm -rf "$work"' EXIT INT TERM
 
-# Wall time of "$@" in microseconds, into $elapsed (bash's own clock, and no
-# subshell: no process but the command's).
-run_us() {
-  local t0 t1
-  t0=${EPOCHREALTIME/[.,]/}
-  "$@" >/dev/null 2>&1
-  t1=${EPOCHREALTIME/[.,]/}
-  elapsed=$((10#$t1 - 10#$t0))
-}
-# A small job is timed as `reps` runs in a row, so that one sample is not
-# lost in the clock's and the scheduler's grain.
-reps=1
-rep() {
-  local i
-  for ((i = 0; i < reps; i++)); do "$@"; done
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+source "$here/bench-lib.sh"
 
 # pair NAME GOAL A-FUNCTION B-FUNCTION: runs A and B in turn, prints a row.
 pair() {
@@ -85,11 +68,7 @@ pair() {
     rs+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.6f", a / b }')")
   done
   local ma mb mr lo hi
-  ma=$(printf '%s\n' "${as[@]}" | median)
-  mb=$(printf '%s\n' "${bs[@]}" | median)
-  mr=$(printf '%s\n' "${rs[@]}" | median)
-  lo=$(printf '%s\n' "${rs[@]}" | sort -g | head -n 1)
-  hi=$(printf '%s\n' "${rs[@]}" | sort -g | tail -n 1)
+  pair_stats
   awk -v n="$name" -v a="$ma" -v b="$mb" -v r="$mr" -v lo="$lo" -v hi="$hi" -v g="$goal" -v k="$reps" \
     'BEGIN { printf "%-26s %10.4f %10.4f %7.2f  %5.2f-%-5.2f  %6s\n", n, a / 1e6 / k, b / 1e6 / k, r, lo, hi, g }'
 }
@@ -173,11 +152,7 @@ threads_rows() {
       rs+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.6f", a / b }')")
     done
     local ma mb mr lo hi
-    ma=$(printf '%s\n' "${as[@]}" | median)
-    mb=$(printf '%s\n' "${bs[@]}" | median)
-    mr=$(printf '%s\n' "${rs[@]}" | median)
-    lo=$(printf '%s\n' "${rs[@]}" | sort -g | head -n 1)
-    hi=$(printf '%s\n' "${rs[@]}" | sort -g | tail -n 1)
+    pair_stats
     awk -v n="$name" -v a="$ma" -v b="$mb" -v r="$mr" -v lo="$lo" -v hi="$hi" -v g="$goal" \
       'BEGIN { printf "%-26s %10.4f %10.4f %7.2f  %5.2f-%-5.2f  %6s\n", n, a / 1e6, b / 1e6, r, lo, hi, g }'
   }
@@ -222,38 +197,7 @@ for k in 1 2 3 4 5 6 7 8; do
   "$tool" "$f /f=$work/attach /n /u /$c" >/dev/null
   texts+=("$work/attach/file$k.ish")
 done
-awk -v total=$((mail_mib * 1048576)) -v seed=14 '
-  BEGIN {
-    srand(seed)
-    split("the of and to in is was for on that with as by at from this have are be or it an not but had", w, " ")
-    while (bytes < total) {
-      m++
-      line = sprintf("From user%d@example.jp  Mon May  6 07:08:%02d 2024", m % 97, m % 60); print line; bytes += length(line) + 1
-      line = sprintf("Subject: notes %d", m); print line; bytes += length(line) + 1
-      print ""; bytes += 1
-      n = 20 + int(rand() * 60)
-      for (i = 0; i < n; i++) {
-        len = (rand() < 0.1) ? 90 + int(rand() * 60) : 10 + int(rand() * 60)
-        line = (rand() < 0.2) ? "> " : ""
-        while (length(line) < len) line = line w[1 + int(rand() * 24)] " "
-        print line; bytes += length(line) + 1
-      }
-      print ""; bytes += 1
-    }
-  }' > "$work/prose.txt"
-# the ISH texts spread through the prose
-lines=$(wc -l < "$work/prose.txt")
-step=$((lines / (${#texts[@]} + 1)))
-{
-  start=1
-  for t in "${texts[@]}"; do
-    sed -n "${start},$((start + step - 1))p" "$work/prose.txt"
-    cat "$t"
-    start=$((start + step))
-  done
-  sed -n "${start},\$p" "$work/prose.txt"
-} > "$mail"
-rm -f "$work/prose.txt"
+mail_log "$mail_mib" 0 "$mail" "${texts[@]}"
 mail_bytes=$(wc -c < "$mail")
 ish_list() { "$tool" --list "$mail"; }
 ish_restore() { rm -f "$work/mailback/"*; "$tool" "$mail /f=$work/mailback /a"; }

@@ -29,19 +29,8 @@ fi
 work=$(mktemp -d "$tmp/ish32-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
-run_us() {
-  local t0 t1
-  t0=${EPOCHREALTIME/[.,]/}
-  "$@" >/dev/null 2>&1
-  t1=${EPOCHREALTIME/[.,]/}
-  elapsed=$((10#$t1 - 10#$t0))
-}
-reps=1
-rep() {
-  local i
-  for ((i = 0; i < reps; i++)); do "$@"; done
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/bench-lib.sh"
 
 # pair NAME JOB: JOB TOOL runs the job with that tool; the new one first in
 # half the pairs.
@@ -63,11 +52,7 @@ pair() {
     rs+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.6f", b / a }')")
   done
   local ma mb mr lo hi
-  ma=$(printf '%s\n' "${as[@]}" | median)
-  mb=$(printf '%s\n' "${bs[@]}" | median)
-  mr=$(printf '%s\n' "${rs[@]}" | median)
-  lo=$(printf '%s\n' "${rs[@]}" | sort -g | head -n 1)
-  hi=$(printf '%s\n' "${rs[@]}" | sort -g | tail -n 1)
+  pair_stats
   awk -v n="$name" -v a="$ma" -v b="$mb" -v r="$mr" -v lo="$lo" -v hi="$hi" -v k="$reps" \
     'BEGIN { printf "%-22s %10.4f %10.4f %7.3f  %5.3f-%-5.3f\n", n, a / 1e6 / k, b / 1e6 / k, r, lo, hi }'
 }
@@ -111,43 +96,7 @@ for k in 1 2 3 4 5 6 7 8; do
   "$new" "$f /f=$work/attach /n /u /$c" >/dev/null
   texts+=("$work/attach/file$k.ish")
 done
-make_log() {
-awk -v total=$((mail_mib * 1048576)) -v seed=14 -v fields="$1" '
-  BEGIN {
-    srand(seed)
-    split("the of and to in is was for on that with as by at from this have are be or it an not but had", w, " ")
-    while (bytes < total) {
-      m++
-      line = sprintf("From user%d@example.jp  Mon May  6 07:08:%02d 2024", m % 97, m % 60); print line; bytes += length(line) + 1
-      if (fields) {
-        line = sprintf("From: user%d@example.jp", m % 97); print line; bytes += length(line) + 1
-        line = sprintf("Date: Mon, 6 May 2024 07:08:%02d +0900", m % 60); print line; bytes += length(line) + 1
-      }
-      line = sprintf("Subject: notes %d", m); print line; bytes += length(line) + 1
-      print ""; bytes += 1
-      n = 20 + int(rand() * 60)
-      for (i = 0; i < n; i++) {
-        len = (rand() < 0.1) ? 90 + int(rand() * 60) : 10 + int(rand() * 60)
-        line = (rand() < 0.2) ? "> " : ""
-        while (length(line) < len) line = line w[1 + int(rand() * 24)] " "
-        print line; bytes += length(line) + 1
-      }
-      print ""; bytes += 1
-    }
-  }' > "$work/prose.txt"
-lines=$(wc -l < "$work/prose.txt")
-step=$((lines / (${#texts[@]} + 1)))
-{
-  start=1
-  for t in "${texts[@]}"; do
-    sed -n "${start},$((start + step - 1))p" "$work/prose.txt"
-    cat "$t"
-    start=$((start + step))
-  done
-  sed -n "${start},\$p" "$work/prose.txt"
-} > "$mail"
-rm -f "$work/prose.txt"
-}
+make_log() { mail_log "$mail_mib" "$1" "$mail" "${texts[@]}"; }
 mail_list() { "$1" --list "$mail" > "$work/listed"; }
 mail_restore() { rm -f "$work/mailback/"*; "$1" "$mail /f=$work/mailback /a"; }
 for kind in "mail log" mailbox; do
