@@ -36,7 +36,21 @@ QByteArray vector(const char* name) {
     return f.readAll();
 }
 
-class MailRestoreTest : public MainFormFixture {};
+class MailRestoreTest : public MainFormFixture {
+protected:
+    // Execute into a new output folder: a success, and `name` alone there, holding `bytes`.
+    void restoresOnly(const QString& name, const QByteArray& bytes) {
+        const QString out = path(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(out));
+        form->txtOutputFolder->setText(out);
+        boxes.clear();
+        form->cmdExcute->click();
+        ASSERT_FALSE(boxes.shown().isEmpty());
+        EXPECT_EQ(boxes.last().title, QStringLiteral("Tsumugi 正常終了")) << boxes.last().text.toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{name});
+        EXPECT_EQ(readFile(out + QLatin1Char('/') + name), bytes);
+    }
+};
 
 TEST_F(MailRestoreTest, AMailDroppedOnTheWindowRestoresItsAttachedText) {
     // A Shift-JIS text of 1991 style, converted by nkf (kana folded) and sent as a base64 attachment.
@@ -89,15 +103,7 @@ TEST_F(MailRestoreTest, TheClipboardHoldingAFoldedUtf8ShiftJisTextRestoresIt) {
     EXPECT_EQ(form->lstDecodeFile->item(0)->text(), QStringLiteral("rand64k.bin"));
     form->chkDecodeFile->setChecked(false);
 
-    const QString out = path(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(out));
-    form->txtOutputFolder->setText(out);
-    boxes.clear();
-    form->cmdExcute->click();
-    ASSERT_FALSE(boxes.shown().isEmpty());
-    EXPECT_EQ(boxes.last().title, QStringLiteral("Tsumugi 正常終了")) << boxes.last().text.toStdString();
-    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("rand64k.bin")});
-    EXPECT_EQ(readFile(out + QStringLiteral("/rand64k.bin")), vector("inputs/rand64k.bin"));
+    restoresOnly(QStringLiteral("rand64k.bin"), vector("inputs/rand64k.bin"));
 }
 
 // A mailbox whose mails carry two texts as attachments: the selection lists
@@ -130,15 +136,7 @@ sys.stdout.buffer.write(out)
     EXPECT_EQ(form->lstDecodeFile->item(1)->text(), QStringLiteral("日本語.txt"));
     form->lstDecodeFile->item(1)->setSelected(true);
 
-    const QString out = path(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(out));
-    form->txtOutputFolder->setText(out);
-    boxes.clear();
-    form->cmdExcute->click();
-    ASSERT_FALSE(boxes.shown().isEmpty());
-    EXPECT_EQ(boxes.last().title, QStringLiteral("Tsumugi 正常終了")) << boxes.last().text.toStdString();
-    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("日本語.txt")});
-    EXPECT_EQ(readFile(out + QStringLiteral("/日本語.txt")), vector("inputs/jname-sjis-name.txt"));
+    restoresOnly(QStringLiteral("日本語.txt"), vector("inputs/jname-sjis-name.txt"));
 }
 
 }  // namespace
